@@ -1,0 +1,50 @@
+// The command line of the vestalo executable and where its data lives.
+//
+// Every switch describes itself in --help. Parsing never exits the process:
+// the caller decides what to do with --help or a bad switch.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct AppOptions {
+    bool headless = false;       // forced headless (also chosen when there is no display)
+    long long frames = -1;       // stop after this many frames (-1: run until quit)
+    std::uint64_t seed = 0;      // 0: a seed from the clock
+    bool seedGiven = false;
+    std::filesystem::path dataDir;     // empty: the user's data directory
+    int width = 2400, height = 1080;   // screen size in pixels
+    bool sizeGiven = false;
+    bool autoplay = false;
+    int runs = 1;
+    std::filesystem::path shotsDir;
+    bool demo = false;
+    double timescale = 1.0;
+    double fixedDt = 0;          // > 0: every frame advances this many seconds
+    bool denyStorage = false;
+    std::filesystem::path galleryDir;
+    std::vector<std::string> failAds;  // injected ad-network failures: init, load, show
+    std::filesystem::path settingsFile;
+    bool verbose = false;
+};
+
+struct ParseResult {
+    AppOptions options;
+    int exitCode = 0;        // meaningful when exit is set
+    bool exit = false;       // --help or a bad command line: print message, exit
+    std::string message;
+};
+
+ParseResult parseCommandLine(int argc, const char* const* argv);
+
+// $XDG_DATA_HOME/vestalo, else ~/.local/share/vestalo.
+std::filesystem::path defaultDataDir();
+// Whether a display is there to open a window on.
+bool displayAvailable();
+
+}  // namespace engine

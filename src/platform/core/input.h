@@ -1,0 +1,60 @@
+// Input as the game reads it: did the primary pointer go down this frame,
+// where is it (screen pixels, origin at the bottom-left corner, y up), and
+// did the back key (Escape on the desktop) go down this frame.
+//
+// ScriptedInput plays taps at given real times; tests and the autoplay use it.
+#pragma once
+
+#include <deque>
+
+#include "math.h"
+
+namespace engine {
+
+struct Input {
+    bool pointerDown = false;
+    Vec2 pointerPosition{};
+    bool backPressed = false;
+};
+
+class ScriptedInput {
+public:
+    void tapAt(double realTime, Vec2 screen) { events_.push_back({realTime, screen, false}); }
+    void backAt(double realTime) { events_.push_back({realTime, {}, true}); }
+    bool empty() const { return events_.empty(); }
+    // The input of a frame at realTime: at most one tap and one back press;
+    // the pointer stays where the last tap left it.
+    Input poll(double realTime) {
+        Input in;
+        in.pointerPosition = lastPosition_;
+        bool tapped = false, back = false;
+        for (auto it = events_.begin(); it != events_.end();) {
+            if (it->time > realTime + 1e-9) {
+                ++it;
+                continue;
+            }
+            if (it->back && !back) {
+                back = in.backPressed = true;
+            } else if (!it->back && !tapped) {
+                tapped = in.pointerDown = true;
+                in.pointerPosition = lastPosition_ = it->position;
+            } else {
+                ++it;  // a second event of the same kind waits for the next frame
+                continue;
+            }
+            it = events_.erase(it);
+        }
+        return in;
+    }
+
+private:
+    struct Event {
+        double time;
+        Vec2 position;
+        bool back;
+    };
+    std::deque<Event> events_;
+    Vec2 lastPosition_{};
+};
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+// The persistent key-value store: int32, float and string values under
+// case-sensitive keys. A missing key reads 0, 0.0 or ""; a key holds one
+// type at a time and reading it as another type returns that type's
+// default. Keys and strings may hold any bytes and read back unchanged.
+//
+// Changes are kept in memory and written together by flush() (the frame
+// loop flushes at the end of every frame that changed something, and at
+// exit). A write never leaves a half-written file: it goes to a temporary
+// file that is flushed to disk and renamed over the old one. A damaged file
+// never stops the game: it is kept beside as "<file>.corrupt", the problem
+// is logged, and the store starts with every entry it could read.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <variant>
+
+namespace engine {
+
+class PrefStore {
+public:
+    // A store kept only in memory (tests).
+    PrefStore() = default;
+    // A store backed by this file; loads it now when it exists.
+    explicit PrefStore(std::filesystem::path file);
+
+    bool hasKey(const std::string& key) const;
+    std::int32_t getInt(const std::string& key) const;
+    float getFloat(const std::string& key) const;
+    std::string getString(const std::string& key) const;
+    void setInt(const std::string& key, std::int32_t value);
+    void setFloat(const std::string& key, float value);
+    void setString(const std::string& key, const std::string& value);
+
+    bool dirty() const { return dirty_; }
+    // Writes when something changed since the last write; false on an I/O
+    // error (logged; the changes stay pending for the next try).
+    bool flushIfDirty();
+    bool flush();
+
+    const std::filesystem::path& file() const { return file_; }
+    using Value = std::variant<std::int32_t, float, std::string>;
+    const std::map<std::string, Value>& entries() const { return entries_; }
+
+private:
+    void load();
+    std::filesystem::path file_;
+    std::map<std::string, Value> entries_;
+    bool dirty_ = false;
+};
+
+}  // namespace engine
