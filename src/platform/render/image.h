@@ -1,0 +1,57 @@
+// Images in memory: 8-bit RGBA pixels, row 0 at the top. What the photo
+// camera renders into, what PNG files decode to, what a sprite can be made
+// from. Pixel reads return 24-bit RGB as the photo needs.
+//
+// PNG encoding and decoding go through libpng (never a codec of our own).
+// encodePng() takes the fast settings chosen by measurement (compression
+// level 1, the "up" row filter); PngSettings lets a caller (the benchmark)
+// ask for libpng's defaults instead.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct Rgba8 {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+    bool operator==(const Rgba8&) const = default;
+};
+
+class Image {
+public:
+    Image() = default;
+    Image(int width, int height);  // filled with transparent black
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool empty() const { return width_ == 0 || height_ == 0; }
+    Rgba8 pixel(int x, int y) const;
+    void setPixel(int x, int y, Rgba8 c);
+    std::uint8_t* data() { return pixels_.data(); }
+    const std::uint8_t* data() const { return pixels_.data(); }
+    // Rows of 24-bit RGB of the rectangle (x, y, w, h), clipped to the image.
+    std::vector<std::uint8_t> readRgb(int x, int y, int w, int h) const;
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint8_t> pixels_;  // RGBA, width*height*4
+};
+
+struct PngSettings {
+    int compressionLevel = 1;  // zlib level 0..9; -1 = libpng's default
+    bool upFilter = true;      // false: libpng's default adaptive filtering
+    bool rgb = true;           // drop alpha (photos are opaque)
+    static PngSettings libpngDefaults() { return {-1, false, true}; }
+};
+
+// Encodes to PNG bytes; empty on failure (logged).
+std::vector<std::uint8_t> encodePng(const Image& image, const PngSettings& settings = {});
+// Decodes PNG bytes; nullopt on damaged data (logged, never a crash).
+std::optional<Image> decodePng(const std::vector<std::uint8_t>& bytes);
+std::optional<Image> loadPng(const std::filesystem::path& file);
+
+}  // namespace engine

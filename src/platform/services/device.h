@@ -1,0 +1,79 @@
+// The phone's services as the game calls them, behind one interface:
+// vibration, the torch, runtime permissions, the gallery, the share sheet,
+// opening a URL, quitting, and the display and input settings.
+//
+// DesktopDevice stands in for the phone on the desktop (see desktop_device.h);
+// RecordingDevice (recording_device.h) records every call for tests.
+//
+// Safety rules every implementation keeps: a gallery file name with a path
+// separator, ".." or a NUL is refused (logged) and nothing is written
+// outside the album; only https:// URLs are opened; nothing goes through a
+// shell.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Image;
+
+enum class RunningPlatform { android, iPhone, desktop };
+
+// The two storage permissions the photo asks for.
+inline constexpr const char* kWriteExternalStorage = "android.permission.WRITE_EXTERNAL_STORAGE";
+inline constexpr const char* kReadExternalStorage = "android.permission.READ_EXTERNAL_STORAGE";
+
+// A torch handle (the phone's camera flash as a lamp).
+class TorchHandle {
+public:
+    virtual ~TorchHandle() = default;
+    virtual void on() = 0;
+    virtual void off() = 0;
+    virtual bool isOn() const = 0;
+};
+
+class DeviceServices {
+public:
+    virtual ~DeviceServices() = default;
+
+    virtual RunningPlatform platform() const = 0;
+    virtual void vibrate() = 0;
+    // The torch handle; the same one for every caller.
+    virtual TorchHandle& torch() = 0;
+
+    virtual bool hasPermission(const std::string& permission) const = 0;
+    // Asks the user; the answer arrives later (hasPermission then reflects it).
+    virtual void requestPermission(const std::string& permission) = 0;
+
+    // Hands a PNG to the gallery, album/fileName. Returns false when it is
+    // refused at once (unsafe name, no gallery); the write itself may finish
+    // later, off the frame loop, and a failure then is logged. done (optional)
+    // is called on the frame loop with the outcome.
+    virtual bool saveImageToGallery(std::shared_ptr<const std::vector<std::uint8_t>> png,
+                                    const std::string& album, const std::string& fileName,
+                                    std::function<void(bool ok)> done = {}) = 0;
+
+    // The share sheet with a text and an image (PNG bytes).
+    virtual void share(const std::string& text,
+                       std::shared_ptr<const std::vector<std::uint8_t>> png) = 0;
+
+    // Opens an https:// URL in the browser; anything else is refused (false, logged).
+    virtual bool openUrl(const std::string& url) = 0;
+
+    virtual void quit() = 0;
+    virtual bool quitRequested() const = 0;
+    virtual void setScreenSleepNever() = 0;
+    virtual void setMultiTouch(bool enabled) = 0;
+    virtual void setTargetFrameRate(int framesPerSecond) = 0;
+    virtual int targetFrameRate() const = 0;
+};
+
+// Shared rules (used by every implementation).
+bool isSafeGalleryName(const std::string& name);
+bool isHttpsUrl(const std::string& url);
+
+}  // namespace engine

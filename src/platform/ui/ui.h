@@ -1,0 +1,129 @@
+// User-interface widgets: canvas, image, button, slider, text label, and the
+// pointer-over-widget test.
+//
+// Layout is in reference pixels of a 2400 x 1080 screen, scaled by the
+// screen height (so the layout holds from 4:3 to 20:9). A widget's node
+// position is its offset in reference pixels from its anchor, a point of the
+// canvas given as fractions (0,0 bottom-left .. 1,1 top-right; default the
+// centre). Children offset from their parent widget's position. A canvas
+// draws after the world (an overlay), or, when it has a renderCamera, into
+// what that camera renders (the photo takes the show's canvas with it).
+//
+// Pointer: a tap that hits a button (topmost raycast target under the
+// pointer, by draw order) presses it before the controllers' per-frame calls.
+// pointerOverWidget() is the test controllers use to ignore such taps.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/node.h"
+#include "platform/render/sprite.h"
+
+namespace engine {
+class Camera;
+class World;
+}
+
+namespace engine::ui {
+
+class Canvas : public Component {
+public:
+    Camera* renderCamera = nullptr;  // null: screen overlay
+    int sortingOrder = 0;            // canvases draw in this order, then tree order
+    Vec2 referenceSize{2400, 1080};
+    // Reference pixels to screen pixels for a given screen.
+    float scaleFor(int screenWidth, int screenHeight) const;
+};
+
+// Common to everything drawn on a canvas.
+class Widget : public Component {
+public:
+    Vec2 anchor{0.5f, 0.5f};
+    Vec2 size{100, 100};     // reference pixels
+    Vec2 pivot{0.5f, 0.5f};
+    bool raycastTarget = true;
+    // The rectangle in screen pixels (x, y bottom-left, w, h) on the world's screen.
+    struct Rect {
+        float x = 0, y = 0, width = 0, height = 0;
+        bool contains(Vec2 p) const {
+            return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
+        }
+    };
+    Rect screenRect() const;
+    Rect screenRect(int screenWidth, int screenHeight) const;
+    Canvas* canvas() const;  // the nearest canvas up the tree, or null
+    // Drawn and hit only when the node is active in the hierarchy and under a canvas.
+    bool shown() const;
+};
+
+class Image : public Widget {
+public:
+    explicit Image(Sprite sprite = {}) : sprite(std::move(sprite)) {}
+    Sprite sprite;
+    Color color{1, 1, 1, 1};
+    bool preserveAspect = true;
+    std::unique_ptr<Component> cloneFor(Node& copy) const override;
+};
+
+class Button : public Widget {
+public:
+    // Its image is the Image on the same node (the button's look).
+    Image* image() const;
+    bool interactable = true;
+    // Binds a member of a controller; pressing runs every binding in order.
+    // A binding whose controller is gone is skipped.
+    template <class C>
+    void onClick(C& controller, void (C::*member)()) {
+        C* self = &controller;
+        bindings_.push_back({controller.weak(), [self, member] { (self->*member)(); }});
+    }
+    void onClick(const Component& owner, std::function<void()> fn) {
+        bindings_.push_back({owner.weak(), std::move(fn)});
+    }
+    void press();  // what a tap on it does
+
+private:
+    struct Binding {
+        Weak<Component> owner;
+        std::function<void()> call;
+    };
+    std::vector<Binding> bindings_;
+};
+
+class Slider : public Widget {
+public:
+    float minValue = 0, maxValue = 1;
+    float value() const { return value_; }
+    void setValue(float v);  // clamped to min..max
+    float normalized() const;
+    Sprite background, fill;  // drawn as a track with a fill up to the value
+
+private:
+    float value_ = 0;
+};
+
+class Text : public Widget {
+public:
+    enum class Align { left, centre, right };
+    explicit Text(std::string text = {}) : text(std::move(text)) {}
+    std::string text;
+    Color color{1, 1, 1, 1};
+    Color outline{0.29f, 0.17f, 0.25f, 1};  // drawn around the glyphs
+    float fontSize = 64;  // reference pixels
+    Align align = Align::centre;
+};
+
+// Does the pointer, at its current position, hit any raycast-target widget
+// of the world's canvases?
+bool pointerOverWidget(const World& world);
+// The topmost raycast-target widget at a screen point, or null.
+Widget* widgetAt(const World& world, Vec2 screen);
+// Installs the tap dispatch (a tap on a button presses it) on a world.
+void installPointerDispatch(World& world);
+// Finds a button by node path and presses it, as a tap on it would (tests).
+bool tap(World& world, const std::string& nodePath);
+
+}  // namespace engine::ui
