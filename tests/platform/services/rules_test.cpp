@@ -1,0 +1,70 @@
+// The shared safety rules: which gallery names and URLs are let through.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/services/ads.h"
+#include "platform/services/device.h"
+
+namespace engine {
+namespace {
+
+struct NameCase {
+    std::string name;
+    bool safe;
+};
+
+class GalleryNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(GalleryNameTest, OnlyPlainNamesInsideTheAlbumPass) {
+    EXPECT_EQ(isSafeGalleryName(GetParam().name), GetParam().safe) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, GalleryNameTest,
+    ::testing::Values(NameCase{"Vestalo0.png", true}, NameCase{"Kelvaro", true},
+                      NameCase{"my photo 12.png", true}, NameCase{"Fotó.png", true},
+                      NameCase{"", false}, NameCase{".", false}, NameCase{"..", false},
+                      NameCase{".hidden.png", false}, NameCase{"../escape.png", false},
+                      NameCase{"a..b.png", false}, NameCase{"sub/dir.png", false},
+                      NameCase{"/etc/passwd", false}, NameCase{"win\\path.png", false},
+                      NameCase{std::string("nul\0.png", 8), false},
+                      NameCase{"line\nbreak.png", false}, NameCase{"tab\t.png", false},
+                      NameCase{"del\x7f.png", false}));
+
+struct UrlCase {
+    std::string url;
+    bool https;
+};
+
+class HttpsUrlTest : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(HttpsUrlTest, OnlyHttpsWithAHostPasses) {
+    EXPECT_EQ(isHttpsUrl(GetParam().url), GetParam().https) << GetParam().url;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, HttpsUrlTest,
+    ::testing::Values(UrlCase{"https://example.org/privacy", true},
+                      UrlCase{"HTTPS://Example.org", true}, UrlCase{"https://a.b:8443/x?y#z", true},
+                      UrlCase{"https://[::1]/", true}, UrlCase{"http://example.org", false},
+                      UrlCase{"https:/example.org", false}, UrlCase{"https://", false},
+                      UrlCase{"https:///path", false}, UrlCase{"https://:443/", false},
+                      UrlCase{"https://user@/x", false}, UrlCase{"file:///etc/passwd", false},
+                      UrlCase{"javascript:alert(1)", false}, UrlCase{"market://details?id=x", false},
+                      UrlCase{" https://example.org", false},
+                      UrlCase{"https://example.org/a b", false},
+                      UrlCase{"https://example.org/\n", false},
+                      UrlCase{std::string("https://ex\0ample.org", 20), false},
+                      UrlCase{"", false}, UrlCase{"https://[]/", false}));
+
+TEST(AdNames, EveryKindHasAReadableName) {
+    EXPECT_STREQ(name(ShowError::notReady), "NOT_READY");
+    EXPECT_STREQ(name(LoadError::noFill), "NO_FILL");
+    EXPECT_STREQ(name(InitializationError::internalError), "INTERNAL_ERROR");
+    EXPECT_STREQ(name(ShowCompletionState::completed), "COMPLETED");
+    EXPECT_STREQ(name(ShowCompletionState::skipped), "SKIPPED");
+}
+
+}  // namespace
+}  // namespace engine
