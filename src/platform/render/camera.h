@@ -57,7 +57,11 @@ protected:
     void advance(const FrameTime& time) override;
 
 private:
-    double phase_ = 0;
+    void seedNoise();
+    Vec3 noiseOffset() const;
+    double phase_ = 0;      // noise cycles travelled
+    float phases_[6] = {};  // random phase of each sine (effects randomness)
+    bool seeded_ = false;
 };
 
 }  // namespace engine

@@ -1,0 +1,158 @@
+// PNG through libpng. libpng reports errors by longjmp, so every function
+// here sets up everything with a destructor before setjmp and constructs
+// nothing after it.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "image.h"
+#include "platform/core/log.h"
+
+namespace engine {
+namespace {
+
+void pngError(png_structp png, png_const_charp message) {
+    log::error("png: ", message ? message : "error");
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp message) {
+    log::debug("png: ", message ? message : "warning");
+}
+
+struct ReadCursor {
+    const std::vector<std::uint8_t>* bytes;
+    std::size_t at = 0;
+};
+
+void readBytes(png_structp png, png_bytep out, png_size_t length) {
+    auto* cursor = static_cast<ReadCursor*>(png_get_io_ptr(png));
+    if (cursor->bytes->size() - cursor->at < length) {
+        png_error(png, "truncated data");
+        return;
+    }
+    std::memcpy(out, cursor->bytes->data() + cursor->at, length);
+    cursor->at += length;
+}
+
+void writeBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+bool encodeInto(const Image& image, const PngSettings& settings, std::vector<std::uint8_t>& out,
+                std::vector<png_bytep>& rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &out, writeBytes, flushNothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()),
+                 static_cast<png_uint_32>(image.height()), 8,
+                 settings.rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (settings.compressionLevel >= 0) png_set_compression_level(png, settings.compressionLevel);
+    if (settings.upFilter) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_write_info(png, info);
+    // Our pixels are RGBA; for an RGB file libpng drops the fourth byte.
+    if (settings.rgb) png_set_filler(png, 0, PNG_FILLER_AFTER);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool decodeInto(const std::vector<std::uint8_t>& bytes, Image& image) {
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+        log::error("png: not a PNG file");
+        return false;
+    }
+    ReadCursor cursor{&bytes, 0};
+    std::vector<png_bytep> rows;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &cursor, readBytes);
+    // A damaged or hostile header must not make us allocate gigabytes.
+    png_set_user_limits(png, 16384, 16384);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const int colorType = png_get_color_type(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    if (depth == 16) png_set_strip_16(png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4)
+        png_error(png, "unexpected row layout");
+    image = Image(static_cast<int>(width), static_cast<int>(height));
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.data() + static_cast<std::size_t>(y) * width * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodePng(const Image& image, const PngSettings& settings) {
+    std::vector<std::uint8_t> out;
+    if (image.empty()) {
+        log::error("png: cannot encode an empty image");
+        return out;
+    }
+    out.reserve(static_cast<std::size_t>(image.width()) * image.height());
+    std::vector<png_bytep> rows(static_cast<std::size_t>(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        rows[y] = const_cast<png_bytep>(image.data() + static_cast<std::size_t>(y) * image.width() * 4);
+    if (!encodeInto(image, settings, out, rows)) out.clear();
+    return out;
+}
+
+std::optional<Image> decodePng(const std::vector<std::uint8_t>& bytes) {
+    Image image;
+    if (!decodeInto(bytes, image)) return std::nullopt;
+    return image;
+}
+
+std::optional<Image> loadPng(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        log::error("png: cannot open ", file.string());
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto image = decodePng(bytes);
+    if (!image) log::error("png: cannot read ", file.string());
+    return image;
+}
+
+}  // namespace engine

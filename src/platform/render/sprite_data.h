@@ -1,0 +1,31 @@
+// What a Sprite handle points at: where the picture comes from and how it
+// maps into the world. The drawing side (engine_draw) rasterises from here
+// and keeps its textures keyed by `id`, so a reused address never serves a
+// stale picture. Platform-internal: game code uses sprite.h only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sprite.h"
+
+namespace engine {
+
+struct SpriteData {
+    std::uint64_t id = 0;           // unique for the process's life
+    std::string name;               // file stem
+    std::string source;             // the file it came from ("" for images)
+    bool svg = false;
+    std::vector<std::uint8_t> svgBytes;   // the SVG document, kept for rasterising
+    std::shared_ptr<const Image> image;   // PNG files and images in memory
+    Sprite::Box box;                // viewBox (SVG units) or (0, 0, w, h) pixels
+    float unitsPerWorldUnit = 200;
+    Vec2 pivot{0.5f, 0.5f};
+};
+
+// A fresh id for a new SpriteData.
+std::uint64_t nextSpriteId();
+
+}  // namespace engine
