@@ -70,6 +70,8 @@ public:
     int playCount(const std::string& clip) const;
     // Cues currently playing (not paused).
     std::vector<const AudioCue*> audible() const;
+    // Seconds the cue has played of its clip (0 when not playing).
+    double cuePosition(const AudioCue& cue) const;
 
     // For AudioCue.
     void cuePlay(AudioCue& cue);
@@ -116,7 +118,11 @@ public:
 
     void play();  // from the beginning
     void stop();
+    // True from play() until stop() or the clip's end, also while the master
+    // pause holds it (or holds back its start).
     bool isPlaying() const;
+    // Held by the master pause right now.
+    bool isPaused() const;
     // Bookkeeping of the backend (position, channel), opaque to the game.
     int channel = -1;
     double startedAt = 0;
@@ -126,7 +132,9 @@ protected:
     void onActiveChanged(bool active) override;
 
 private:
+    friend class AudioSystem;
     AudioSystem* system() const;
+    AudioSystem* knownBy_ = nullptr;  // the system that tracks this cue, if any
     AudioClip clip_;
     float volume_ = 1;
     bool awoke_ = false;
