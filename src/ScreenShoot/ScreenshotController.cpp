@@ -1,0 +1,178 @@
+#include "ScreenShoot/ScreenshotController.h"
+
+#include <string>
+
+#include "AdsScripts/AdsManager.h"
+#include "ScreenShoot/SharingController.h"
+#include "device/Android.h"
+#include "old Script/BgSoundController.h"
+#include "old Script/PrefKeys.h"
+#include "platform/core/log.h"
+#include "platform/core/prefstore.h"
+#include "platform/core/world.h"
+#include "platform/render/render_service.h"
+#include "platform/services/device.h"
+
+engine::Registry<ScreenshotController> ScreenshotController::instance;
+
+namespace {
+
+constexpr const char* kAlbum = "Kelvaro";
+
+// The rendered target becomes the 24-bit photo: its pixels, opaque. The
+// target is asked for at exactly the size of `rect`, so its pixels are
+// taken over in place rather than copied.
+std::shared_ptr<engine::Image> readPixels(std::shared_ptr<engine::Image> target,
+                                          const ScreenshotController::Rect& rect) {
+    if (target->width() != static_cast<int>(rect.width) ||
+        target->height() != static_cast<int>(rect.height))
+        engine::log::warning("photo: the render is ", target->width(), "x", target->height(),
+                             ", not the asked ", rect.width, "x", rect.height);
+    std::uint8_t* p = target->data();
+    const std::size_t count =
+        static_cast<std::size_t>(target->width()) * static_cast<std::size_t>(target->height());
+    for (std::size_t i = 0; i < count; ++i) p[i * 4 + 3] = 255;
+    return target;
+}
+
+}  // namespace
+
+void ScreenshotController::onCreate() { instance.set(this); }
+
+void ScreenshotController::onStart() {
+    myCamera = node().get<engine::Camera>();
+    // One and a half screens wide: an odd width of 1081 gives 1620.
+    captureWidth = (world().screenWidth() / 2) * 3;
+    captureHeight = world().screenHeight();
+    node().setActive(false);
+}
+
+void ScreenshotController::takeScreenShot() {
+    if (FlashEffect) FlashEffect->setActive(true);
+    callLater(&ScreenshotController::turnFlashOff, 0.5f);
+    vibrateIfEnabled();
+
+    node().setActive(true);
+    photoTexture = GettingScreenShot();
+    temp = photoTexture ? engine::Sprite::fromImage(photoTexture, 100, {0.5f, 0.5f}) : engine::Sprite{};
+    node().setActive(false);
+
+    SavingImage();
+
+    // The panel opens with the photo whether or not it was saved.
+    if (auto* sharing = node().get<SharingController>()) {
+        if (sharing->SharingReference) sharing->SharingReference->sprite = temp;
+        sharing->ActiveSharingPopup(photoTexture);
+    } else {
+        engine::log::warning("photo: no share panel beside the photo camera");
+    }
+}
+
+void ScreenshotController::turnFlashOff() {
+    if (FlashEffect) FlashEffect->setActive(false);
+}
+
+std::shared_ptr<engine::Image> ScreenshotController::GettingScreenShot() {
+    if (!renderTexture) rect = {0, 0, static_cast<float>(captureWidth), static_cast<float>(captureHeight)};
+
+    engine::RenderService* render = world().services().render;
+    if (!render || !myCamera) {
+        engine::log::error("photo: ", render ? "no photo camera" : "no renderer", ", no photo taken");
+        return nullptr;
+    }
+    renderTexture = render->renderOnce(*myCamera, captureWidth, captureHeight);
+    if (!renderTexture || renderTexture->empty()) {
+        engine::log::error("photo: the render gave no image");
+        renderTexture.reset();
+        return nullptr;
+    }
+    screenShot = readPixels(std::move(renderTexture), rect);
+
+    // The PNG is what the gallery and the share sheet get. Decoding it back
+    // would give the very same pixels (lossless, opaque), so the photo keeps
+    // the pixels it has and skips that round trip.
+    auto png = std::make_shared<std::vector<std::uint8_t>>(engine::encodePng(*screenShot));
+    if (png->empty()) {
+        engine::log::error("photo: PNG encoding failed, the photo cannot be saved or shared as a file");
+        photoPng_.reset();
+    } else {
+        photoPng_ = std::move(png);
+    }
+
+    std::shared_ptr<engine::Image> photo = std::move(screenShot);
+    renderTexture.reset();
+    screenShot.reset();
+    return photo;
+}
+
+void ScreenshotController::SavingImage() {
+    engine::DeviceServices* device = world().services().device;
+    if (!device) {
+        engine::log::error("photo: no device services, not saved");
+        return;
+    }
+    if (device->hasPermission(engine::kWriteExternalStorage) &&
+        device->hasPermission(engine::kReadExternalStorage)) {
+        CRSaveScreenshot();
+        return;
+    }
+    // Asked for, but this photo is not saved whatever the answer; no retry.
+    if (!device->hasPermission(engine::kWriteExternalStorage))
+        device->requestPermission(engine::kWriteExternalStorage);
+    if (!device->hasPermission(engine::kReadExternalStorage))
+        device->requestPermission(engine::kReadExternalStorage);
+}
+
+void ScreenshotController::CRSaveScreenshot() {
+    engine::DeviceServices* device = world().services().device;
+    const int n = prefs().getInt(PrefKeys::LastImage);
+    const std::string fileName = "Vestalo" + std::to_string(n) + ".png";
+    if (!device || !photoPng_) {
+        engine::log::error("photo ", fileName, " not saved: ", device ? "no PNG of the photo" : "no device services");
+        return;
+    }
+    const bool handedOver = device->saveImageToGallery(
+        photoPng_, kAlbum, fileName, [fileName](bool ok) {
+            if (!ok) engine::log::error("photo ", fileName, " could not be written to the gallery");
+        });
+    if (!handedOver) {
+        // Refused at once: the number stays free for the next photo.
+        engine::log::error("photo ", fileName, " was refused by the gallery");
+        return;
+    }
+    prefs().setInt(PrefKeys::LastImage, prefs().getInt(PrefKeys::LastImage) + 1);
+    showPopup();
+}
+
+void ScreenshotController::showPopup() {
+    vibrateIfEnabled();
+    if (!SavedText) return;
+    engine::Node* notice = SavedText;
+    tweenScale(*notice, {1, 1, 0}, 0.2f).onComplete([this, notice] {
+        tweenScale(*notice, {0, 0, 0}, 0.2f).setDelay(2.0f);
+    });
+}
+
+void ScreenshotController::ShareImage() {
+    const std::string Message = "In Vestalo I Achieve  " + (tx ? tx->text : std::string()) + " Views";
+    Android::instacne.call("share", [&](Android& bridge) { bridge.share(Message, photoTexture, photoPng_); });
+}
+
+void ScreenshotController::Sceneload() {
+    engine::PrefStore& store = prefs();
+    if (store.hasKey(PrefKeys::New)) {
+        store.setString(PrefKeys::Complete, PrefKeys::Yes);
+    } else {
+        store.setString(PrefKeys::FirstTime, PrefKeys::No);
+        store.setString(PrefKeys::New, PrefKeys::No);
+    }
+    BgSoundController::instance.call("ChangeClipgameplay",
+                                      [](BgSoundController& music) { music.ChangeClipgameplay(); });
+    showInterstitial();
+    world().loadScene(3);
+}
+
+void ScreenshotController::vibrateIfEnabled() {
+    if (prefs().getInt(PrefKeys::Vibration) != 1) return;
+    if (engine::DeviceServices* device = world().services().device) device->vibrate();
+}

@@ -1,0 +1,63 @@
+// The one photo of a show: a flash overlay, a render of the stage through
+// the photo camera into an off-screen target one and a half times as wide as
+// the screen, a numbered PNG in the gallery (when the storage permissions
+// are granted, with a short saved-photo notice), then the share panel with
+// the photo. Also leaves the show (Sceneload).
+//
+// The photo camera, this controller and the share panel controller sit on
+// one node, which stays inactive except during a capture; the operations
+// here are called directly and work while it is inactive.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/controller.h"
+#include "platform/core/registry.h"
+#include "platform/render/camera.h"
+#include "platform/render/image.h"
+#include "platform/render/sprite.h"
+#include "platform/ui/ui.h"
+
+class ScreenshotController : public engine::Controller {
+public:
+    struct Rect {
+        float x = 0, y = 0, width = 0, height = 0;
+    };
+
+    static engine::Registry<ScreenshotController> instance;
+
+    int captureWidth = 1018;
+    int captureHeight = 656;
+    engine::Node* SavedText = nullptr;
+    engine::Node* FlashEffect = nullptr;
+    Rect rect;
+    // Alive only during a capture.
+    std::shared_ptr<engine::Image> renderTexture;
+    std::shared_ptr<engine::Image> screenShot;
+    engine::Camera* myCamera = nullptr;
+    std::shared_ptr<engine::Image> photoTexture;
+    engine::Sprite temp;
+    engine::ui::Text* tx = nullptr;
+
+    void takeScreenShot();
+    void turnFlashOff();
+    std::shared_ptr<engine::Image> GettingScreenShot();
+    void SavingImage();
+    void CRSaveScreenshot();
+    void showPopup();
+    void ShareImage();
+    void Sceneload();
+
+    // The PNG of the last photo, as saved and shared (empty before one).
+    const std::shared_ptr<const std::vector<std::uint8_t>>& photoPng() const { return photoPng_; }
+
+    void onCreate() override;
+    void onStart() override;
+
+private:
+    void vibrateIfEnabled();
+    std::shared_ptr<const std::vector<std::uint8_t>> photoPng_;
+};
