@@ -34,7 +34,7 @@ serial=100
 speak() {  # speak NAME "TEXT" [extra sox effects...]
     local name="$1" text="$2"
     shift 2
-    espeak-ng -v "$VOICE" -p 75 -s 140 -w "$WORK/$name.raw.wav" "$text"
+    espeak-ng -v "$VOICE" -p 75 -s "${RATE:-140}" -w "$WORK/$name.raw.wav" "$text"
     sox -R -D "$WORK/$name.raw.wav" "$WORK/$name.trim.wav" \
         highpass 120 treble +2 \
         silence 1 0.005 -45d reverse silence 1 0.005 -45d reverse \
@@ -53,7 +53,7 @@ speak awesome "Awesome!"
 speak amazing "Amazing!"
 speak left "This one"
 # "or" sits in a 0.4 s gap between the two offers, so it is kept short
-speak or "or" tempo 1.1
+RATE=160 speak or "or" tempo 1.1
 speak right "this one?"
 
 # ------------------------------------------------------------ music

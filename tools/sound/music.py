@@ -26,7 +26,7 @@ from synth import (SR, INSTRUMENTS, add_into, db_to_gain, midi_hz, peak, read_wa
                    rms, soft_clip, write_wav, zeros)
 
 PEAK_DB = -6.3
-TARGET_RMS_DB = -17.5
+TARGET_RMS_DB = -18.0
 
 # chord tables: semitones above the root
 MAJ, MIN = (0, 4, 7), (0, 3, 7)
@@ -135,7 +135,21 @@ class Song:
         send = self._fold(self.send)
         wet = reverb_loop(send, reverb_args)
         mix = [[d + w for d, w in zip(dc, wc)] for dc, wc in zip(dry, wet)]
-        mix = [soft_clip(ch, 1.2) for ch in mix]
+        # gentle saturation of the loudest peaks (the drum hits): the drive rises
+        # until the song's peak-to-RMS ratio allows both the peak and the RMS target
+        p0 = max(peak(mix[0]), peak(mix[1]))
+        mix = [[v / p0 for v in ch] for ch in mix]
+        crest_target = PEAK_DB - TARGET_RMS_DB
+        drive = 1.0
+        while True:
+            out = [soft_clip(ch, drive) for ch in mix]
+            crest = 20 * math.log10(max(peak(out[0]), peak(out[1])) /
+                                    math.sqrt((rms(out[0]) ** 2 + rms(out[1]) ** 2) / 2.0))
+            if crest <= crest_target or drive >= 1.59:
+                break
+            drive += 0.2
+        mix = out
+        print("%-9s saturation drive %.1f, crest %.1f dB" % (self.name, drive, crest))
         # loudness: match the RMS target, but never go above the peak target
         r = math.sqrt((rms(mix[0]) ** 2 + rms(mix[1]) ** 2) / 2.0)
         p = max(peak(mix[0]), peak(mix[1]))
@@ -265,11 +279,13 @@ def dance2():
     for bar, (ch, line) in enumerate(zip(prog, hook)):
         root, iv = chord(ch)
         for beat, m, d in mel(line):
-            s.note("marimba", bar, beat, m, d, 0.95, pan=-0.15, rev=0.25)
-            s.note("marimba", bar, beat, m - 12, d, 0.35, pan=0.25, rev=0.1)
+            s.note("marimba", bar, beat, m, d, 0.62, pan=-0.15, rev=0.3)
+            s.note("marimba", bar, beat + 0.02, m - 12, d, 0.22, pan=0.25, rev=0.1)
         base = n("C", 4) + root
         if base > n("G", 4):
             base -= 12
+        for t in iv:   # a quiet bed under the stabs
+            s.note("pad", bar, 0, base + t, 3.8, 0.45, pan=(t - 3) / 8.0, rev=0.3, bus="pad")
         for beat in (0.5, 1.5, 2.5, 3.5) if bar % 2 else (0.5, 1.5, 2.5, 3.0, 3.5):
             for t in iv:
                 s.note("stab", bar, beat, base + t + 12, 0.22, 0.8, pan=0.35, rev=0.35)
@@ -278,16 +294,18 @@ def dance2():
             bnote += 12
         for k in range(8):
             m = bnote + (12 if k % 2 else 0)
-            s.note("sawbass", bar, k * 0.5, m, 0.35, 0.85 if k % 2 == 0 else 0.7)
+            s.note("sawbass", bar, k * 0.5, m, 0.35, 0.8 if k % 2 == 0 else 0.65, bus="bass")
         for k in range(4):
-            s.note("kick", bar, k, 0, 0.2, 0.95)
+            s.note("kick", bar, k, 0, 0.2, 0.75)
             s.note("openhat", bar, k + 0.5, 0, 0.2, 0.7, pan=0.25)
             s.note("hat", bar, k + 0.25, 0, 0.1, 0.5, pan=-0.3)
             s.note("hat", bar, k + 0.75, 0, 0.1, 0.5, pan=-0.3)
-        s.note("snare", bar, 1, 0, 0.2, 0.85, rev=0.3)
-        s.note("snare", bar, 3, 0, 0.2, 0.85, rev=0.3)
+        s.note("snare", bar, 1, 0, 0.2, 0.7, rev=0.3)
+        s.note("snare", bar, 3, 0, 0.2, 0.7, rev=0.3)
         if bar % 4 == 3:
             s.note("snare", bar, 3.75, 0, 0.2, 0.45, rev=0.3)
+    s.duck("bass", depth=0.7, release_beats=0.3)   # the bass makes room for the kick
+    s.duck("pad", depth=0.6, release_beats=0.6)
     return s, (45, 40, 60, 90, 5)
 
 

@@ -99,6 +99,9 @@ def camera(rng):
                [math.sin(math.pi * i / secs(0.09)) ** 2 for i in range(secs(0.09))])
     add_into(s, rush, secs(0.015), 0.35)
     add_into(s, tick(0.03, 2400, 0.9), secs(0.11))
+    for t, f in ((0.0, 220.0), (0.11, 170.0)):      # the body's little clunk
+        m = secs(0.07)
+        add_into(s, mul(osc(m, f, "sine"), exp_decay(m, 0.05, 0.001)), secs(t), 0.5)
     add_into(s, mul(osc(secs(0.04), 600.0, "square"), exp_decay(secs(0.04), 0.02, 0.0005)), secs(0.11), 0.1)
     return s
 
@@ -141,7 +144,7 @@ def grow(rng):
     f = [300.0 * (3.0 ** (i / n)) for i in range(n)]
     s = osc(n, f, "tri", vib_rate=18.0, vib_depth=0.03)
     s = lowpass1(s, 2500)
-    env = adsr(n, 0.02, 0.05, 0.9, 0.08)
+    env = mul(adsr(n, 0.02, 0.05, 0.9, 0.08), exp_decay(n, 0.35, 0.001))
     return mul(s, env)
 
 

@@ -358,9 +358,9 @@ def inst_bell(f, gate, vel, rng):
 
 
 def inst_marimba(f, gate, vel, rng):
-    n = secs(0.7)
-    s = mul(osc(n, f, "sine"), exp_decay(n, 0.55, 0.001))
-    add_into(s, mul(osc(n, f * 3.93, "sine"), exp_decay(n, 0.09, 0.0008)), 0, 0.35)
+    n = secs(0.9)
+    s = mul(osc(n, f, "sine"), exp_decay(n, 0.85, 0.002))
+    add_into(s, mul(osc(n, f * 3.93, "sine"), exp_decay(n, 0.09, 0.0008)), 0, 0.25)
     add_into(s, mul(osc(n, f * 9.2, "sine"), exp_decay(n, 0.03, 0.0005)), 0, 0.08)
     return scale(s, 0.6 * vel)
 
