@@ -5,13 +5,16 @@
 // screen height (so the layout holds from 4:3 to 20:9). A widget's node
 // position is its offset in reference pixels from its anchor, a point of the
 // canvas given as fractions (0,0 bottom-left .. 1,1 top-right; default the
-// centre). Children offset from their parent widget's position. A canvas
+// centre). Children offset from the centre of their parent widget's
+// rectangle; node scales above a widget scale it and its offsets. A canvas
 // draws after the world (an overlay), or, when it has a renderCamera, into
 // what that camera renders (the photo takes the show's canvas with it).
 //
 // Pointer: a tap that hits a button (topmost raycast target under the
 // pointer, by draw order) presses it before the controllers' per-frame calls.
 // pointerOverWidget() is the test controllers use to ignore such taps.
+// Only screen-overlay canvases take hits. A button with an image on its node
+// is hit through the image (its look is its surface).
 #pragma once
 
 #include <functional>
@@ -124,6 +127,8 @@ Widget* widgetAt(const World& world, Vec2 screen);
 // Installs the tap dispatch (a tap on a button presses it) on a world.
 void installPointerDispatch(World& world);
 // Finds a button by node path and presses it, as a tap on it would (tests).
+// False (nothing pressed) when there is no such button, it is not shown or
+// not interactable.
 bool tap(World& world, const std::string& nodePath);
 
 }  // namespace engine::ui

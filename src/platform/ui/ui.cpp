@@ -1,0 +1,113 @@
+// Widget layout and the widgets' own small logic (press, clamp).
+//
+// A widget's screen point is worked out from the top of its canvas down:
+// a node right under the canvas sits at its anchor point of the screen plus
+// its local position; deeper nodes sit at their parent's point (the centre
+// of the parent's rectangle when the parent is a widget) plus their local
+// position. Local positions and sizes are reference pixels, scaled by the
+// canvas scale and by the node scales above them, so a popup that grows from
+// nothing takes its buttons with it.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/world.h"
+#include "ui.h"
+
+namespace engine::ui {
+
+float Canvas::scaleFor(int, int screenHeight) const {
+    if (referenceSize.y <= 0) return 1;
+    return float(screenHeight) / referenceSize.y;
+}
+
+namespace {
+
+struct Frame {
+    Vec2 point;  // where the node's position lands, in screen pixels
+    Vec2 scale;  // reference pixels to screen pixels at this node (canvas scale x node scales)
+};
+
+Widget* widgetOn(const Node& node) { return node.get<Widget>(); }
+
+Frame frameOf(const Node& node, const Node* canvasNode, float canvasScale, int w, int h) {
+    const Vec3 local = node.localPosition();
+    const Vec3 own = node.localScale();
+    const Node* parent = node.parent();
+    if (!parent || parent == canvasNode || node.get<Canvas>()) {
+        const Widget* widget = widgetOn(node);
+        const Vec2 anchor = widget ? widget->anchor : Vec2{0.5f, 0.5f};
+        const Vec2 point{anchor.x * float(w) + local.x * canvasScale,
+                         anchor.y * float(h) + local.y * canvasScale};
+        return {point, {canvasScale * own.x, canvasScale * own.y}};
+    }
+    const Frame up = frameOf(*parent, canvasNode, canvasScale, w, h);
+    Vec2 origin = up.point;
+    if (const Widget* pw = widgetOn(*parent)) {
+        // The centre of the parent's rectangle.
+        origin.x += (0.5f - pw->pivot.x) * pw->size.x * up.scale.x;
+        origin.y += (0.5f - pw->pivot.y) * pw->size.y * up.scale.y;
+    }
+    return {{origin.x + local.x * up.scale.x, origin.y + local.y * up.scale.y},
+            {up.scale.x * own.x, up.scale.y * own.y}};
+}
+
+}  // namespace
+
+Widget::Rect Widget::screenRect() const {
+    return screenRect(world().screenWidth(), world().screenHeight());
+}
+
+Widget::Rect Widget::screenRect(int screenWidth, int screenHeight) const {
+    const Canvas* c = canvas();
+    const float scale = c ? c->scaleFor(screenWidth, screenHeight) : float(screenHeight) / 1080.0f;
+    const Frame f = frameOf(node(), c ? &c->node() : nullptr, scale, screenWidth, screenHeight);
+    Rect r;
+    r.width = std::fabs(size.x * f.scale.x);
+    r.height = std::fabs(size.y * f.scale.y);
+    r.x = f.point.x - pivot.x * r.width;
+    r.y = f.point.y - pivot.y * r.height;
+    return r;
+}
+
+Canvas* Widget::canvas() const {
+    for (const Node* n = &node(); n; n = n->parent())
+        if (auto* c = n->get<Canvas>()) return c;
+    return nullptr;
+}
+
+bool Widget::shown() const {
+    return node().activeInHierarchy() && !node().destroyed() && canvas() != nullptr;
+}
+
+std::unique_ptr<Component> Image::cloneFor(Node&) const {
+    auto copy = std::make_unique<Image>(sprite);
+    copy->anchor = anchor;
+    copy->size = size;
+    copy->pivot = pivot;
+    copy->raycastTarget = raycastTarget;
+    copy->color = color;
+    copy->preserveAspect = preserveAspect;
+    return copy;
+}
+
+Image* Button::image() const { return node().get<Image>(); }
+
+void Button::press() {
+    if (!interactable) return;
+    // Copy: a bound call may bind more (the press runs what was bound before it).
+    const std::vector<Binding> bindings = bindings_;
+    for (const Binding& b : bindings)
+        if (b.owner.get() && b.call) b.call();
+}
+
+void Slider::setValue(float v) {
+    const float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+    value_ = std::isnan(v) ? lo : std::clamp(v, lo, hi);
+}
+
+float Slider::normalized() const {
+    if (maxValue == minValue) return 0;
+    return std::clamp((value_ - minValue) / (maxValue - minValue), 0.0f, 1.0f);
+}
+
+}  // namespace engine::ui
