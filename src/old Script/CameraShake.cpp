@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
-engine::Registry<CameraShake> CameraShake::Instance;
+#include "platform/core/log.h"
+
+engine::Registry<CameraShake> CameraShake::registry_;
+const engine::Registry<CameraShake>& CameraShake::Instance = CameraShake::registry_;
 
 void CameraShake::onCreate() {
-    Instance.set(this);
+    // A later shake replaces the registration.
+    registry_.set(this);
     virtualCamera = node().get<engine::VirtualCamera>();
+    if (!virtualCamera) engine::log::warning("camera shake: no virtual camera on its node");
 }
 
 void CameraShake::ShakeCamera(float intensity, float time) {

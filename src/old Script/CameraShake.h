@@ -10,7 +10,7 @@
 class CameraShake : public engine::Controller {
 public:
     // The registry callers use; written only by the class itself.
-    static engine::Registry<CameraShake> Instance;
+    static const engine::Registry<CameraShake>& Instance;
 
     engine::VirtualCamera* virtualCamera = nullptr;
     float shakeTimer = 0;
@@ -21,6 +21,9 @@ public:
 
     void onCreate() override;
     void onUpdate() override;
+
+private:
+    static engine::Registry<CameraShake> registry_;
 };
 
 // Shakes through the registry; logs and goes on when no shake is in the scene.

@@ -1,0 +1,171 @@
+#include "GameSettings.h"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/core/log.h"
+#include "platform/services/device.h"
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool parseSwitch(std::string_view value, bool& out) {
+    std::string v(value);
+    for (char& c : v)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (v == "yes" || v == "true" || v == "on" || v == "1") {
+        out = true;
+        return true;
+    }
+    if (v == "no" || v == "false" || v == "off" || v == "0") {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+// A link may stay empty (nothing is opened); anything else must be https://.
+bool setUrl(std::string& field, std::string_view value, int line, std::string_view key) {
+    if (!value.empty() && !engine::isHttpsUrl(std::string(value))) {
+        engine::log::warning("settings line ", line, ": ", key,
+                             " is not an https:// link; keeping the default");
+        return false;
+    }
+    field = std::string(value);
+    return true;
+}
+
+}  // namespace
+
+GameSettings GameSettings::parse(std::string_view text) {
+    GameSettings settings;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++lineNumber;
+        if (line.empty() || line.front() == '#' || line.front() == ';' || line.front() == '[')
+            continue;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            engine::log::warning("settings line ", lineNumber, ": no '=', ignored");
+            continue;
+        }
+        const std::string_view key = trim(line.substr(0, eq));
+        std::string_view value = trim(line.substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+
+        if (key == "privacy_policy_url") {
+            setUrl(settings.privacyPolicyUrl, value, lineNumber, key);
+        } else if (key == "store_page_url") {
+            setUrl(settings.storePageUrl, value, lineNumber, key);
+        } else if (key == "ads_android_game_id") {
+            settings.adsAndroidGameId = std::string(value);
+        } else if (key == "ads_ios_game_id") {
+            settings.adsIosGameId = std::string(value);
+        } else if (key == "ads_test_mode") {
+            if (!parseSwitch(value, settings.adsTestMode))
+                engine::log::warning("settings line ", lineNumber,
+                                     ": ads_test_mode wants yes or no; keeping the default");
+        } else {
+            engine::log::warning("settings line ", lineNumber, ": unknown key '", key,
+                                 "', ignored");
+        }
+    }
+    return settings;
+}
+
+GameSettings GameSettings::load(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        engine::log::info("no settings file ", file.filename().string(), ": using the defaults");
+        return {};
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse(text.str());
+}
+
+std::string GameSettings::defaultFileText() {
+    const GameSettings d;
+    std::ostringstream out;
+    out << "# Vestalo settings. One `key = value` a line; lines starting with # are\n"
+           "# comments. A missing key keeps its default.\n"
+           "\n"
+           "# The privacy-policy page opened from the main menu (https:// only).\n"
+           "# Empty: the privacy button opens nothing.\n"
+           "privacy_policy_url = "
+        << d.privacyPolicyUrl
+        << "\n"
+           "\n"
+           "# The game's store page opened after a rating (https:// only).\n"
+           "# Empty: the rating popup opens nothing.\n"
+           "store_page_url = "
+        << d.storePageUrl
+        << "\n"
+           "\n"
+           "# The ad service's game ids. The Android one is the one in use.\n"
+           "ads_android_game_id = "
+        << d.adsAndroidGameId
+        << "\n"
+           "ads_ios_game_id = "
+        << d.adsIosGameId
+        << "\n"
+           "\n"
+           "# yes: ask for test ads only. Switch to no only with a real ad account.\n"
+           "ads_test_mode = "
+        << (d.adsTestMode ? "yes" : "no") << "\n";
+    return out.str();
+}
+
+bool GameSettings::writeDefaultFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) return true;
+    // Written beside and renamed into place, so a half-written file never
+    // stands in for the settings.
+    std::filesystem::path temporary = file;
+    temporary += ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << defaultFileText();
+        out.flush();
+        if (!out) {
+            engine::log::warning("could not write the default settings file ",
+                                 file.filename().string());
+            std::filesystem::remove(temporary, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temporary, file, ec);
+    if (ec) {
+        engine::log::warning("could not put the default settings file in place: ", ec.message());
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+void openSettingsUrl(engine::DeviceServices* device, const std::string& url, const char* what) {
+    if (url.empty()) {
+        engine::log::info("no ", what, " link set: nothing opened");
+        return;
+    }
+    if (!engine::isHttpsUrl(url)) {
+        engine::log::warning("the ", what, " link is not https://: nothing opened");
+        return;
+    }
+    if (!device) {
+        engine::log::warning("no device services: the ", what, " link stays closed");
+        return;
+    }
+    device->openUrl(url);
+}
