@@ -6,6 +6,7 @@
 #
 #   bash tools/sound/make_sounds.sh
 set -euo pipefail
+export PYTHONDONTWRITEBYTECODE=1
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
@@ -42,7 +43,7 @@ speak() {  # speak NAME "TEXT" [extra sox effects...]
         pad 0 0.15 reverb 18 60 25 \
         silence 1 0.005 -50d reverse silence 1 0.005 -50d reverse
     # fading needs a known length, so it runs on the trimmed file
-    sox -R -D "$WORK/$name.trim.wav" "$WORK/$name.wav" fade q 0.004 -0 0.03 gain -n -3
+    sox -R -D "$WORK/$name.trim.wav" "$WORK/$name.wav" fade q 0.004 -0 "${FADE:-0.03}" gain -n -3
     serial=$((serial + 1))
     oggenc -Q -q 4 --serial "$serial" -o "$OUT/voice/$name.ogg" "$WORK/$name.wav"
     printf '%-8s %s s\n' "$name" "$(soxi -D "$OUT/voice/$name.ogg")"
@@ -51,7 +52,9 @@ speak cool "Cool!"
 speak wow "Wow!"
 speak awesome "Awesome!"
 speak amazing "Amazing!"
-speak left "This one"
+# "or" follows 0.4 s after the start of "This one", so this one is quick too
+# and fades out under the "or"
+RATE=190 FADE=0.08 speak left "This one," tempo 1.25
 # "or" sits in a 0.4 s gap between the two offers, so it is kept short
 RATE=160 speak or "or" tempo 1.1
 speak right "this one?"
