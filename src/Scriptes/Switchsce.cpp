@@ -1,0 +1,35 @@
+#include "Switchsce.h"
+
+#include "StartUpDressController.h"
+#include "platform/core/log.h"
+
+engine::Registry<Switchsce> Switchsce::instance;
+
+namespace {
+// Where the girl stands for the show.
+constexpr engine::Vec3 kShowPosition{0.4f, -16.05f, 0};
+}  // namespace
+
+void Switchsce::onCreate() { instance.set(this); }
+
+void Switchsce::StartFlash() {
+    if (!Flash) {
+        engine::log::error("stage switch: no Flash image to fade");
+        return;
+    }
+    engine::ui::Image* flash = Flash;
+    flash->raycastTarget = true;
+    const auto alpha = [flash] { return flash->color.a; };
+    const auto setAlpha = [flash](float a) { flash->color.a = a; };
+    tweenValue(*flash, alpha, setAlpha, 1.0f, 1.0f).onComplete([this, flash, alpha, setAlpha] {
+        if (sp) sp->enabled = false;
+        // The move is instant: the girl is on her show mark while the flash is opaque.
+        if (Characters) Characters->setWorldPosition(kShowPosition);
+        for (engine::Node* node : offall)
+            if (node) node->setActive(false);
+        if (Other) Other->setActive(true);
+        tweenValue(*flash, alpha, setAlpha, 0.0f, 0.5f).onComplete([flash] {
+            flash->raycastTarget = false;
+        });
+    });
+}
