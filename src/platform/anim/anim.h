@@ -7,7 +7,9 @@
 // controller's states: an idle state (looping) is where it rests; a trigger
 // state plays once when its trigger is set, then returns to idle (a trigger
 // set while another trigger state plays waits until that one ends, then
-// plays); a bool state plays (looping) while its flag is true. Events fire
+// plays; it takes over from idle or a bool state at once; setting a trigger
+// that is already waiting does not queue it twice); a bool state plays
+// (looping) while its flag is true. Events fire
 // exactly once per pass over their time, even across a long frame, in time
 // order. Animations advance in scaled time.
 //
@@ -101,6 +103,12 @@ private:
     void enter(const State* state);
     void apply(const AnimClip& clip, float t);
     void step(float dt);
+    void transition();
+    const State* wantedBoolState() const;
+    const State* triggerState(const std::string& trigger) const;
+    bool isTriggerState(const State* state) const { return state && !state->trigger.empty(); }
+    void fireEvents(const AnimClip& clip, float from, float to, bool fromStart);
+    void warnOnce(const std::string& what);
 
     State idle_;
     bool hasIdle_ = false;
@@ -109,8 +117,11 @@ private:
     std::vector<std::string> pendingTriggers_;
     const State* current_ = nullptr;
     float clipTime_ = 0;
+    bool freshPass_ = true;   // no event of this pass has been passed yet
+    bool finished_ = false;   // the trigger state playing now has reached its end
     std::map<std::string, std::vector<Handler>> handlers_;
     std::vector<std::string> warned_;
+    std::vector<std::string> firing_;  // scratch: events of one segment
 };
 
 // A burst particle emitter drawn in the world: play() emits `count`
