@@ -1,0 +1,76 @@
+// Where frames go: a real, resizable window with an accelerated renderer, or
+// a headless software surface. Both are drawn by the same Renderer.
+//
+// SdlRenderService is the RenderService the game reaches: render-once into
+// a software target of any size (the photo) and the screen as drawn.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "draw.h"
+#include "image.h"
+#include "render_service.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace engine {
+
+class World;
+
+// Reads a software target's pixels into an image (RGBA, opaque).
+Image readSurface(const SDL_Surface* surface);
+
+class Display {
+public:
+    // A window of width x height (logged, null when none opens).
+    static std::unique_ptr<Display> openWindow(int width, int height, const std::string& title);
+    // A headless screen (a software surface; needs no video driver).
+    static std::unique_ptr<Display> openHeadless(int width, int height);
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    bool windowed() const { return window_ != nullptr; }
+    SDL_Window* window() const { return window_; }
+    SDL_Renderer* sdl() const { return renderer_; }
+    Renderer& renderer() { return *draw_; }
+    // Output size in pixels.
+    int width() const;
+    int height() const;
+    // Headless: a new surface of this size. Windows follow their own size.
+    void resize(int width, int height);
+    // Shows the frame (window) or keeps it (headless).
+    void present();
+    // The pixels of the frame drawn so far (before present in a window).
+    Image read() const;
+
+private:
+    Display() = default;
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<Renderer> draw_;
+};
+
+class SdlRenderService : public RenderService {
+public:
+    SdlRenderService(World& world, Display& display) : world_(world), display_(display) {}
+    ~SdlRenderService() override;
+    std::shared_ptr<Image> renderOnce(Camera& camera, int width, int height) override;
+    // Draws the screen now, through the same path, into a screen-sized image.
+    std::shared_ptr<Image> screenshot() override;
+    bool naive = false;  // benchmark
+
+private:
+    bool target(int width, int height);
+    World& world_;
+    Display& display_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<Renderer> draw_;
+};
+
+}  // namespace engine
