@@ -1,15 +1,175 @@
 #include "prefstore.h"
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <system_error>
 
 #include "log.h"
 
-// First cut: in-memory store with a plain file write. The hardened file
-// format (escaping, atomic replace, damaged-file recovery) replaces this.
-
 namespace engine {
+
+namespace {
+
+constexpr std::string_view kHeader = "vestalo-prefs 1";
+
+void escapeInto(std::string& out, const std::string& raw) {
+    static constexpr char hex[] = "0123456789abcdef";
+    for (const char ch : raw) {
+        const auto byte = static_cast<unsigned char>(ch);
+        switch (ch) {
+            case '\\': out += "\\\\"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            default: break;
+        }
+        if (ch == '=' || byte < 0x20 || byte > 0x7e) {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xf];
+        } else {
+            out += ch;
+        }
+    }
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool unescape(std::string_view text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch != '\\') {
+            out += ch;
+            continue;
+        }
+        if (++i >= text.size()) return false;
+        switch (text[i]) {
+            case '\\': out += '\\'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'x': {
+                if (i + 2 >= text.size()) return false;
+                const int hi = hexDigit(text[i + 1]);
+                const int lo = hexDigit(text[i + 2]);
+                if (hi < 0 || lo < 0) return false;
+                out += static_cast<char>((hi << 4) | lo);
+                i += 2;
+                break;
+            }
+            default: return false;
+        }
+    }
+    return true;
+}
+
+template <class Number>
+bool parseNumber(std::string_view text, Number& value) {
+    if (text.empty()) return false;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto result = std::from_chars(first, last, value);
+    return result.ec == std::errc() && result.ptr == last;
+}
+
+// One entry line: "<letter> <escaped key>=<value>".
+bool parseLine(std::string_view line, std::string& key, PrefStore::Value& value,
+               std::string& problem) {
+    if (line.size() < 3 || line[1] != ' ') {
+        problem = "not an entry";
+        return false;
+    }
+    const auto equals = line.find('=', 2);
+    if (equals == std::string_view::npos) {
+        problem = "no '='";
+        return false;
+    }
+    if (!unescape(line.substr(2, equals - 2), key)) {
+        problem = "bad escape in the key";
+        return false;
+    }
+    const std::string_view text = line.substr(equals + 1);
+    switch (line[0]) {
+        case 'i': {
+            std::int32_t v = 0;
+            if (!parseNumber(text, v)) {
+                problem = "bad integer";
+                return false;
+            }
+            value = v;
+            return true;
+        }
+        case 'f': {
+            float v = 0;
+            if (!parseNumber(text, v)) {
+                problem = "bad float";
+                return false;
+            }
+            value = v;
+            return true;
+        }
+        case 's': {
+            std::string v;
+            if (!unescape(text, v)) {
+                problem = "bad escape in the value";
+                return false;
+            }
+            value = std::move(v);
+            return true;
+        }
+        default: problem = "unknown type letter"; return false;
+    }
+}
+
+std::string errnoText() { return std::strerror(errno); }
+
+bool writeAll(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Plain reads: no stream exceptions, whatever sits at the path.
+bool readAll(const std::filesystem::path& file, std::string& text) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
 
 PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) { load(); }
 
@@ -49,13 +209,159 @@ void PrefStore::setString(const std::string& key, const std::string& value) {
     dirty_ = true;
 }
 
+std::string PrefStore::serialize(const std::map<std::string, Value>& entries) {
+    std::string out(kHeader);
+    out += '\n';
+    for (const auto& [key, value] : entries) {
+        out += value.index() == 0 ? 'i' : value.index() == 1 ? 'f' : 's';
+        out += ' ';
+        escapeInto(out, key);
+        out += '=';
+        if (auto* i = std::get_if<std::int32_t>(&value)) {
+            out += std::to_string(*i);
+        } else if (auto* f = std::get_if<float>(&value)) {
+            char buffer[64];
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer, *f);
+            out.append(buffer, result.ptr);
+        } else {
+            escapeInto(out, std::get<std::string>(value));
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+bool PrefStore::parse(const std::string& text, std::map<std::string, Value>& entries,
+                      std::string& problem) {
+    std::string_view rest(text);
+    auto nextLine = [&rest](std::string_view& line) {
+        const auto newline = rest.find('\n');
+        if (newline == std::string_view::npos) return false;  // unterminated: cut short
+        line = rest.substr(0, newline);
+        rest.remove_prefix(newline + 1);
+        return true;
+    };
+    std::string_view line;
+    if (!nextLine(line) || line != kHeader) {
+        problem = text.empty() ? "the file is empty" : "the header is not \"vestalo-prefs 1\"";
+        return false;
+    }
+    bool clean = true;
+    int number = 1;
+    while (nextLine(line)) {
+        ++number;
+        std::string key;
+        Value value;
+        std::string why;
+        if (parseLine(line, key, value, why)) {
+            entries[std::move(key)] = std::move(value);
+        } else if (clean) {
+            clean = false;
+            problem = "line " + std::to_string(number) + ": " + why;
+        }
+    }
+    if (!rest.empty() && clean) {
+        // Every line we write ends with a newline: a last line without one was cut off.
+        clean = false;
+        problem = "the last line is cut off";
+    }
+    return clean;
+}
+
 bool PrefStore::flushIfDirty() { return dirty_ ? flush() : true; }
 
 bool PrefStore::flush() {
+    if (file_.empty()) {  // memory only
+        dirty_ = false;
+        return true;
+    }
+    std::string problem;
+    if (!writeFile(serialize(entries_), problem)) {
+        if (!failing_) log::error("preferences: could not write ", file_.string(), ": ", problem);
+        failing_ = true;
+        return false;  // still dirty: the next frame tries again
+    }
+    if (failing_) log::info("preferences: written again to ", file_.string());
+    failing_ = false;
     dirty_ = false;
     return true;
 }
 
-void PrefStore::load() {}
+bool PrefStore::writeFile(const std::string& text, std::string& problem) const {
+    const std::filesystem::path directory =
+        file_.has_parent_path() ? file_.parent_path() : std::filesystem::path(".");
+    std::error_code ec;
+    std::filesystem::create_directories(directory, ec);
+    if (ec) {
+        problem = "cannot create the directory: " + ec.message();
+        return false;
+    }
+    std::filesystem::path temporary = file_;
+    temporary += ".tmp";
+
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        problem = "cannot open the temporary file: " + errnoText();
+        return false;
+    }
+    bool ok = writeAll(fd, text);
+    if (!ok) problem = "cannot write the temporary file: " + errnoText();
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        problem = "cannot flush the temporary file: " + errnoText();
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        problem = "cannot close the temporary file: " + errnoText();
+    }
+    if (ok && ::rename(temporary.c_str(), file_.c_str()) != 0) {
+        ok = false;
+        problem = "cannot replace the file: " + errnoText();
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // The rename only lasts a power cut once the directory is on disk too.
+    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::fsync(dir) != 0)
+        log::warning("preferences: could not flush the directory ", directory.string(), ": ",
+                     errnoText());
+    if (dir >= 0) ::close(dir);
+    return true;
+}
+
+void PrefStore::load() {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(file_, ec);
+    if (ec) {
+        log::error("preferences: cannot look at ", file_.string(), ": ", ec.message());
+        return;
+    }
+    if (!exists) return;  // first launch: an empty store
+
+    std::string text;
+    if (!readAll(file_, text)) {
+        log::error("preferences: cannot read ", file_.string(), ": ", errnoText(),
+                   "; starting empty");
+        return;
+    }
+    std::string problem;
+    if (parse(text, entries_, problem)) return;
+
+    std::filesystem::path copy = file_;
+    copy += ".corrupt";
+    std::filesystem::copy_file(file_, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+        log::error("preferences: ", file_.string(), " is damaged (", problem,
+                   ") and could not be kept aside: ", ec.message(), "; kept ", entries_.size(),
+                   " entries");
+        return;
+    }
+    log::error("preferences: ", file_.string(), " is damaged (", problem, "); kept ",
+               entries_.size(), " entries, the original is kept as ", copy.string());
+    // Write a clean file with what was kept at the next flush.
+    dirty_ = true;
+}
 
 }  // namespace engine

@@ -5,10 +5,23 @@
 //
 // Changes are kept in memory and written together by flush() (the frame
 // loop flushes at the end of every frame that changed something, and at
-// exit). A write never leaves a half-written file: it goes to a temporary
-// file that is flushed to disk and renamed over the old one. A damaged file
-// never stops the game: it is kept beside as "<file>.corrupt", the problem
-// is logged, and the store starts with every entry it could read.
+// exit). A write never leaves a half-written file: it goes to "<file>.tmp",
+// which is flushed to disk and renamed over the old one, and then the
+// directory is flushed too. A damaged file never stops the game: it is kept
+// beside as "<file>.corrupt", the problem is logged, and the store starts
+// with every entry it could read.
+//
+// The file is plain text, one entry a line after a header line:
+//
+//   vestalo-prefs 1
+//   i countop=2
+//   f CameraSize=5.4
+//   s FirstTime=yes
+//
+// The letter is the type (i int32, f float, s string). Keys and strings are
+// escaped: backslash, '=' and every byte outside printable ASCII are
+// written as \\, \n, \r, \t or \xHH. Floats are written in their shortest
+// form that reads back to the same bits.
 #pragma once
 
 #include <cstdint>
@@ -44,11 +57,19 @@ public:
     using Value = std::variant<std::int32_t, float, std::string>;
     const std::map<std::string, Value>& entries() const { return entries_; }
 
+    // The file's text for these entries, and the entries read back from a
+    // text (false when anything in it was damaged; what parsed is kept).
+    static std::string serialize(const std::map<std::string, Value>& entries);
+    static bool parse(const std::string& text, std::map<std::string, Value>& entries,
+                      std::string& problem);
+
 private:
     void load();
+    bool writeFile(const std::string& text, std::string& problem) const;
     std::filesystem::path file_;
     std::map<std::string, Value> entries_;
     bool dirty_ = false;
+    bool failing_ = false;  // the last write failed (logged once per run of failures)
 };
 
 }  // namespace engine

@@ -1,0 +1,293 @@
+// The preference store: what the game writes reads back after a restart,
+// whatever bytes it holds; a key holds one type; a damaged file never stops
+// the game and is kept beside for a look.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <unistd.h>
+
+#include "platform/core/log.h"
+#include "platform/core/prefstore.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory per test, removed afterwards.
+class PrefFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir = fs::temp_directory_path() /
+              ("vestalo-prefs-" + std::to_string(::getpid()) + "-" + name);
+        fs::remove_all(dir);
+        file = dir / "data" / "prefs.txt";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void writeRaw(const std::string& bytes) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    static std::string readRaw(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    fs::path corrupt() const { return fs::path(file.string() + ".corrupt"); }
+
+    fs::path dir, file;
+};
+
+std::string withNul(std::string_view a, std::string_view b) {
+    std::string s(a);
+    s += '\0';
+    s += b;
+    return s;
+}
+
+const char kJunk[] = "\x7f" "ELF\x02\x01\x01\0\0\xff\xfe\n\x80";
+
+std::string allBytes() {
+    std::string s;
+    for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
+    return s;
+}
+
+struct AwkwardString {
+    const char* what;
+    std::string key;
+    std::string value;
+};
+
+TEST_F(PrefFileTest, AwkwardKeysAndStringsReadBackUnchangedAfterARestart) {
+    const std::vector<AwkwardString> cases = {
+        {"plain", "Dress", "Dress3"},
+        {"quotes", "say \"hi\"", "it's \"quoted\""},
+        {"newlines", "two\nlines", "a\nb\r\nc\n"},
+        {"backslashes", "back\\slash", "\\x41 is not A\\"},
+        {"escape look-alikes", "\\n", "\\t\\\\"},
+        {"separators", "a=b", "=x=y="},
+        {"tabs and spaces", " lead\ttab ", "  "},
+        {"NUL bytes", withNul("nul", "key"), withNul("", "after")},
+        {"UTF-8", "clé-😀", "Привет, мир ✨"},
+        {"every byte", allBytes(), allBytes()},
+        {"empty key", "", "value of the empty key"},
+        {"empty value", "emptyvalue", ""},
+        {"very long", std::string(5000, 'k'), std::string(200000, 'v') + "end"},
+        {"header look-alike", "vestalo-prefs 1", "s x=y\ni z=1"},
+    };
+    {
+        PrefStore store(file);
+        for (const auto& c : cases) store.setString(c.key, c.value);
+        ASSERT_TRUE(store.flush());
+    }
+    PrefStore again(file);
+    EXPECT_FALSE(fs::exists(corrupt()));
+    for (const auto& c : cases) {
+        EXPECT_TRUE(again.hasKey(c.key)) << c.what;
+        EXPECT_EQ(again.getString(c.key), c.value) << c.what;
+    }
+    EXPECT_EQ(again.entries().size(), cases.size());
+}
+
+TEST_F(PrefFileTest, NumbersReadBackBitExact) {
+    const std::vector<std::int32_t> ints = {0, 1, -1, 42, std::numeric_limits<std::int32_t>::max(),
+                                            std::numeric_limits<std::int32_t>::min()};
+    const std::vector<float> floats = {0.0f,
+                                       -0.0f,
+                                       5.4f,
+                                       0.1f,
+                                       1.0f / 3.0f,
+                                       -123456.789f,
+                                       std::numeric_limits<float>::min(),
+                                       std::numeric_limits<float>::denorm_min(),
+                                       std::numeric_limits<float>::max(),
+                                       std::numeric_limits<float>::lowest(),
+                                       std::numeric_limits<float>::infinity(),
+                                       -std::numeric_limits<float>::infinity()};
+    {
+        PrefStore store(file);
+        for (std::size_t i = 0; i < ints.size(); ++i) store.setInt("i" + std::to_string(i), ints[i]);
+        for (std::size_t i = 0; i < floats.size(); ++i)
+            store.setFloat("f" + std::to_string(i), floats[i]);
+        store.setFloat("nan", std::numeric_limits<float>::quiet_NaN());
+        ASSERT_TRUE(store.flush());
+    }
+    PrefStore again(file);
+    for (std::size_t i = 0; i < ints.size(); ++i)
+        EXPECT_EQ(again.getInt("i" + std::to_string(i)), ints[i]) << ints[i];
+    for (std::size_t i = 0; i < floats.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(again.getFloat("f" + std::to_string(i))),
+                  std::bit_cast<std::uint32_t>(floats[i]))
+            << floats[i];
+    EXPECT_TRUE(std::isnan(again.getFloat("nan")));
+    EXPECT_FALSE(fs::exists(corrupt()));
+}
+
+TEST(PrefStore, AKeyHoldsOneTypeAndReadingAnotherTypeGivesThatTypesDefault) {
+    PrefStore store;
+    store.setString("k", "12");
+    EXPECT_EQ(store.getInt("k"), 0);
+    EXPECT_EQ(store.getFloat("k"), 0.0f);
+    EXPECT_EQ(store.getString("k"), "12");
+    store.setInt("k", 7);  // the new type replaces the old one
+    EXPECT_EQ(store.getString("k"), "");
+    EXPECT_EQ(store.getFloat("k"), 0.0f);
+    EXPECT_EQ(store.getInt("k"), 7);
+    store.setFloat("k", 2.5f);
+    EXPECT_EQ(store.getInt("k"), 0);
+    EXPECT_EQ(store.getFloat("k"), 2.5f);
+    EXPECT_TRUE(store.hasKey("k"));
+    EXPECT_EQ(store.entries().size(), 1u);
+}
+
+TEST(PrefStore, MissingKeysReadAsDefaultsAndKeysAreCaseSensitive) {
+    PrefStore store;
+    EXPECT_FALSE(store.hasKey("FirstTime"));
+    EXPECT_EQ(store.getInt("LastImage"), 0);
+    EXPECT_EQ(store.getFloat("CameraSize"), 0.0f);
+    EXPECT_EQ(store.getString("sound"), "");
+    store.setString("sound", "yes");
+    store.setInt("Sound", 3);
+    EXPECT_EQ(store.getString("sound"), "yes");
+    EXPECT_EQ(store.getString("Sound"), "");
+    EXPECT_EQ(store.getInt("Sound"), 3);
+    EXPECT_FALSE(store.hasKey("SOUND"));
+}
+
+TEST_F(PrefFileTest, TheTypeOfEachKeySurvivesARestart) {
+    {
+        PrefStore store(file);
+        store.setInt("n", 5);
+        store.setFloat("x", 5.0f);
+        store.setString("s", "5");
+        ASSERT_TRUE(store.flush());
+    }
+    PrefStore again(file);
+    EXPECT_EQ(again.getInt("n"), 5);
+    EXPECT_EQ(again.getString("n"), "");
+    EXPECT_EQ(again.getFloat("x"), 5.0f);
+    EXPECT_EQ(again.getInt("x"), 0);
+    EXPECT_EQ(again.getString("s"), "5");
+    EXPECT_EQ(again.getInt("s"), 0);
+}
+
+TEST_F(PrefFileTest, AMissingFileIsAnEmptyStoreAndFlushCreatesTheDirectory) {
+    PrefStore store(file);
+    EXPECT_TRUE(store.entries().empty());
+    EXPECT_FALSE(store.dirty());
+    EXPECT_FALSE(fs::exists(file.parent_path()));
+    store.setString("FirstTime", "yes");
+    EXPECT_TRUE(store.dirty());
+    ASSERT_TRUE(store.flushIfDirty());
+    EXPECT_FALSE(store.dirty());
+    EXPECT_EQ(readRaw(file), "vestalo-prefs 1\ns FirstTime=yes\n");
+    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+}
+
+TEST_F(PrefFileTest, AFailedWriteIsLoggedOnceAndStaysPendingUntilItWorks) {
+    // A plain file where the directory should be makes every write fail.
+    fs::create_directories(dir);
+    std::ofstream(dir / "data") << "in the way";
+    PrefStore store(file);
+    store.setInt("countop", 2);
+    log::LogCapture capture;
+    EXPECT_FALSE(store.flushIfDirty());
+    EXPECT_FALSE(store.flushIfDirty());
+    EXPECT_TRUE(store.dirty());
+    int errors = 0;
+    for (const auto& line : capture.lines())
+        if (line.find("could not write") != std::string::npos) ++errors;
+    EXPECT_EQ(errors, 1);
+
+    fs::remove(dir / "data");
+    EXPECT_TRUE(store.flushIfDirty());
+    EXPECT_FALSE(store.dirty());
+    EXPECT_EQ(PrefStore(file).getInt("countop"), 2);
+}
+
+struct Damage {
+    const char* what;
+    std::string bytes;
+    std::map<std::string, PrefStore::Value> kept;
+};
+
+TEST_F(PrefFileTest, ADamagedFileStartsWithWhatParsedAndIsKeptAsACorruptCopy) {
+    using V = PrefStore::Value;
+    const std::vector<Damage> cases = {
+        {"empty file", "", {}},
+        {"garbage", "hello there, not a preference file\n", {}},
+        {"binary junk", std::string(kJunk, sizeof kJunk - 1), {}},
+        {"other version", "vestalo-prefs 2\ni a=1\n", {}},
+        {"header without newline", "vestalo-prefs 1", {}},
+        {"truncated line", "vestalo-prefs 1\ni a=1\ns Dress=Dre", {{"a", V{1}}}},
+        {"truncated after the key", "vestalo-prefs 1\ns b=x\ni countop", {{"b", V{std::string("x")}}}},
+        {"unknown type letter", "vestalo-prefs 1\nq a=1\ni b=2\n", {{"b", V{2}}}},
+        {"integer holding text", "vestalo-prefs 1\ni a=yes\ns b=no\n", {{"b", V{std::string("no")}}}},
+        {"integer out of range", "vestalo-prefs 1\ni a=99999999999\ni b=-3\n", {{"b", V{-3}}}},
+        {"integer with junk", "vestalo-prefs 1\ni a=12x\nf c=1.5\n", {{"c", V{1.5f}}}},
+        {"float holding text", "vestalo-prefs 1\nf CameraSize=big\ni a=1\n", {{"a", V{1}}}},
+        {"empty number", "vestalo-prefs 1\ni a=\nf b=\ns c=\n", {{"c", V{std::string()}}}},
+        {"no separator", "vestalo-prefs 1\ns nokey\ns ok=1\n", {{"ok", V{std::string("1")}}}},
+        {"bad escape", "vestalo-prefs 1\ns a=\\q\ns b=\\x4\ns c=\\x41\n", {{"c", V{std::string("A")}}}},
+        {"trailing backslash", "vestalo-prefs 1\ns a=end\\\ni b=0\n", {{"b", V{0}}}},
+        {"blank line", "vestalo-prefs 1\n\ni b=4\n", {{"b", V{4}}}},
+        {"windows line ends", "vestalo-prefs 1\r\ni b=4\r\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        writeRaw(c.bytes);
+        log::LogCapture capture;
+        PrefStore store(file);
+        EXPECT_EQ(store.entries(), c.kept);
+        ASSERT_TRUE(fs::exists(corrupt()));
+        EXPECT_EQ(readRaw(corrupt()), c.bytes);
+        bool logged = false;
+        for (const auto& line : capture.lines())
+            if (line.find("damaged") != std::string::npos) logged = true;
+        EXPECT_TRUE(logged);
+        // The next flush writes a clean file with what was kept.
+        ASSERT_TRUE(store.flushIfDirty());
+        fs::remove(corrupt());
+        PrefStore again(file);
+        EXPECT_EQ(again.entries(), c.kept);
+        EXPECT_FALSE(fs::exists(corrupt()));
+    }
+}
+
+TEST_F(PrefFileTest, AFileThatCannotBeReadStartsEmptyWithoutACrash) {
+    fs::create_directories(file);  // a directory where the file should be
+    log::LogCapture capture;
+    PrefStore store(file);
+    EXPECT_TRUE(store.entries().empty());
+    EXPECT_FALSE(capture.lines().empty());
+    store.setInt("a", 1);
+    EXPECT_FALSE(store.flush());  // cannot rename over a directory: still pending
+    EXPECT_TRUE(store.dirty());
+}
+
+TEST(PrefStoreText, TheFileReadsAsPlainLines) {
+    std::map<std::string, PrefStore::Value> entries = {
+        {"countop", 2}, {"CameraSize", 5.4f}, {"FirstTime", std::string("yes")},
+        {"odd key=", std::string("two\nlines")}};
+    EXPECT_EQ(PrefStore::serialize(entries),
+              "vestalo-prefs 1\n"
+              "f CameraSize=5.4\n"
+              "s FirstTime=yes\n"
+              "i countop=2\n"
+              "s odd key\\x3d=two\\nlines\n");
+}
+
+}  // namespace
+}  // namespace engine
