@@ -32,7 +32,7 @@ Tween& Controller::tweenValue(const Component& target, std::function<float()> ge
                               std::function<void(float)> set, float to, float duration) {
     return world()
         .tweens()
-        .value(target.lifetime(), std::move(get), std::move(set), to, duration)
+        .value(target, std::move(get), std::move(set), to, duration)
         .ownedBy(*this);
 }
 

@@ -9,6 +9,7 @@ namespace engine {
 
 Tween& Tween::ownedBy(const Component& owner) {
     owner_ = owner.lifetime().watch();
+    ownerNode_ = &owner.node();
     hasOwner_ = true;
     return *this;
 }
@@ -28,6 +29,13 @@ Tween& TweenSystem::value(const Lifetime& target, std::function<float()> get,
     auto from = std::make_shared<float>(0.0f);
     t.begin_ = [from, get = std::move(get)] { *from = get(); };
     t.apply_ = [from, set = std::move(set), to](float e) { set(lerp(*from, to, e)); };
+    return t;
+}
+
+Tween& TweenSystem::value(const Component& target, std::function<float()> get,
+                          std::function<void(float)> set, float to, float duration) {
+    Tween& t = value(target.lifetime(), std::move(get), std::move(set), to, duration);
+    t.node_ = &target.node();
     return t;
 }
 
@@ -75,14 +83,21 @@ Tween& TweenSystem::scaleX(Node& target, float to, float duration) {
     return t;
 }
 
+// The target, or the controller that waits for the completion, is gone or
+// waiting to be released. Pointers are only read while their token lives.
+bool TweenSystem::gone(const Tween& t) {
+    if (t.target_.expired() || (t.node_ && t.node_->destroyed())) return true;
+    if (!t.hasOwner_) return false;
+    return t.owner_.expired() || (t.ownerNode_ && t.ownerNode_->destroyed());
+}
+
 void TweenSystem::update(double deltaTime, long long frame) {
     constexpr double epsilon = 1e-6;
     for (std::size_t i = 0; i < tweens_.size(); ++i) {
         Tween* t = tweens_[i].get();
         if (t->done_ || t->createdFrame_ >= frame) continue;
         // The target (or the owner of the callback) is gone: drop silently.
-        if (t->target_.expired() || (t->node_ && t->node_->destroyed()) ||
-            (t->hasOwner_ && t->owner_.expired())) {
+        if (gone(*t)) {
             t->done_ = true;
             continue;
         }
@@ -100,7 +115,7 @@ void TweenSystem::update(double deltaTime, long long frame) {
         if (finished) {
             t->done_ = true;
             auto callback = std::move(t->onComplete_);
-            if (callback && !(t->hasOwner_ && t->owner_.expired())) callback();
+            if (callback && !gone(*t)) callback();
         }
     }
     std::erase_if(tweens_, [](const std::unique_ptr<Tween>& t) { return t->done_; });

@@ -40,6 +40,7 @@ private:
     std::weak_ptr<char> target_;
     Node* node_ = nullptr;  // set for node tweens: a node waiting to be released counts as gone
     std::weak_ptr<char> owner_;
+    const Node* ownerNode_ = nullptr;  // read only while owner_ is alive
     bool hasOwner_ = false;
     float duration_ = 0;
     float delay_ = 0;
@@ -57,6 +58,10 @@ public:
     // Generic float tween of a value owned by something with a Lifetime.
     Tween& value(const Lifetime& target, std::function<float()> get, std::function<void(float)> set,
                  float to, float duration);
+    // The same for a value of a component (an image's alpha): it is dropped
+    // as soon as the component's node is destroyed.
+    Tween& value(const Component& target, std::function<float()> get,
+                 std::function<void(float)> set, float to, float duration);
     Tween& worldPosition(Node& target, Vec3 to, float duration);
     Tween& localX(Node& target, float to, float duration);
     Tween& scale(Node& target, Vec3 to, float duration);
@@ -68,6 +73,7 @@ public:
 
 private:
     Tween& make(const Lifetime& target, float duration);
+    static bool gone(const Tween& tween);
     std::vector<std::unique_ptr<Tween>> tweens_;
     long long frame_ = 0;
 };

@@ -256,7 +256,7 @@ void World::runDueCalls() {
     for (auto& c : calls_)
         if (isDue(c)) dueScratch_.push_back(std::move(c));
     if (dueScratch_.empty()) return;
-    std::erase_if(calls_, [](const PendingCall& c) { return !c.call; });
+    std::erase_if(calls_, isDue);  // the moved-from entries (their times are intact)
     std::sort(dueScratch_.begin(), dueScratch_.end(), [](const PendingCall& a, const PendingCall& b) {
         return a.due != b.due ? a.due < b.due : a.order < b.order;
     });
@@ -317,6 +317,9 @@ void World::releaseDestroyed() {
     std::erase_if(builtThisLoad_, released);
     reapRoutines();
     doomed.clear();
+    // Calls later of released controllers would never run: drop them now
+    // rather than when they fall due (a long wait or a stopped clock).
+    std::erase_if(calls_, [](const PendingCall& c) { return c.owner.expired(); });
 }
 
 }  // namespace engine
