@@ -1,0 +1,1 @@
+#include "dressup_fixture.h"
