@@ -1,0 +1,382 @@
+#include "desktop_device.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+#include "gallery_writer.h"
+#include "overlay.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/render/image.h"
+#include "platform/ui/ui.h"
+
+namespace engine {
+
+namespace {
+
+constexpr double kVibrationSeconds = 0.35;
+constexpr float kVibrationWiggle = 14;  // reference pixels
+const Color kTorchGlow{1.0f, 0.78f, 0.38f, 0.85f};
+const Color kVibrationFlash{1.0f, 1.0f, 1.0f, 0.9f};
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// XDG_PICTURES_DIR="$HOME/Pictures" from the user-dirs file, $HOME expanded.
+std::filesystem::path picturesFromUserDirs(const std::filesystem::path& home) {
+    std::filesystem::path configHome = environment("XDG_CONFIG_HOME");
+    if (configHome.empty()) configHome = home / ".config";
+    std::ifstream in(configHome / "user-dirs.dirs");
+    std::string line;
+    const std::string key = "XDG_PICTURES_DIR=";
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) != 0) continue;
+        std::string value = line.substr(key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (value.rfind("$HOME", 0) == 0) return home / value.substr(value.size() > 5 ? 6 : 5);
+        if (!value.empty() && value.front() == '/') return value;
+    }
+    return {};
+}
+
+std::string shareFileName(int counter) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return std::string("Vestalo share ") + stamp + "-" + std::to_string(counter) + ".png";
+}
+
+class DesktopTorch : public TorchHandle {
+public:
+    explicit DesktopTorch(std::function<void(bool)> changed) : changed_(std::move(changed)) {}
+    void on() override { set(true); }
+    void off() override { set(false); }
+    bool isOn() const override { return lit_; }
+
+private:
+    void set(bool lit) {
+        lit_ = lit;
+        changed_(lit);
+    }
+    std::function<void(bool)> changed_;
+    bool lit_ = false;
+};
+
+}  // namespace
+
+std::filesystem::path defaultGalleryDir() {
+    if (auto xdg = environment("XDG_PICTURES_DIR"); !xdg.empty()) return xdg;
+    const std::filesystem::path home = environment("HOME");
+    if (home.empty()) return {};
+    if (auto fromFile = picturesFromUserDirs(home); !fromFile.empty()) return fromFile;
+    return home / "Pictures";
+}
+
+struct DesktopDevice::Impl {
+    explicit Impl(DesktopDevice& owner, DesktopDeviceConfig c)
+        : self(owner), config(std::move(c)), world(config.world),
+          torch([this](bool lit) { showTorch(lit); }) {}
+
+    DesktopDevice& self;
+    DesktopDeviceConfig config;
+    World* world;
+    std::shared_ptr<char> alive = std::make_shared<char>(0);
+    GalleryWriter writer;
+    DesktopTorch torch;
+
+    Weak<Node> cues;  // canvas of the vibration flash and the torch glow
+    Weak<Node> vibration, torchGlow;
+    double vibrationStart = 0;
+    bool vibrating = false;
+
+    Weak<Node> sheet;
+    std::string sheetText;
+    std::shared_ptr<const std::vector<std::uint8_t>> sheetPng;
+    int shareCounter = 0;
+
+    double now() const { return world ? world->time().realTime : 0; }
+
+    Node* cueCanvas() {
+        if (!world) return nullptr;
+        if (Node* node = cues.get(); node && !node->destroyed()) return node;
+        Node& canvas = overlay::makeCanvas(*world, "Device cues", overlay::kDeviceCueOrder);
+        const Vec2 screen = overlay::screenSize(*world, *canvas.get<ui::Canvas>());
+        Node& glow = overlay::addEdgeGlows(canvas, "Torch glow", kTorchGlow, 150, screen);
+        glow.setActive(false);
+        Node& flash = overlay::addEdgeGlows(canvas, "Vibration", kVibrationFlash, 60, screen);
+        flash.setActive(false);
+        cues = canvas.weak();
+        torchGlow = glow.weak();
+        vibration = flash.weak();
+        return &canvas;
+    }
+
+    void showTorch(bool lit) {
+        log::debug("Torch ", lit ? "on" : "off");
+        if (!lit && !torchGlow.get()) return;  // nothing built, nothing to hide
+        if (!cueCanvas()) return;
+        if (Node* glow = torchGlow.get()) glow->setActive(lit);
+    }
+
+    void startVibration() {
+        log::debug("Vibrate");
+        if (!cueCanvas()) return;
+        vibrationStart = now();
+        vibrating = true;
+        if (Node* flash = vibration.get()) flash->setActive(true);
+        animateVibration();
+    }
+
+    void animateVibration() {
+        Node* flash = vibration.get();
+        if (!vibrating || !flash) return;
+        const double t = now() - vibrationStart;
+        if (t >= kVibrationSeconds) {
+            vibrating = false;
+            flash->setActive(false);
+            flash->setLocalPosition({});
+            return;
+        }
+        const float fade = 1.0f - static_cast<float>(t / kVibrationSeconds);
+        for (const auto& edge : flash->children()) {
+            if (auto* image = edge->get<ui::Image>()) image->color.a = kVibrationFlash.a * fade;
+        }
+        const float wiggle = kVibrationWiggle * fade * static_cast<float>(std::sin(t * 70.0));
+        flash->setLocalPosition({wiggle, 0, 0});
+    }
+
+    void resizeCues() {
+        Node* canvas = cues.get();
+        if (!canvas || !world) return;
+        const Vec2 screen = overlay::screenSize(*world, *canvas->get<ui::Canvas>());
+        if (Node* glow = torchGlow.get()) overlay::resizeEdgeGlows(*glow, 150, screen);
+        if (Node* flash = vibration.get()) overlay::resizeEdgeGlows(*flash, 60, screen);
+    }
+
+    void closeSheet() {
+        if (Node* node = sheet.get()) node->destroy();
+        sheet = {};
+        sheetPng.reset();
+    }
+
+    void openSheet(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png) {
+        closeSheet();
+        sheetText = text;
+        sheetPng = std::move(png);
+        if (!world) {
+            log::info("Share sheet (no window): ", text);
+            return;
+        }
+        Node& canvasNode = overlay::makeCanvas(*world, "Share sheet", overlay::kShareSheetOrder);
+        auto& canvas = *canvasNode.get<ui::Canvas>();
+        // The dim backdrop covers the screen so taps do not reach the game.
+        overlay::addPanel(canvasNode, "Backdrop", overlay::screenSize(*world, canvas) * 1.05f,
+                          {0, 0, 0, 0.6f}, true);
+        auto& panel = overlay::addPanel(canvasNode, "Panel", {1500, 940},
+                                        {0.98f, 0.95f, 0.9f, 1}, true);
+        Node& panelNode = panel.node();
+
+        std::shared_ptr<const Image> photo;
+        if (sheetPng && !sheetPng->empty()) {
+            if (auto decoded = decodePng(*sheetPng)) photo = std::make_shared<Image>(std::move(*decoded));
+        }
+        if (photo && !photo->empty()) {
+            Node& photoNode = panelNode.createChild("Photo");
+            auto& image = photoNode.add<ui::Image>(Sprite::fromImage(photo, 100));
+            const float aspect = static_cast<float>(photo->width()) / photo->height();
+            Vec2 size{1300, 1300 / aspect};
+            if (size.y > 560) size = {560 * aspect, 560};
+            image.size = size;
+            image.raycastTarget = false;
+            photoNode.setLocalPosition({0, 150, 0});
+        } else {
+            log::warning("Share sheet: the image could not be read; showing the text only");
+        }
+        auto& message = overlay::addText(panelNode, "Message", text, 46, {0.2f, 0.12f, 0.2f, 1},
+                                         {1400, 90});
+        message.node().setLocalPosition({0, -210, 0});
+
+        struct Choice {
+            const char* label;
+            float x;
+            void (Impl::*action)();
+        };
+        const Choice choices[] = {{"Copy text", -480, &Impl::copyText},
+                                  {"Save to folder", 0, &Impl::saveShared},
+                                  {"Close", 480, &Impl::closeSheet}};
+        const std::weak_ptr<char> token = alive;
+        for (const Choice& choice : choices) {
+            auto& look = overlay::addPanel(panelNode, choice.label, {420, 120},
+                                           {0.55f, 0.33f, 0.62f, 1}, true);
+            Node& buttonNode = look.node();
+            buttonNode.setLocalPosition({choice.x, -360, 0});
+            auto& button = buttonNode.add<ui::Button>();
+            button.size = look.size;
+            Impl* impl = this;
+            const auto action = choice.action;
+            button.onClick(button, [token, impl, action] {
+                if (!token.expired()) (impl->*action)();
+            });
+            overlay::addText(buttonNode, "Label", choice.label, 44, Color::white(), {400, 100});
+        }
+        sheet = canvasNode.weak();
+    }
+
+    void copyText() {
+        const bool ok = config.clipboard
+                            ? config.clipboard(sheetText)
+                            : SDL_SetClipboardText(sheetText.c_str()) == 0;
+        if (ok)
+            log::info("Share sheet: text copied");
+        else
+            log::warning("Share sheet: could not copy the text: ", SDL_GetError());
+    }
+
+    void saveShared() {
+        if (!sheetPng) return;
+        const std::string name = shareFileName(++shareCounter);
+        self.saveImageToGallery(sheetPng, "Shared", name, [name](bool ok) {
+            if (ok) log::info("Share sheet: saved Shared/", name);
+        });
+    }
+
+    void deliverWrites() {
+        for (auto& result : writer.takeResults()) {
+            if (!result.ok)
+                log::error("Gallery: could not save ", result.job.name, ": ", result.error);
+            if (result.job.done) result.job.done(result.ok);
+        }
+    }
+};
+
+DesktopDevice::DesktopDevice(DesktopDeviceConfig config)
+    : galleryDir_(config.galleryDir.empty() ? defaultGalleryDir() : config.galleryDir) {
+    World* world = config.world;
+    impl_ = std::make_unique<Impl>(*this, std::move(config));
+    if (world) {
+        const std::weak_ptr<char> token = impl_->alive;
+        world->addHook(Hook::input, [token, this] {
+            if (!token.expired()) pump();
+        });
+    }
+}
+
+DesktopDevice::~DesktopDevice() {
+    impl_->alive.reset();  // the frame hook stands down from here on
+    impl_->closeSheet();
+    if (Node* cues = impl_->cues.get()) cues->destroy();
+    // Every accepted photo is written before we go; no frame loop is left to
+    // hear about it, so only failures are noted.
+    impl_->writer.waitIdle();
+    for (auto& result : impl_->writer.takeResults()) {
+        if (!result.ok) log::error("Gallery: could not save ", result.job.name, ": ", result.error);
+    }
+}
+
+void DesktopDevice::vibrate() { impl_->startVibration(); }
+
+TorchHandle& DesktopDevice::torch() { return impl_->torch; }
+
+bool DesktopDevice::hasPermission(const std::string& permission) const {
+    const bool storage = permission == kWriteExternalStorage || permission == kReadExternalStorage;
+    return !(storage && impl_->config.denyStorage);
+}
+
+void DesktopDevice::requestPermission(const std::string& permission) {
+    if (hasPermission(permission)) return;
+    log::info("Permission ", permission, " refused (started without storage access)");
+}
+
+bool DesktopDevice::saveImageToGallery(std::shared_ptr<const std::vector<std::uint8_t>> png,
+                                       const std::string& album, const std::string& fileName,
+                                       std::function<void(bool ok)> done) {
+    if (!isSafeGalleryName(album) || !isSafeGalleryName(fileName)) {
+        log::error("Gallery: refused the unsafe name \"", album, "\" / \"", fileName, "\"");
+        return false;
+    }
+    if (!hasPermission(kWriteExternalStorage)) {
+        log::error("Gallery: no storage permission; ", fileName, " not saved");
+        return false;
+    }
+    if (galleryDir_.empty()) {
+        log::error("Gallery: no pictures folder is known; ", fileName, " not saved");
+        return false;
+    }
+    if (!png || png->empty()) {
+        log::error("Gallery: no image to save as ", fileName);
+        return false;
+    }
+    impl_->writer.enqueue({galleryDir_ / album, fileName, std::move(png), std::move(done)});
+    return true;
+}
+
+void DesktopDevice::share(const std::string& text,
+                          std::shared_ptr<const std::vector<std::uint8_t>> png) {
+    impl_->openSheet(text, std::move(png));
+}
+
+bool DesktopDevice::openUrl(const std::string& url) {
+    if (!isHttpsUrl(url)) {
+        log::error("Refused to open a URL that is not https: \"", url, "\"");
+        return false;
+    }
+    const bool ok = impl_->config.urlOpener ? impl_->config.urlOpener(url)
+                                            : SDL_OpenURL(url.c_str()) == 0;
+    if (!ok) log::warning("Could not open ", url);
+    return ok;
+}
+
+void DesktopDevice::setScreenSleepNever() {
+    screenSleepNever_ = true;
+    SDL_DisableScreenSaver();
+}
+
+void DesktopDevice::pump() {
+    impl_->deliverWrites();
+    impl_->animateVibration();
+    impl_->resizeCues();
+    if (Node* sheet = impl_->sheet.get(); sheet && impl_->world) {
+        if (Node* backdrop = sheet->find("Backdrop")) {
+            if (auto* image = backdrop->get<ui::Image>())
+                image->size = overlay::screenSize(*impl_->world, *sheet->get<ui::Canvas>()) * 1.05f;
+        }
+    }
+}
+
+void DesktopDevice::waitForWrites() { impl_->writer.waitIdle(); }
+
+bool DesktopDevice::shareSheetOpen() const {
+    Node* node = impl_->sheet.get();
+    return node && !node->destroyed();
+}
+
+bool DesktopDevice::pressShareButton(const std::string& label) {
+    Node* node = impl_->sheet.get();
+    if (!node || node->destroyed()) return false;
+    Node* buttonNode = node->find("Panel/" + label);
+    auto* button = buttonNode ? buttonNode->get<ui::Button>() : nullptr;
+    if (!button || !button->shown()) return false;
+    button->press();
+    return true;
+}
+
+bool DesktopDevice::vibrationShowing() const {
+    Node* flash = impl_->vibration.get();
+    return flash && flash->activeInHierarchy();
+}
+
+bool DesktopDevice::torchGlowShowing() const {
+    Node* glow = impl_->torchGlow.get();
+    return glow && glow->activeInHierarchy();
+}
+
+}  // namespace engine

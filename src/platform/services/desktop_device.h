@@ -1,0 +1,115 @@
+// DesktopDevice: the phone's services stood in for on the desktop.
+//
+// - Permissions: both storage permissions are granted, unless the device is
+//   started with denyStorage; then they stay refused, and a request shows
+//   nothing and changes nothing (the player said no).
+// - Gallery: <galleryDir>/<album>/<fileName>. Unsafe album or file names
+//   are refused (logged, false). The write runs on one background writer
+//   thread: temporary file in the album folder, fsync, rename, so a photo is
+//   never half-written and never lands outside its album. done(ok) arrives on
+//   the frame loop; a failure is logged there. Pending writes are flushed when
+//   the device is destroyed.
+// - Share sheet: a small sheet drawn over the game with the photo, the text,
+//   "Copy text" (clipboard), "Save to folder" (album "Shared") and "Close".
+// - openUrl: https only (isHttpsUrl), through SDL's URL opener (injectable
+//   for tests); anything else is refused and logged.
+// - Vibration: a short flash and wiggle at the screen's edges; the torch: a
+//   warm glow at the edges while it is on. Both need the World given in the
+//   config; their overlays live on a node kept across loads, built on first
+//   use, and take no pointer hits.
+//
+// Never runs anything through a shell.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device.h"
+
+namespace engine {
+
+class World;
+
+struct DesktopDeviceConfig {
+    // Where the gallery lives; empty: defaultGalleryDir().
+    std::filesystem::path galleryDir;
+    // Refuse both storage permissions (--deny-storage).
+    bool denyStorage = false;
+    // The world its overlays (share sheet, torch glow, vibration) are drawn in
+    // and whose frame loop delivers the gallery's done callbacks. May be null
+    // (then nothing is drawn and done callbacks wait for pump()).
+    World* world = nullptr;
+    // Opens an already checked https URL; default: SDL_OpenURL. Returns success.
+    std::function<bool(const std::string& url)> urlOpener;
+    // Puts text on the clipboard; default: SDL_SetClipboardText.
+    std::function<bool(const std::string& text)> clipboard;
+};
+
+// $XDG_PICTURES_DIR, else the pictures folder of the XDG user-dirs file,
+// else ~/Pictures; empty when no home folder is known.
+std::filesystem::path defaultGalleryDir();
+
+class DesktopDevice : public DeviceServices {
+public:
+    explicit DesktopDevice(DesktopDeviceConfig config = {});
+    ~DesktopDevice() override;
+    DesktopDevice(const DesktopDevice&) = delete;
+    DesktopDevice& operator=(const DesktopDevice&) = delete;
+
+    RunningPlatform platform() const override { return RunningPlatform::desktop; }
+    void vibrate() override;
+    TorchHandle& torch() override;
+
+    bool hasPermission(const std::string& permission) const override;
+    void requestPermission(const std::string& permission) override;
+
+    bool saveImageToGallery(std::shared_ptr<const std::vector<std::uint8_t>> png,
+                            const std::string& album, const std::string& fileName,
+                            std::function<void(bool ok)> done = {}) override;
+    void share(const std::string& text,
+               std::shared_ptr<const std::vector<std::uint8_t>> png) override;
+    bool openUrl(const std::string& url) override;
+
+    void quit() override { quitRequested_ = true; }
+    bool quitRequested() const override { return quitRequested_; }
+    void setScreenSleepNever() override;
+    void setMultiTouch(bool enabled) override { multiTouch_ = enabled; }
+    void setTargetFrameRate(int framesPerSecond) override { targetFrameRate_ = framesPerSecond; }
+    int targetFrameRate() const override { return targetFrameRate_; }
+
+    // What the desktop recorded.
+    bool multiTouch() const { return multiTouch_; }
+    bool screenSleepNever() const { return screenSleepNever_; }
+    const std::filesystem::path& galleryDir() const { return galleryDir_; }
+
+    // Delivers finished gallery writes (done callbacks, failure lines) and
+    // moves the overlays; the world's input hook calls it every frame.
+    void pump();
+    // Blocks until every queued gallery write has finished (their done
+    // callbacks still arrive at the next pump).
+    void waitForWrites();
+
+    // The share sheet, for tests and the demo: is it open, and press one of
+    // its buttons ("Copy text", "Save to folder", "Close") as a tap would.
+    bool shareSheetOpen() const;
+    bool pressShareButton(const std::string& label);
+    // Whether the vibration cue is on screen now.
+    bool vibrationShowing() const;
+    // Whether the torch glow is on screen now.
+    bool torchGlowShowing() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::filesystem::path galleryDir_;
+    bool quitRequested_ = false;
+    bool multiTouch_ = true;
+    bool screenSleepNever_ = false;
+    int targetFrameRate_ = 60;
+};
+
+}  // namespace engine

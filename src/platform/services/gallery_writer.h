@@ -1,0 +1,64 @@
+// The desktop gallery's writer: one background thread that writes PNG bytes
+// into <dir>/<album>/<name> atomically (a temporary file in the same folder,
+// fsync, rename, fsync of the folder), so a photo is never half-written.
+// Results are collected for the frame loop to deliver; the writer itself
+// never logs (the log belongs to the main thread). Destroying it flushes the
+// queue: every accepted write is finished first.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+// Writes bytes to folder/name through a temporary file and a rename; creates
+// the folder. On failure nothing is left behind and error says why.
+bool writeFileAtomically(const std::filesystem::path& folder, const std::string& name,
+                         const std::vector<std::uint8_t>& bytes, std::string& error);
+
+class GalleryWriter {
+public:
+    struct Job {
+        std::filesystem::path folder;
+        std::string name;
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+        std::function<void(bool ok)> done;
+    };
+    struct Result {
+        Job job;
+        bool ok = false;
+        std::string error;
+    };
+
+    GalleryWriter() = default;
+    ~GalleryWriter();
+    GalleryWriter(const GalleryWriter&) = delete;
+    GalleryWriter& operator=(const GalleryWriter&) = delete;
+
+    void enqueue(Job job);
+    // Finished writes since the last call, in the order they were queued.
+    std::vector<Result> takeResults();
+    // Blocks until the queue is empty and no write is running.
+    void waitIdle();
+
+private:
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<Job> queue_;
+    std::vector<Result> results_;
+    bool stopping_ = false;
+    bool busy_ = false;
+    std::thread thread_;  // started on the first write
+};
+
+}  // namespace engine

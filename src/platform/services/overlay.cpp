@@ -1,0 +1,104 @@
+#include "overlay.h"
+
+#include <memory>
+
+#include "platform/core/world.h"
+#include "platform/render/image.h"
+
+namespace engine::overlay {
+
+namespace {
+
+Sprite gradient(Edge edge) {
+    constexpr int length = 64;
+    const bool horizontal = edge == Edge::left || edge == Edge::right;
+    auto image = std::make_shared<Image>(horizontal ? length : 1, horizontal ? 1 : length);
+    for (int i = 0; i < length; ++i) {
+        // Distance from the glowing edge; rows run top to bottom.
+        const int fromEdge = (edge == Edge::left || edge == Edge::top) ? i : length - 1 - i;
+        const float t = 1.0f - static_cast<float>(fromEdge) / (length - 1);
+        const auto alpha = static_cast<std::uint8_t>(255.0f * t * t);
+        image->setPixel(horizontal ? i : 0, horizontal ? 0 : i, {255, 255, 255, alpha});
+    }
+    return Sprite::fromImage(std::move(image), 100);
+}
+
+}  // namespace
+
+Node& makeCanvas(World& world, const std::string& name, int sortingOrder) {
+    Node& node = world.createNode(name);
+    node.keepAcrossLoads();
+    node.add<ui::Canvas>().sortingOrder = sortingOrder;
+    return node;
+}
+
+Sprite solid() {
+    auto image = std::make_shared<Image>(1, 1);
+    image->setPixel(0, 0, {255, 255, 255, 255});
+    return Sprite::fromImage(std::move(image), 100);
+}
+
+Sprite edgeGlow(Edge edge) { return gradient(edge); }
+
+Vec2 screenSize(const World& world, const ui::Canvas& canvas) {
+    const float scale = canvas.scaleFor(world.screenWidth(), world.screenHeight());
+    if (scale <= 0) return canvas.referenceSize;
+    return {static_cast<float>(world.screenWidth()) / scale,
+            static_cast<float>(world.screenHeight()) / scale};
+}
+
+ui::Image& addPanel(Node& parent, const std::string& name, Vec2 size, Color color,
+                    bool raycastTarget) {
+    Node& node = parent.createChild(name);
+    auto& image = node.add<ui::Image>(solid());
+    image.size = size;
+    image.color = color;
+    image.preserveAspect = false;
+    image.raycastTarget = raycastTarget;
+    return image;
+}
+
+ui::Text& addText(Node& parent, const std::string& name, const std::string& text,
+                  float fontSize, Color color, Vec2 size) {
+    Node& node = parent.createChild(name);
+    auto& label = node.add<ui::Text>(text);
+    label.fontSize = fontSize;
+    label.color = color;
+    label.size = size;
+    label.raycastTarget = false;
+    return label;
+}
+
+Node& addEdgeGlows(Node& parent, const std::string& name, Color color, float thickness,
+                   Vec2 screen) {
+    Node& glows = parent.createChild(name);
+    const char* names[] = {"Left", "Right", "Top", "Bottom"};
+    for (int i = 0; i < 4; ++i) {
+        auto& image = glows.createChild(names[i]).add<ui::Image>(edgeGlow(static_cast<Edge>(i)));
+        image.color = color;
+        image.preserveAspect = false;
+        image.raycastTarget = false;
+    }
+    resizeEdgeGlows(glows, thickness, screen);
+    return glows;
+}
+
+void resizeEdgeGlows(Node& glows, float thickness, Vec2 screen) {
+    struct Place {
+        Vec2 anchor, pivot;
+        bool horizontal;
+    };
+    static constexpr Place places[] = {{{0, 0.5f}, {0, 0.5f}, true},
+                                       {{1, 0.5f}, {1, 0.5f}, true},
+                                       {{0.5f, 1}, {0.5f, 1}, false},
+                                       {{0.5f, 0}, {0.5f, 0}, false}};
+    for (std::size_t i = 0; i < 4 && i < glows.childCount(); ++i) {
+        auto* image = glows.children()[i]->get<ui::Image>();
+        if (!image) continue;
+        image->anchor = places[i].anchor;
+        image->pivot = places[i].pivot;
+        image->size = places[i].horizontal ? Vec2{thickness, screen.y} : Vec2{screen.x, thickness};
+    }
+}
+
+}  // namespace engine::overlay

@@ -1,0 +1,40 @@
+// Small helpers the desktop stand-ins share to draw over the game with the
+// ui widgets: a canvas node kept across scene loads, plain colour and edge
+// glow sprites, and full-screen sizes in reference pixels.
+#pragma once
+
+#include <string>
+
+#include "platform/core/node.h"
+#include "platform/render/sprite.h"
+#include "platform/ui/ui.h"
+
+namespace engine::overlay {
+
+// Canvas order of the stand-ins' overlays (above every game canvas).
+inline constexpr int kShareSheetOrder = 30000;
+inline constexpr int kDeviceCueOrder = 31000;
+inline constexpr int kAdOrder = 32000;
+
+// A top-level node with a screen canvas, kept across scene loads.
+Node& makeCanvas(World& world, const std::string& name, int sortingOrder);
+// One white pixel, to be tinted by an image's colour. (Made afresh for each
+// overlay, so no sprite outlives the renderer in a static.)
+Sprite solid();
+enum class Edge { left, right, top, bottom };
+// White fading to transparent away from the given screen edge.
+Sprite edgeGlow(Edge edge);
+// The screen's size in the canvas's reference pixels.
+Vec2 screenSize(const World& world, const ui::Canvas& canvas);
+// A plain colour image widget on a new child node.
+ui::Image& addPanel(Node& parent, const std::string& name, Vec2 size, Color color,
+                    bool raycastTarget);
+// A text label on a new child node (takes no pointer hits).
+ui::Text& addText(Node& parent, const std::string& name, const std::string& text,
+                  float fontSize, Color color, Vec2 size);
+// Four edge glows under a new child node, sized to the screen.
+Node& addEdgeGlows(Node& parent, const std::string& name, Color color, float thickness,
+                   Vec2 screen);
+void resizeEdgeGlows(Node& glows, float thickness, Vec2 screen);
+
+}  // namespace engine::overlay

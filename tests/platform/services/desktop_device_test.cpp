@@ -1,0 +1,320 @@
+// The desktop phone: the gallery writes photos safely and reports on the
+// frame loop, only https links are opened, the share sheet works from its
+// buttons, and the torch and vibration show on screen.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/render/image.h"
+#include "platform/services/desktop_device.h"
+#include "platform/services/gallery_writer.h"
+#include "platform/ui/ui.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        static std::atomic<int> counter{0};
+        path_ = fs::temp_directory_path() /
+                ("vestalo-gallery-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::shared_ptr<const std::vector<std::uint8_t>> photoPng(int w = 12, int h = 8) {
+    Image image(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, {static_cast<std::uint8_t>(x * 20), static_cast<std::uint8_t>(y * 30), 90, 255});
+    return std::make_shared<const std::vector<std::uint8_t>>(encodePng(image));
+}
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    if (!fs::exists(dir)) return names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), dir).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+DesktopDeviceConfig galleryAt(const fs::path& dir, bool denyStorage = false) {
+    DesktopDeviceConfig config;
+    config.galleryDir = dir;
+    config.denyStorage = denyStorage;
+    return config;
+}
+
+// A world with a desktop device, stepped by hand.
+struct Stage {
+    explicit Stage(DesktopDeviceConfig config = {}) {
+        config.world = &world;
+        if (!config.urlOpener) config.urlOpener = [this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        };
+        if (!config.clipboard) config.clipboard = [this](const std::string& text) {
+            clipboard = text;
+            return true;
+        };
+        device.emplace(std::move(config));
+        world.drawEnabled = false;
+        ui::installPointerDispatch(world);
+    }
+    void frame(double dt = 1.0 / 60.0) { world.frame(dt, {}); }
+    void advance(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) frame();
+    }
+
+    World world;
+    std::vector<std::string> opened;
+    std::string clipboard;
+    std::optional<DesktopDevice> device;  // destroyed before the world
+};
+
+
+TEST(DesktopGallery, RefusesUnsafeNamesAndWritesNothing) {
+    TempDir dir;
+    Stage stage(galleryAt(dir.path()));
+    log::LogCapture capture;
+    const std::pair<std::string, std::string> cases[] = {
+        {"Kelvaro", "../outside.png"}, {"Kelvaro", "a/b.png"},     {"Kelvaro", ""},
+        {"Kelvaro", ".hidden.png"},    {"..", "Vestalo0.png"},     {"", "Vestalo0.png"},
+        {"Kel/varo", "Vestalo0.png"},  {"Kelvaro", "x\\y.png"},
+        {"Kelvaro", std::string("a\0b.png", 7)},
+    };
+    for (const auto& [album, name] : cases) {
+        int calls = 0;
+        EXPECT_FALSE(stage.device->saveImageToGallery(photoPng(), album, name, [&](bool) { ++calls; }))
+            << album << " / " << name;
+        stage.frame();
+        EXPECT_EQ(calls, 0) << "a refused save reports nothing later";
+    }
+    stage.device->waitForWrites();
+    EXPECT_TRUE(filesIn(dir.path()).empty());
+    EXPECT_TRUE(filesIn(dir.path().parent_path() / "outside.png").empty());
+    EXPECT_EQ(capture.lines().size(), std::size(cases)) << "each refusal is logged";
+}
+
+TEST(DesktopGallery, WritesTheWholePngIntoTheAlbumAndReportsOnTheFrameLoop) {
+    TempDir dir;
+    Stage stage(galleryAt(dir.path()));
+    const auto png = photoPng(30, 20);
+    std::vector<bool> outcomes;
+    long long reportedFrame = -1;
+    ASSERT_TRUE(stage.device->saveImageToGallery(png, "Kelvaro", "Vestalo0.png", [&](bool ok) {
+        outcomes.push_back(ok);
+        reportedFrame = stage.world.time().frameCount;
+    }));
+    EXPECT_TRUE(outcomes.empty()) << "done never arrives inside the call";
+    stage.device->waitForWrites();
+    EXPECT_TRUE(outcomes.empty()) << "done waits for the frame loop";
+    stage.frame();
+    ASSERT_EQ(outcomes, std::vector<bool>{true});
+    EXPECT_EQ(reportedFrame, stage.world.time().frameCount);
+
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"Kelvaro/Vestalo0.png"})
+        << "no temporary file is left behind";
+    auto decoded = loadPng(dir.path() / "Kelvaro" / "Vestalo0.png");
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->width(), 30);
+    EXPECT_EQ(decoded->height(), 20);
+    EXPECT_EQ(decoded->pixel(3, 2), (Rgba8{60, 60, 90, 255}));
+}
+
+TEST(DesktopGallery, PendingWritesAreFlushedWhenTheDeviceGoesAway) {
+    TempDir dir;
+    {
+        Stage stage(galleryAt(dir.path()));
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(stage.device->saveImageToGallery(photoPng(), "Kelvaro",
+                                                         "Vestalo" + std::to_string(i) + ".png"));
+    }
+    EXPECT_EQ(filesIn(dir.path()).size(), 5u);
+}
+
+TEST(DesktopGallery, AFailedWriteIsLoggedAndReportedFalse) {
+    TempDir dir;
+    // A gallery "folder" that is a plain file: the album cannot be made.
+    const fs::path notAFolder = dir.path() / "file";
+    std::ofstream(notAFolder) << "x";
+    Stage stage(galleryAt(notAFolder));
+    log::LogCapture capture;
+    std::vector<bool> outcomes;
+    ASSERT_TRUE(stage.device->saveImageToGallery(photoPng(), "Kelvaro", "Vestalo0.png",
+                                                 [&](bool ok) { outcomes.push_back(ok); }));
+    stage.device->waitForWrites();
+    stage.frame();
+    EXPECT_EQ(outcomes, std::vector<bool>{false});
+    ASSERT_FALSE(capture.lines().empty());
+    EXPECT_NE(capture.lines().back().find("could not save Vestalo0.png"), std::string::npos);
+}
+
+TEST(AtomicWrite, ReplacesAnExistingFileWhole) {
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(dir.path() / "a", "f.png", {1, 2, 3, 4, 5}, error)) << error;
+    ASSERT_TRUE(writeFileAtomically(dir.path() / "a", "f.png", {9}, error)) << error;
+    std::ifstream in(dir.path() / "a" / "f.png", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes, std::vector<char>{9});
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"a/f.png"});
+}
+
+TEST(DesktopPermissions, GrantedUnlessStartedWithDenyStorage) {
+    Stage granted;
+    EXPECT_TRUE(granted.device->hasPermission(kWriteExternalStorage));
+    EXPECT_TRUE(granted.device->hasPermission(kReadExternalStorage));
+
+    TempDir dir;
+    Stage denied(galleryAt(dir.path(), true));
+    for (const char* p : {kWriteExternalStorage, kReadExternalStorage}) {
+        EXPECT_FALSE(denied.device->hasPermission(p));
+        denied.device->requestPermission(p);
+        denied.frame();
+        EXPECT_FALSE(denied.device->hasPermission(p)) << "a request stays refused";
+    }
+    EXPECT_FALSE(denied.device->saveImageToGallery(photoPng(), "Kelvaro", "Vestalo0.png"));
+    denied.device->waitForWrites();
+    EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+TEST(DesktopUrl, OnlyHttpsReachesTheOpener) {
+    Stage stage;
+    log::LogCapture capture;
+    const std::pair<std::string, bool> cases[] = {
+        {"https://example.org/privacy", true}, {"HTTPS://example.org", true},
+        {"http://example.org", false},         {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},        {"https://", false},
+        {"https://exa mple.org", false},       {"market://details?id=x", false},
+    };
+    std::vector<std::string> expected;
+    for (const auto& [url, ok] : cases) {
+        EXPECT_EQ(stage.device->openUrl(url), ok) << url;
+        if (ok) expected.push_back(url);
+    }
+    EXPECT_EQ(stage.opened, expected);
+    EXPECT_EQ(capture.lines().size(), 6u) << "each refusal is logged";
+}
+
+TEST(DesktopUrl, AFailingOpenerReportsFalse) {
+    DesktopDeviceConfig config;
+    config.urlOpener = [](const std::string&) { return false; };
+    Stage stage(std::move(config));
+    EXPECT_FALSE(stage.device->openUrl("https://example.org"));
+}
+
+TEST(DesktopShareSheet, ShowsThePhotoAndTextAndItsButtonsWork) {
+    TempDir dir;
+    Stage stage(galleryAt(dir.path()));
+    const auto png = photoPng(40, 20);
+    stage.device->share("In Vestalo I Achieve  12 Views", png);
+    EXPECT_TRUE(stage.device->shareSheetOpen());
+    Node* sheet = stage.world.find("Share sheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->keptAcrossLoads());
+    Node* photo = sheet->find("Panel/Photo");
+    ASSERT_NE(photo, nullptr);
+    ASSERT_NE(photo->get<ui::Image>(), nullptr);
+    EXPECT_EQ(photo->get<ui::Image>()->sprite.image()->width(), 40);
+    EXPECT_EQ(sheet->find("Panel/Message")->get<ui::Text>()->text, "In Vestalo I Achieve  12 Views");
+
+    // The sheet takes taps: nothing under it reaches the game.
+    stage.frame();
+    EXPECT_NE(ui::widgetAt(stage.world, {10, 10}), nullptr);
+
+    EXPECT_TRUE(stage.device->pressShareButton("Copy text"));
+    EXPECT_EQ(stage.clipboard, "In Vestalo I Achieve  12 Views");
+
+    EXPECT_TRUE(stage.device->pressShareButton("Save to folder"));
+    stage.device->waitForWrites();
+    stage.frame();
+    const auto files = filesIn(dir.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].rfind("Shared/", 0), 0u) << files[0];
+
+    EXPECT_TRUE(stage.device->pressShareButton("Close"));
+    stage.frame();
+    EXPECT_FALSE(stage.device->shareSheetOpen());
+    EXPECT_EQ(stage.world.find("Share sheet"), nullptr);
+    EXPECT_FALSE(stage.device->pressShareButton("Close"));
+}
+
+TEST(DesktopShareSheet, ADamagedImageStillShowsTheText) {
+    Stage stage;
+    log::LogCapture capture;
+    stage.device->share("hello", std::make_shared<const std::vector<std::uint8_t>>(10, 7));
+    EXPECT_TRUE(stage.device->shareSheetOpen());
+    Node* sheet = stage.world.find("Share sheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->find("Panel/Photo"), nullptr);
+    EXPECT_EQ(sheet->find("Panel/Message")->get<ui::Text>()->text, "hello");
+}
+
+TEST(DesktopCues, TorchGlowFollowsTheTorchAndTakesNoTaps) {
+    Stage stage;
+    TorchHandle& torch = stage.device->torch();
+    EXPECT_EQ(&torch, &stage.device->torch());
+    EXPECT_FALSE(stage.device->torchGlowShowing());
+    torch.on();
+    stage.frame();
+    EXPECT_TRUE(torch.isOn());
+    EXPECT_TRUE(stage.device->torchGlowShowing());
+    EXPECT_TRUE(stage.world.find("Device cues")->keptAcrossLoads());
+    EXPECT_EQ(ui::widgetAt(stage.world, {5, 540}), nullptr) << "the glow lets taps through";
+    torch.off();
+    stage.frame();
+    EXPECT_FALSE(torch.isOn());
+    EXPECT_FALSE(stage.device->torchGlowShowing());
+}
+
+TEST(DesktopCues, VibrationFlashesBrieflyInRealTime) {
+    Stage stage;
+    stage.frame();
+    stage.world.setTimeScale(0);  // an advert holds the game; the cue still ends
+    stage.device->vibrate();
+    EXPECT_TRUE(stage.device->vibrationShowing());
+    stage.advance(0.1);
+    EXPECT_TRUE(stage.device->vibrationShowing());
+    EXPECT_EQ(ui::widgetAt(stage.world, {5, 540}), nullptr);
+    stage.advance(0.5);
+    EXPECT_FALSE(stage.device->vibrationShowing());
+}
+
+TEST(DesktopSettings, RecordsWhatTheGameAsks) {
+    Stage stage;
+    EXPECT_EQ(stage.device->platform(), RunningPlatform::desktop);
+    stage.device->setTargetFrameRate(140);
+    EXPECT_EQ(stage.device->targetFrameRate(), 140);
+    stage.device->setMultiTouch(false);
+    EXPECT_FALSE(stage.device->multiTouch());
+    stage.device->setScreenSleepNever();
+    EXPECT_TRUE(stage.device->screenSleepNever());
+    EXPECT_FALSE(stage.device->quitRequested());
+    stage.device->quit();
+    EXPECT_TRUE(stage.device->quitRequested());
+}
+
+}  // namespace
+}  // namespace engine
