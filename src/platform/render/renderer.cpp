@@ -446,8 +446,11 @@ void Renderer::drawWidget(const ui::Widget& widget, int width, int height) {
         }
     } else if (auto* text = dynamic_cast<const ui::Text*>(&widget)) {
         if (text->text.empty() || text->color.a <= 0) return;
+        // Reference pixels to screen pixels here, node scales included (a label can pop).
         const ui::Canvas* canvas = widget.canvas();
-        const float scale = canvas ? canvas->scaleFor(width, height) : 1.0f;
+        const float scale = widget.size.y > 0 ? rect.height / widget.size.y
+                            : canvas         ? canvas->scaleFor(width, height)
+                                             : 1.0f;
         const float px = text->fontSize * scale;
         int tw = 0, th = 0;
         SDL_Texture* t = textTexture(text->text, px, text->color, text->outline, text->outline.a > 0, tw, th);
