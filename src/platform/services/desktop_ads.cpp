@@ -128,10 +128,6 @@ struct DesktopAds::Impl {
         });
         closeLabel = &overlay::addText(closeLook.node(), "Label", rewarded ? "Skip" : "Close", 48,
                                        Color::white(), {240, 100});
-        // The label sits on the button, which is anchored to the corner.
-        closeLabel->anchor = closeLook.anchor;
-        closeLabel->pivot = {0.5f, 0.5f};
-        closeLabel->node().setLocalPosition({-130, -60, 0});
         // An interstitial can be closed only once its time is up.
         closeLook.node().setActive(rewarded);
 
@@ -214,10 +210,8 @@ struct DesktopAds::Impl {
             button.onClick(button, [token, self] {
                 if (!token.expired()) self->clickBannerStrip();
             });
-            auto& label = overlay::addText(strip.node(), "Label", "Test banner", 56,
+            overlay::addText(strip.node(), "Label", "Test banner", 56,
                                            {0.25f, 0.15f, 0.1f, 1}, {900, 120});
-            label.anchor = strip.anchor;
-            label.node().setLocalPosition({0, 75, 0});
             bannerCanvas = node.weak();
             canvasNode = &node;
         }
