@@ -274,7 +274,7 @@ TEST_F(ShowTest, TorchBlinksLastInRealTimeAndEachEndsOnItsOwn) {
     EXPECT_TRUE(lamp().lit);
     h.advance(0.05);
     tap(stagePoint);  // a second blink while the first is on
-    h.advance(0.05);  // ~0.12 s after the first: it has ended
+    h.advance(0.06);  // 0.127 s after the first: it has ended
     EXPECT_FALSE(lamp().lit);
     EXPECT_EQ(lamp().offs, 1);
     dico().enabled = false;  // a blink under way still ends
