@@ -1,0 +1,148 @@
+#include "autoplay.h"
+
+#include "Scriptes/StartUpDressController.h"
+#include "platform/core/log.h"
+#include "platform/ui/ui.h"
+#include "scenes.h"
+
+namespace scenes {
+
+Autoplay::Autoplay(engine::World& world, std::uint64_t seed) : world_(world), random_(seed) {}
+
+void Autoplay::tap(float x, float y, engine::Input& in) {
+    in.pointerDown = true;
+    in.pointerPosition = {x, y};
+    ++taps_;
+    acted();
+}
+
+bool Autoplay::tapWidget(const std::string& path, engine::Input& in) {
+    engine::Node* node = world_.find(path);
+    if (!node || !node->activeInHierarchy()) return false;
+    auto* widget = node->get<engine::ui::Widget>();
+    if (!widget) return false;
+    const auto r = widget->screenRect();
+    tap(r.x + r.width / 2, r.y + r.height / 2, in);
+    return true;
+}
+
+bool Autoplay::wait(double seconds) { return now() - lastAction_ >= seconds; }
+
+engine::Input Autoplay::nextInput() {
+    engine::Input in;
+    if (finished_) return in;
+
+    // An advert covers the game: close it once its close button is there.
+    if (adShowing && adShowing()) {
+        if (adSince_ < 0) adSince_ = now();
+        if (now() - adSince_ > 5.5 && closeAd) {
+            closeAd();
+            adSince_ = -1;
+            acted();
+        }
+        return in;
+    }
+    adSince_ = -1;
+    if (shareSheetOpen && shareSheetOpen()) {
+        if (wait(1.2) && closeShareSheet) {
+            closeShareSheet();
+            acted();
+        }
+        return in;
+    }
+
+    switch (world_.sceneIndex()) {
+        case kMenuScene:
+            if (engine::Node* consent = world_.find("Canvas/PrivacyPopup"); consent && consent->activeSelf()) {
+                if (wait(0.6)) tapWidget("Canvas/PrivacyPopup/Panel/Accept", in);
+            } else if (wait(1.0)) {
+                tapWidget("Canvas/Play", in);
+            }
+            break;
+        case kDressUpScene: {
+            engine::Node* showStage = world_.find("ShowStage");
+            if (showStage && showStage->activeSelf())
+                show(in);
+            else
+                dressUp(in);
+            break;
+        }
+        case kCollectionScene:
+            if (playedThrough_ && wait(1.0)) finished_ = true;
+            break;
+        default:
+            break;
+    }
+    return in;
+}
+
+void Autoplay::dressUp(engine::Input& in) {
+    StartUpDressController* dress = StartUpDressController::instance.get();
+    if (!dress || !dress->enabled) return;
+    if (dress->State != lastStep_) {
+        lastStep_ = dress->State;
+        stepReshuffles_ = 0;
+        clickableSeen_ = false;
+        if (lastStep_ >= 1 && lastStep_ <= 6 && onMoment) onMoment("step" + std::to_string(lastStep_));
+    }
+    // The pet offer: take it once it has slid in.
+    for (engine::Node* button : dress->petbtns) {
+        if (button && button->activeSelf() && !pickedPet_ && wait(0.6) && random_.randomInt(0, 3) == 0) {
+            if (tapWidget("Canvas/DressUpHud/PetOffer/" + button->name(), in)) {
+                pickedPet_ = true;
+                return;
+            }
+        }
+    }
+    if (!dress->ClickAbles) {
+        clickableSeen_ = false;
+        return;
+    }
+    if (!clickableSeen_) {
+        clickableSeen_ = true;
+        clickableSince_ = now();
+    }
+    if (now() - clickableSince_ < 0.4 || !wait(0.3)) return;
+    if (stepReshuffles_ < 1 && random_.randomInt(0, 5) == 0) {
+        if (tapWidget("Canvas/DressUpHud/Reshuffle", in)) {
+            ++stepReshuffles_;
+            ++reshuffles_;
+            return;
+        }
+    }
+    const float w = static_cast<float>(world_.screenWidth()), h = static_cast<float>(world_.screenHeight());
+    const bool right = random_.randomInt(0, 2) == 1;
+    tap(right ? w * 0.72f : w * 0.28f, h * 0.5f, in);
+}
+
+void Autoplay::show(engine::Input& in) {
+    if (!showSeen_) {
+        showSeen_ = true;
+        acted();
+        if (onMoment) onMoment("show");
+    }
+    engine::Node* panel = world_.find("PhotoCanvas/SharePanel");
+    if (panel && panel->activeSelf()) {
+        if (!shareSeen_) {
+            shareSeen_ = true;
+            acted();
+            return;
+        }
+        if (!shared_ && wait(1.0)) {
+            if (onMoment) onMoment("share");
+            shared_ = tapWidget("PhotoCanvas/SharePanel/Panel/Share", in);
+            return;
+        }
+        if (shared_ && wait(1.5)) {
+            if (tapWidget("PhotoCanvas/SharePanel/Panel/Next", in)) playedThrough_ = true;
+        }
+        return;
+    }
+    // Taps on the stage make the counters climb faster.
+    if (wait(0.5 + random_.range(0, 0.6f))) {
+        const float w = static_cast<float>(world_.screenWidth()), h = static_cast<float>(world_.screenHeight());
+        tap(w * random_.range(0.3f, 0.7f), h * random_.range(0.35f, 0.6f), in);
+    }
+}
+
+}  // namespace scenes

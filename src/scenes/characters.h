@@ -1,0 +1,43 @@
+// The girl, the rabbit and the pets, assembled from their layered art, with
+// their animation clips. The wardrobe arrays come back in the order the
+// dress-up controller expects (item 0 of each category is the first-launch
+// outfit).
+#pragma once
+
+#include <vector>
+
+#include "builder.h"
+
+namespace scenes {
+
+struct Girl {
+    engine::Node* group = nullptr;  // the character group the stage switch moves
+    engine::Node* body = nullptr;   // the animated figure
+    engine::AnimController* anim = nullptr;
+    std::vector<engine::Node*> dresses, skirts, shoes, accessories, hairs, faces;
+    std::vector<engine::Node*> sleeveRightUpper, sleeveRightLower, sleeveLeftUpper, sleeveLeftLower;
+    std::vector<engine::SpriteRenderer*> skin;  // tinted body parts
+};
+
+// The skin tones "col1" .. "col4" (and one more, drawn at random only).
+std::vector<engine::Color> skinPalette();
+
+// Builds the girl under `parent` with her soles at the parent's origin.
+Girl buildGirl(const N& parent);
+
+struct Rabbit {
+    engine::Node* root = nullptr;  // carries the AnimController and the bubble events
+    engine::AnimController* anim = nullptr;
+};
+// The rabbit figure goes under `root` at `at`; its clips' events are the
+// bubble operations (see dressup scene).
+Rabbit buildRabbit(const N& root, engine::Vec2 at, float scale);
+
+// A pet sprite node named "petN" (N = 1..6) with a gentle idle bounce clip.
+engine::Node* buildPet(const N& parent, int number, const std::string& layer, int order);
+
+// Counts of each category the art provides.
+inline constexpr int kHairs = 5, kDresses = 9, kSkirts = 5, kShoes = 3, kAccessories = 3,
+                     kFaces = 3, kPets = 6;
+
+}  // namespace scenes

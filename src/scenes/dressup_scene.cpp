@@ -1,0 +1,412 @@
+// Scene 1: the dress-up stage and, below it in the same scene, the show.
+//
+// World layout (world units; the main camera follows the character group):
+//   dress-up: the girl's soles at (0, -2.05), the camera centred on (0, 0);
+//             bubbles left and right of her, the six step icons in a row on
+//             top, the rabbit at the bottom left;
+//   show:     the stage switch moves the girl to (0.4, -16.05), so the show
+//             is centred on (0.4, -14).
+#include <string>
+
+#include "Flashlight/FlashlightPlugin.h"
+#include "ScreenShoot/ScreenshotController.h"
+#include "ScreenShoot/SharingController.h"
+#include "Scriptes/BubbleAnimation.h"
+#include "Scriptes/CharcterAnimationComplete.h"
+#include "Scriptes/DicoController.h"
+#include "Scriptes/StartUpDressController.h"
+#include "Scriptes/Switchsce.h"
+#include "Scriptes/flashoff.h"
+#include "characters.h"
+#include "common.h"
+#include "device/Android.h"
+#include "old Script/Game_level_menu_controller.h"
+#include "old Script/soundcontroll.h"
+#include "scenes.h"
+
+namespace scenes {
+
+using engine::AnimClip;
+using engine::AnimProperty;
+using engine::Color;
+using engine::Node;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+constexpr Vec3 kGirlAtDressUp{0, -2.05f, 0};
+constexpr Vec3 kCameraOffset{0, 2.05f, 0};
+constexpr Vec3 kShowCentre{0.4f, -14.0f, 0};
+constexpr float kBubbleX = 2.75f, kBubbleY = 0.35f;
+constexpr float kItemFit = 1.25f;  // world units an offered item may fill in its bubble
+
+const char* kStepIcons[] = {"icon_hair", "icon_dress", "icon_skirt",
+                            "icon_acc",  "icon_shoes", "icon_face"};
+
+engine::Particles& burst(const N& at, const std::string& art, int count, Color color,
+                         float speedMax, float gravity) {
+    auto& p = at.add<engine::Particles>();
+    p.sprite = at.assets().sprite(art);
+    p.settings.count = count;
+    p.settings.speedMin = speedMax * 0.35f;
+    p.settings.speedMax = speedMax;
+    p.settings.gravity = gravity;
+    p.settings.color = color;
+    p.settings.sizeStart = 0.35f;
+    p.settings.sizeEnd = 0.08f;
+    return p;
+}
+
+// One offered item inside a bubble: a node named like the wardrobe item
+// with its picture scaled to fit.
+Node* offer(const N& items, const std::string& name, const std::string& art,
+            const std::string& behindArt = {}) {
+    N n = items.child(name);
+    auto& sprite = n.sprite(art, "Bubbles", 5);
+    const Vec2 size = sprite.sprite.worldSize();
+    const float fit = std::min(kItemFit / std::max(size.x, 0.01f), kItemFit / std::max(size.y, 0.01f));
+    n.scale(std::min(fit, 2.5f));
+    if (!behindArt.empty()) n.child("Behind").sprite(behindArt, "Bubbles", 4);
+    n.active(false);
+    return n;
+}
+
+struct Bubble {
+    Node* node = nullptr;
+    Node* ring = nullptr;
+    Node* items = nullptr;
+};
+
+Bubble buildBubble(const N& stage, const std::string& name, float x, const std::string& art) {
+    N ring = stage.child(name + "Ring").at(x, kBubbleY);
+    ring.sprite("stage/ring.svg", "Bubbles", 0, {0.5f, 1.0f - 200.0f / 420.0f});
+    N b = stage.child(name).at(x, kBubbleY).scale(0);
+    b.sprite(art, "Bubbles", 1, {0.5f, 1.0f - 200.0f / 420.0f});
+    N items = b.child("Items");
+    // Children 1 and 2 light up once both offers were presented.
+    b.child("SparkleA").at(-0.7f, 0.7f).scale(0.9f).sprite("fx/sparkle.svg", "Bubbles", 7);
+    b.child("SparkleB").at(0.75f, -0.55f).scale(0.7f).sprite("fx/sparkle.svg", "Bubbles", 7);
+    return {b, ring, items};
+}
+
+// Fills both bubbles' offer lists, category by category, and returns them.
+void buildOffers(StartUpDressController& dress, Node& left, Node& right, Assets& assets) {
+    (void)assets;
+    auto fill = [&](Node& items, StartUpDressController::Nodes& hair, StartUpDressController::Nodes& dresses,
+                    StartUpDressController::Nodes& skirts, StartUpDressController::Nodes& accs,
+                    StartUpDressController::Nodes& shoes, StartUpDressController::Nodes& faces,
+                    StartUpDressController::Nodes& all) {
+        N it(items, assets);
+        auto add = [&](StartUpDressController::Nodes& list, Node* n) {
+            list.push_back(n);
+            all.push_back(n);
+        };
+        for (int i = 1; i <= kHairs; ++i)
+            add(hair, offer(it, "hair" + std::to_string(i), "girl/hair" + std::to_string(i) + ".svg",
+                            "girl/hair" + std::to_string(i) + "_back.svg"));
+        for (int i = 1; i <= kDresses; ++i)
+            add(dresses, offer(it, "dress" + std::to_string(i), "girl/dress" + std::to_string(i) + ".svg"));
+        for (int i = 1; i <= kSkirts; ++i)
+            add(skirts, offer(it, "skirt" + std::to_string(i), "girl/skirt" + std::to_string(i) + ".svg"));
+        for (int i = 1; i <= kAccessories; ++i)
+            add(accs, offer(it, "acc" + std::to_string(i), "girl/acc" + std::to_string(i) + ".svg"));
+        for (int i = 1; i <= kShoes; ++i)
+            add(shoes, offer(it, "shoes" + std::to_string(i), "girl/shoes" + std::to_string(i) + ".svg"));
+        for (int i = 1; i <= kFaces; ++i)
+            add(faces, offer(it, "face" + std::to_string(i), "girl/face" + std::to_string(i) + ".svg",
+                             "girl/body_head.svg"));
+    };
+    // The first lists sit in the left bubble, the second ones in the right.
+    fill(left, dress.UIHair, dress.UIDress, dress.UISkirt, dress.UIAccories, dress.UIShoes,
+         dress.UIExpersion, dress.AllLeftSideItem);
+    fill(right, dress.UIHair2, dress.UIDress2, dress.UISkirt2, dress.UIAccories2, dress.UIShoes2,
+         dress.UIExpersion2, dress.AllRightSideItem);
+}
+
+// The rabbit's presentation of a pair: pop away what is left, grow, present
+// the left offer ("This one" ... "or"), the right one ("this one?"), then
+// taps are open. About two seconds from a step's start to taps enabled.
+AnimClip presentation(const char* name, bool firstStep) {
+    AnimClip c{name, 2.0f, false, {}, {}};
+    c.event(0.0f, firstStep ? "DecreasAllSize2" : "DecreasAllSize");
+    c.event(0.3f, "IncreaseAllSize");
+    c.event(0.65f, "IncreaseLeftSize");
+    c.event(1.3f, "IncreaseRightSize");
+    c.event(1.75f, "ClickAbless");
+    // A happy hop and a wave while presenting.
+    c.key("Figure/Hop", AnimProperty::positionY, {{0, 0}, {0.15f, 0.25f}, {0.3f, 0}, {0.45f, 0.12f}, {0.6f, 0}, {2.0f, 0}});
+    c.key("Figure/Hop/ArmL", AnimProperty::rotation, {{0.5f, 0}, {0.65f, 120}, {1.0f, 100}, {1.2f, 0}});
+    c.key("Figure/Hop/ArmR", AnimProperty::rotation, {{1.15f, 0}, {1.3f, -120}, {1.65f, -100}, {1.85f, 0}});
+    c.key("Figure/Hop/Head", AnimProperty::rotation, {{0.5f, 0}, {0.65f, 10}, {1.2f, 10}, {1.3f, -10}, {1.85f, -10}, {2.0f, 0}});
+    return c;
+}
+
+AnimClip rabbitDance() {
+    AnimClip c{"dance", 1.0f, true, {}, {}};
+    c.key("Figure/Hop", AnimProperty::positionY, {{0, 0}, {0.25f, 0.22f}, {0.5f, 0}, {0.75f, 0.22f}, {1.0f, 0}});
+    c.key("Figure/Hop/ArmL", AnimProperty::rotation, {{0, 140}, {0.5f, 100}, {1.0f, 140}});
+    c.key("Figure/Hop/ArmR", AnimProperty::rotation, {{0, -100}, {0.5f, -140}, {1.0f, -100}});
+    c.key("Figure/Hop/Head", AnimProperty::rotation, {{0, -8}, {0.5f, 8}, {1.0f, -8}});
+    return c;
+}
+
+// A step icon: 0 base, 1 marked (the step began), 2 done, 3 glow, 4 sparkle,
+// 5 the icon itself (it pulses on landing).
+Node* stepIcon(const N& row, int index, float x) {
+    N icon = row.child(std::string("Step") + std::to_string(index + 1)).at(x, 0).scale(0.85f);
+    icon.child("Base").sprite("ui/step_base.svg", "Front", 1);
+    icon.child("Marked").active(false).sprite("ui/step_marked.svg", "Front", 3);
+    icon.child("Done").at(0.22f, -0.22f).scale(0.6f).active(false).sprite("ui/step_done.svg", "Front", 6);
+    icon.child("Glow").sprite("ui/step_pulse.svg", "Front", 0);
+    icon.child("Sparkle").at(-0.3f, 0.3f).scale(0.5f).active(false).sprite("fx/sparkle.svg", "Front", 7);
+    icon.child("Icon").sprite(std::string("ui/") + kStepIcons[index] + ".svg", "Front", 4);
+    return icon;
+}
+
+}  // namespace
+
+void buildDressUpScene(engine::World& world, SceneContext& context) {
+    Assets& assets = context.assets;
+
+    // ---------------------------------------------------------------- characters
+    N characters = root(world, assets, "Characters").at(kGirlAtDressUp.x, kGirlAtDressUp.y).scale(0.92f);
+    Girl girl = buildGirl(characters);
+    girl.body->add<CharcterAnimationComplete>();
+    CameraRig rig = buildCameraRig(world, assets, kGirlAtDressUp + kCameraOffset, characters, kCameraOffset);
+
+    // ---------------------------------------------------------------- dress-up stage
+    N stage = root(world, assets, "DressUpStage");
+    N bg1 = stage.child("Bedroom");
+    bg1.sprite("stage/dressup_bg1.svg", "Background", 0);
+    N bg2 = stage.child("Garden");
+    bg2.sprite("stage/dressup_bg2.svg", "Background", 0);
+    stage.child("Spot").at(0, -2.0f).sprite("stage/floor_spot.svg", "Default", 0);
+    N point = stage.child("Point").at(0, 0);
+
+    N controllerNode = root(world, assets, "DressUp");
+    auto& dress = controllerNode.add<StartUpDressController>();
+    dress.cam = rig.camera;
+    dress.DressTop = girl.dresses;
+    dress.DressRightArmtop = girl.sleeveRightUpper;
+    dress.DressRighArmLower = girl.sleeveRightLower;
+    dress.DressLeftArmtop = girl.sleeveLeftUpper;
+    dress.DressLeftArmLower = girl.sleeveLeftLower;
+    dress.Skirt = girl.skirts;
+    dress.Shoes = girl.shoes;
+    dress.Accsories = girl.accessories;
+    dress.Hairs = girl.hairs;
+    dress.Expersions = girl.faces;
+    dress.PArts = girl.skin;
+    dress.colors = skinPalette();
+    dress.Characteran = girl.anim;
+    dress.Point = point;
+    dress.bg1 = bg1;
+    dress.bg2 = bg2;
+    dress.temp = controllerNode.child("ReshuffleTimer");
+
+    Bubble left = buildBubble(stage, "LeftBubble", -kBubbleX, "stage/bubble_left.svg");
+    Bubble right = buildBubble(stage, "RightBubble", kBubbleX, "stage/bubble_right.svg");
+    buildOffers(dress, *left.items, *right.items, assets);
+    dress.LeftBubble = left.node;
+    dress.RightBubble = right.node;
+    dress.ring1 = right.ring;
+    dress.ring2 = left.ring;
+
+    N fx = stage.child("Effects");
+    const Color lilac = Color::hex(0xd9b8ff), gold = Color::hex(0xffd866), white = Color::white();
+    dress.LeftExpo = &burst(fx.child("LeftExpo").at(-kBubbleX, kBubbleY), "fx/sparkle.svg", 18, gold, 3.5f, -2);
+    dress.RightExpo = &burst(fx.child("RightExpo").at(kBubbleX, kBubbleY), "fx/sparkle.svg", 18, gold, 3.5f, -2);
+    dress.SmokePOp = &burst(fx.child("SmokePOp").at(0, 0.1f), "fx/smoke.svg", 16, white, 2.2f, 0.5f);
+
+    N icons = stage.child("StepIcons").at(0, 1.92f);
+    for (int k = 0; k < 6; ++k) dress.UIbuttons.push_back(stepIcon(icons, k, -2.0f + 0.8f * k));
+
+    // The rabbit presents each pair; its clips drive the bubbles.
+    N rabbitRoot = stage.child("Rabbit");
+    Rabbit rabbit = buildRabbit(rabbitRoot, {-4.25f, -2.2f}, 0.62f);
+    rabbit.anim->addTriggerState("action", presentation("action", false));
+    rabbit.anim->addTriggerState("action2", presentation("action2", true));
+    dress.Rabbitan = rabbit.anim;
+    auto& bubbles = rabbitRoot.add<BubbleAnimation>();
+    bubbles.BubbleLeft = left.node;
+    bubbles.BubbleRight = right.node;
+    bubbles.ring1 = right.ring;
+    bubbles.ring2 = left.ring;
+    bubbles.Impact1 = &burst(fx.child("Impact1").at(kBubbleX, kBubbleY), "fx/smoke.svg", 12, lilac, 2.5f, 0);
+    bubbles.Impact2 = &burst(fx.child("Impact2").at(-kBubbleX, kBubbleY), "fx/smoke.svg", 12, lilac, 2.5f, 0);
+    bubbles.impact3 = &burst(fx.child("Impact3").at(kBubbleX, kBubbleY), "fx/confetti.svg", 14, white, 3, -3);
+    bubbles.impact4 = &burst(fx.child("Impact4").at(-kBubbleX, kBubbleY), "fx/confetti.svg", 14, white, 3, -3);
+    N voices = rabbitRoot.child("Voices");
+    bubbles.Voiceleft = &voices.child("Left").sound("voice/left.ogg");
+    bubbles.VoiceOr = &voices.child("Or").sound("voice/or.ogg");
+    bubbles.VoiceRight = &voices.child("Right").sound("voice/right.ogg");
+    bubbles.Expo = &voices.child("Pop").sound("sfx/pop.wav", 0.8f);
+
+    N sounds = controllerNode.child("Sounds");
+    dress.coolsound = &sounds.child("Cool").sound("voice/cool.ogg");
+    dress.wowsound = &sounds.child("Wow").sound("voice/wow.ogg");
+    dress.awesomesound = &sounds.child("Awesome").sound("voice/awesome.ogg");
+    dress.amazingsound = &sounds.child("Amazing").sound("voice/amazing.ogg");
+    dress.uinormalsound = &sounds.child("Click").sound("sfx/click.wav", 0.9f);
+    dress.tapuileftorrightsound = &sounds.child("Tap").sound("sfx/tap_side.wav");
+    dress.dresstopsound = &sounds.child("Land").sound("sfx/land.wav");
+
+    // ---------------------------------------------------------------- dress-up HUD
+    N hud = canvas(world, assets, "Canvas", 1);
+    N dressHud = hud.child("DressUpHud");
+    N comment = dressHud.child("Comment").at(0, 230);
+    dress.comment = &comment.text("", 110, Color::hex(0xff5fa2), {700, 160});
+    comment.child("Burst").at(0, 0).image("ui/comment_burst.svg").raycastTarget = false;
+    comment.active(false);
+
+    N reshuffle = iconButton(dressHud, "Reshuffle", "ui/btn_reshuffle.svg", -130, 130, 1, 0);
+    reshuffle.node().get<engine::ui::Button>()->onClick(dress, &StartUpDressController::ReShafulStateChange);
+
+    N petPanel = dressHud.child("PetPanel").at(170, -170);
+    petPanel.anchor(0, 1).image("ui/pet_panel.svg").raycastTarget = false;
+    for (int k = 1; k <= kPets; ++k) {
+        N shown = petPanel.child("Pet" + std::to_string(k));
+        shown.image("pets/pet" + std::to_string(k) + ".svg").size = {200, 200};
+        shown.active(false);
+    }
+    dress.petsui = petPanel;
+    N petOffer = dressHud.child("PetOffer").at(-130, 40);
+    petOffer.anchor(1, 0.5f);
+    for (int k = 1; k <= kPets; ++k) {
+        N button = petOffer.child("PetButton" + std::to_string(k)).at(420, 0);
+        button.anchor(1, 0.5f).image("ui/pet_button.svg");
+        button.child("Pet").image("pets/pet" + std::to_string(k) + ".svg").size = {150, 150};
+        button.button().onClick(dress, [&dress, k] { dress.ClickPet(k); });
+        button.active(false);
+        dress.petbtns.push_back(button);
+    }
+
+    N menuNode = root(world, assets, "Menu");
+    menuNode.add<Game_level_menu_controller>();
+    soundcontroll& sc = buildSettings(hud, menuNode, true);
+    N home = iconButton(hud, "HomeButton", "ui/btn_home.svg", -300, -110, 1, 1);
+    home.node().get<engine::ui::Button>()->onClick(sc, &soundcontroll::Home);
+
+    // ---------------------------------------------------------------- show stage
+    N show = root(world, assets, "ShowStage").at(kShowCentre.x, kShowCentre.y);
+    auto& dico = show.add<DicoController>();
+    N sbg1 = show.child("Theatre").scale(1.35f);
+    sbg1.sprite("stage/show_bg1.svg", "Background", 0);
+    N sbg2 = show.child("Disco").scale(1.35f);
+    sbg2.sprite("stage/show_bg2.svg", "Background", 0);
+    dico.bg1 = sbg1;
+    dico.bg2 = sbg2;
+    dico.Characters = girl.anim;
+    show.child("Spot").at(0.1f, -2.0f).scale(1.3f).sprite("stage/floor_spot.svg", "Default", 0);
+    N pets = show.child("Pets").at(2.2f, -2.05f);
+    for (int k = 1; k <= kPets; ++k) dico.pets.push_back(N(*buildPet(pets, k, "Character", 20), assets).active(false));
+    N dancer = show.child("Rabbit");
+    Rabbit showRabbit = buildRabbit(dancer, {-2.6f, -2.1f}, 0.7f);
+    showRabbit.anim->setIdle(rabbitDance());
+    N hearts = show.child("Hearts");
+    dico.Heartsss = &burst(hearts, "fx/heart.svg", 14, Color::hex(0xff6fae), 4, -3);
+    dico.Heartsss->settings.direction = 90;
+    dico.Heartsss->settings.spread = 100;
+    dico.bastap = &show.child("TapSound").sound("sfx/heart_tap.wav");
+    dico.norm = &show.child("Click").sound("sfx/click.wav", 0.9f);
+    dico.homebtn = home;
+    dico.setinh = hud.node().find("SettingsButton");
+    dico.flashon = assets.sprite("ui/torch_on.svg");
+    dico.flashoff = assets.sprite("ui/torch_off.svg");
+
+    N showUi = show.child("ShowCanvas");
+    auto& showCanvas = showUi.add<engine::ui::Canvas>();
+    showCanvas.sortingOrder = 2;
+    dico.ui = &showCanvas;
+    auto counter = [&](const char* name, const char* art, float x, float ax) {
+        N pill = showUi.child(name).at(x, -90);
+        pill.anchor(ax, 1).image(art).raycastTarget = false;
+        return &pill.child("Value").at(50, 0).text("0.00 M", 58, kPlum, {240, 90});
+    };
+    dico.Heart = counter("Hearts", "ui/counter_heart.svg", 230, 0);
+    dico.View = counter("Views", "ui/counter_views.svg", -230, 1);
+    N slider = showUi.child("Progress").at(0, 90);
+    slider.anchor(0.5f, 0);
+    auto& bar = slider.add<engine::ui::Slider>();
+    bar.anchor = {0.5f, 0};
+    bar.size = {900, 60};
+    bar.minValue = 0;
+    bar.maxValue = 100;
+    bar.background = assets.sprite("ui/slider_track.svg");
+    bar.fill = assets.sprite("ui/slider_fill.svg");
+    bar.raycastTarget = false;
+    dico.ViewSlider = &bar;
+    dico.slidertext = &slider.child("Label").at(0, 80).text("0.00 M", 52, kPlum, {400, 80});
+    N torch = iconButton(showUi, "Torch", "ui/torch_on.svg", -110, -260, 1, 1);
+    dico.flashbtn = torch.node().get<engine::ui::Button>();
+    dico.flashbtn->onClick(dico, [&dico] { dico.ClickFlash(); });
+    N tapFlash = showUi.child("TapFlash");
+    tapFlash.plainImage({6000, 3000}, Color{1, 1, 1, 0.22f}).raycastTarget = false;
+    tapFlash.add<flashoff>().timess = 0.08f;
+    tapFlash.active(false);
+    dico.flsash = tapFlash;
+
+    // The torch wrapper and the device bridge live outside the show so they
+    // are created with the scene.
+    N device = root(world, assets, "Device");
+    dico.flash = &device.add<FlashlightPlugin>();
+    device.add<Android>();
+
+    // ---------------------------------------------------------------- photo, notice and share panel
+    N photoUi = canvas(world, assets, "PhotoCanvas", 20);
+    N flashEffect = photoUi.child("FlashEffect");
+    flashEffect.plainImage({6000, 3000}, Color{1, 1, 1, 0.85f}).raycastTarget = false;
+    flashEffect.active(false);
+    N notice = photoUi.child("SavedNotice").at(0, 360).scale(0);
+    notice.image("ui/notice.svg").raycastTarget = false;
+    notice.child("Text").text("Photo saved!", 64, kPlum, {620, 110});
+
+    N photoRig = root(world, assets, "PhotoCamera").at(kShowCentre.x, kShowCentre.y, -10);
+    auto& photoCam = photoRig.add<engine::Camera>();
+    photoCam.isMain = false;
+    photoCam.orthographicSize = 2.3f;
+    photoCam.background = Color::hex(0x2a1838);
+    dico.screnshhotcam = &photoCam;
+    auto& shot = photoRig.add<ScreenshotController>();
+    dico.cn = &shot;
+    shot.FlashEffect = flashEffect;
+    shot.SavedText = notice;
+    auto& sharing = photoRig.add<SharingController>();
+    sharing.camersound = &photoRig.child("Shutter").sound("sfx/camera.wav");
+    sharing.Scanvas = showUi;
+
+    Popup panel = buildPopup(photoUi, "SharePanel", "");
+    panel.node.node().find("Backdrop")->get<engine::ui::Image>()->color.a = 0.45f;
+    N frame = panel.panel.child("Photo").at(0, 70);
+    auto& photo = frame.add<engine::ui::Image>();
+    photo.size = {1000, 300};
+    photo.raycastTarget = false;
+    frame.child("Frame").image("ui/photo_frame.svg").size = {1060, 560};
+    sharing.SharingReference = &photo;
+    N views = panel.panel.child("Views").at(0, -250);
+    shot.tx = &views.text("0.00 M", 64, kPlum, {700, 100});
+    dico.newview = shot.tx;
+    panel.panel.child("ViewsLabel").at(0, -170).text("views for your show!", 44, kPlum, {800, 80});
+    N share = iconButton(panel.panel, "Share", "ui/btn_share.svg", -200, -330, 0.5f, 0.5f);
+    share.node().get<engine::ui::Button>()->onClick(shot, &ScreenshotController::ShareImage);
+    N next = iconButton(panel.panel, "Next", "ui/btn_play.svg", 220, -330, 0.5f, 0.5f);
+    next.node().get<engine::ui::Button>()->onClick(shot, &ScreenshotController::Sceneload);
+    sharing.SharingPanel = panel.node;
+
+    // ---------------------------------------------------------------- the stage switch
+    N flashUi = canvas(world, assets, "FlashCanvas", 30);
+    N flash = flashUi.child("Flash");
+    auto& flashImage = flash.plainImage({6000, 3000}, Color{1, 1, 1, 0});
+    flashImage.raycastTarget = false;
+    N switchNode = root(world, assets, "StageSwitch");
+    auto& sw = switchNode.add<Switchsce>();
+    sw.Flash = &flashImage;
+    sw.offall = {stage, dressHud};
+    sw.Other = show;
+    sw.Characters = characters;
+    sw.sp = &dress;
+    show.active(false);
+}
+
+}  // namespace scenes

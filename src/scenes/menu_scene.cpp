@@ -1,0 +1,65 @@
+// Scene 2: the main menu. Play, the collection, settings, rating, and the
+// privacy consent that shows until it is accepted.
+#include "characters.h"
+#include "common.h"
+#include "old Script/Game_level_menu_controller.h"
+#include "old Script/MianMEn.h"
+#include "old Script/load_privacy_firsttime.h"
+#include "old Script/soundcontroll.h"
+#include "scenes.h"
+
+namespace scenes {
+
+void buildMenuScene(engine::World& world, SceneContext& context) {
+    Assets& assets = context.assets;
+    buildCameraRig(world, assets, {0, 0, 0});
+    root(world, assets, "Background").sprite("stage/dressup_bg2.svg", "Background", 0);
+    root(world, assets, "Spot").at(-2.6f, -2.0f).sprite("stage/floor_spot.svg", "Default", 0);
+    N characters = root(world, assets, "Characters").at(-2.6f, -2.15f).scale(0.85f);
+    buildGirl(characters);
+    N rabbit = root(world, assets, "Rabbit");
+    buildRabbit(rabbit, {-0.7f, -2.1f}, 0.6f);
+
+    N controllers = root(world, assets, "Menu");
+    controllers.add<Game_level_menu_controller>();
+    N ui = canvas(world, assets, "Canvas");
+    ui.child("Logo").at(330, 240).image("ui/logo.svg");
+
+    soundcontroll& sc = buildSettings(ui, controllers, true);
+    N play = ui.child("Play").at(330, -90);
+    play.image("ui/btn_play.svg");
+    play.button().onClick(sc, &soundcontroll::playbtn);
+    N collect = iconButton(ui, "Collection", "ui/btn_collect.svg", 110, -330, 0.5f, 0.5f);
+    collect.at(130, -330);
+    collect.node().get<engine::ui::Button>()->onClick(sc, &soundcontroll::Collectbtn);
+
+    N ratePopup = buildRatePopup(ui, controllers, context.settings.storePageUrl);
+    N rate = iconButton(ui, "Rate", "ui/btn_rate.svg", 530, -330, 0.5f, 0.5f);
+    rate.node().get<engine::ui::Button>()->onClick(sc, [popup = &ratePopup.node()] {
+        popup->setActive(true);
+    });
+
+    // The consent popup: the first start shows it until Accept.
+    auto& menu = controllers.add<MianMEn>();
+    menu.privacyPolicyUrl = context.settings.privacyPolicyUrl;
+    menu.normalbt = &controllers.child("Click").sound("sfx/click.wav", 0.9f);
+    Popup consent = buildPopup(ui, "PrivacyPopup", "Hello!");
+    consent.node.node().find("Backdrop")->get<engine::ui::Image>()->color.a = 0.5f;
+    consent.panel.child("Body").at(0, 90).text(
+        "We keep your progress and photos only on this device.\nPlease read our privacy policy with a grown-up.",
+        46, kPlum, {1050, 260});
+    N policy = consent.panel.child("Policy").at(-250, -200);
+    policy.image("ui/btn_privacy.svg");
+    policy.button().onClick(menu, &MianMEn::VisitUs);
+    policy.child("Label").at(0, -120).text("Privacy policy", 40, kPlum, {400, 70});
+    N accept = consent.panel.child("Accept").at(180, -200);
+    accept.image("ui/btn_accept.svg");
+    accept.button().onClick(menu, &MianMEn::AcceptUs);
+    accept.child("Label").text("Accept", 60, kCream, {400, 100});
+    menu.PRicvacy = consent.node;
+    N privacy = iconButton(ui, "Privacy", "ui/btn_privacy.svg", 110, 110, 0, 0);
+    privacy.node().get<engine::ui::Button>()->onClick(menu, &MianMEn::OpenPrivacy);
+    controllers.add<load_privacy_firsttime>().loadpolicyfirst = consent.node;
+}
+
+}  // namespace scenes

@@ -1,0 +1,104 @@
+#include "photo_album.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/log.h"
+
+namespace scenes {
+
+std::vector<std::filesystem::path> listAlbum(const std::filesystem::path& folder) {
+    std::vector<std::pair<long, std::filesystem::path>> found;
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return {};
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= 11 || name.rfind("Vestalo", 0) != 0 || name.substr(name.size() - 4) != ".png")
+            continue;
+        const std::string digits = name.substr(7, name.size() - 11);
+        if (digits.empty() || !std::all_of(digits.begin(), digits.end(), ::isdigit) || digits.size() > 9)
+            continue;
+        found.emplace_back(std::stol(digits), entry.path());
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::filesystem::path> out;
+    for (auto& f : found) out.push_back(std::move(f.second));
+    return out;
+}
+
+std::shared_ptr<engine::Image> shrink(const engine::Image& image, int maxWidth) {
+    if (image.empty()) return std::make_shared<engine::Image>();
+    const int factor = std::max(1, (image.width() + maxWidth - 1) / maxWidth);
+    const int w = std::max(1, image.width() / factor), h = std::max(1, image.height() / factor);
+    auto out = std::make_shared<engine::Image>(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned r = 0, g = 0, b = 0, a = 0, n = 0;
+            for (int dy = 0; dy < factor; ++dy)
+                for (int dx = 0; dx < factor; ++dx) {
+                    const auto c = image.pixel(x * factor + dx, y * factor + dy);
+                    r += c.r, g += c.g, b += c.b, a += c.a, ++n;
+                }
+            out->setPixel(x, y, {static_cast<std::uint8_t>(r / n), static_cast<std::uint8_t>(g / n),
+                                 static_cast<std::uint8_t>(b / n), static_cast<std::uint8_t>(a / n)});
+        }
+    return out;
+}
+
+void PhotoAlbum::onStart() {
+    files_ = listAlbum(folder);
+    if (hint) hint->setActive(files_.empty());
+    if (large) large->setActive(false);
+    showPage();
+}
+
+void PhotoAlbum::showPage() {
+    const int pages = std::max(1, (photoCount() + kPerPage - 1) / kPerPage);
+    page_ = std::clamp(page_, 0, pages - 1);
+    pageImages_.assign(slots.size(), nullptr);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const std::size_t index = static_cast<std::size_t>(page_) * kPerPage + i;
+        engine::ui::Image* slot = slots[i];
+        if (!slot) continue;
+        if (index >= files_.size()) {
+            slot->node().setActive(false);
+            continue;
+        }
+        auto photo = engine::loadPng(files_[index]);
+        if (!photo) {
+            engine::log::warning("collection: cannot read ", files_[index].filename().string());
+            slot->node().setActive(false);
+            continue;
+        }
+        pageImages_[i] = std::make_shared<engine::Image>(std::move(*photo));
+        slot->sprite = engine::Sprite::fromImage(shrink(*pageImages_[i], 720), 100);
+        slot->node().setActive(true);
+    }
+    if (previous) previous->setActive(page_ > 0);
+    if (next) next->setActive(page_ + 1 < pages);
+    if (pageLabel)
+        pageLabel->text = files_.empty() ? "" : std::to_string(page_ + 1) + " / " + std::to_string(pages);
+}
+
+void PhotoAlbum::NextPage() {
+    ++page_;
+    showPage();
+}
+
+void PhotoAlbum::PreviousPage() {
+    --page_;
+    showPage();
+}
+
+void PhotoAlbum::Open(int slot) {
+    if (slot < 0 || slot >= static_cast<int>(pageImages_.size()) || !pageImages_[slot]) return;
+    if (largeImage) largeImage->sprite = engine::Sprite::fromImage(pageImages_[slot], 100);
+    if (large) large->setActive(true);
+}
+
+void PhotoAlbum::Close() {
+    if (large) large->setActive(false);
+}
+
+}  // namespace scenes

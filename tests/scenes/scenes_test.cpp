@@ -1,0 +1,100 @@
+// Every scene builds from the committed art and sounds with its references
+// wired, and a whole play-through of the dress-up runs to the collection on
+// the manual clock with the autoplay's taps.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Scriptes/DicoController.h"
+#include "Scriptes/StartUpDressController.h"
+#include "old Script/PrefKeys.h"
+#include "platform/audio/audio.h"
+#include "platform/render/sprite.h"
+#include "platform/testing/harness.h"
+#include "scenes/autoplay.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+std::shared_ptr<scenes::SceneContext> context() {
+    return std::make_shared<scenes::SceneContext>(VESTALO_ASSET_DIR, std::filesystem::path{},
+                                                  GameSettings::parse(""));
+}
+
+struct SceneCase {
+    int index;
+    const char* name;
+};
+
+class SceneContent : public ::testing::TestWithParam<SceneCase> {};
+
+TEST_P(SceneContent, BuildsWithEveryPictureAndSoundFound) {
+    engine::Harness h;
+    scenes::registerGameScenes(h.world, context());
+    engine::log::LogCapture log;
+    h.loadScene(GetParam().index);
+    h.frame();
+    int sprites = 0, cues = 0;
+    h.world.forEachNode([&](engine::Node& node) {
+        if (auto* s = node.get<engine::SpriteRenderer>()) {
+            EXPECT_TRUE(s->sprite.valid()) << node.name();
+            ++sprites;
+        }
+        if (auto* cue = node.get<engine::AudioCue>()) {
+            EXPECT_TRUE(cue->clip().valid()) << node.name();
+            ++cues;
+        }
+    });
+    EXPECT_GT(sprites + cues, 0);
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find("missing art"), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllScenes, SceneContent,
+                         ::testing::Values(SceneCase{0, "loading"}, SceneCase{1, "dressup"},
+                                           SceneCase{2, "menu"}, SceneCase{3, "collection"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DressUpScene, CataloguesAndReferencesAreWired) {
+    engine::Harness h;
+    scenes::registerGameScenes(h.world, context());
+    h.loadScene(scenes::kDressUpScene);
+    h.frame();
+    StartUpDressController* dress = StartUpDressController::instance.get();
+    ASSERT_NE(dress, nullptr);
+    EXPECT_TRUE(dress->checkCatalogues());
+    EXPECT_GE(dress->DressRightArmtop.size(), 7u);
+    EXPECT_GE(dress->DressRighArmLower.size(), 2u);
+    EXPECT_EQ(dress->UIbuttons.size(), 6u);
+    for (engine::Node* icon : dress->UIbuttons) EXPECT_GE(icon->childCount(), 6u);
+    EXPECT_GE(dress->colors.size(), 4u);
+    EXPECT_EQ(dress->petsui->childCount(), 6u);
+    for (auto* p : {dress->ring1, dress->ring2, dress->Point, dress->RightBubble, dress->LeftBubble,
+                    dress->temp, dress->bg1, dress->bg2})
+        EXPECT_NE(p, nullptr);
+}
+
+TEST(PlayThrough, TheAutoplayReachesTheShowFromTheFirstStep) {
+    engine::Harness h(1280, 720);
+    scenes::registerGameScenes(h.world, context());
+    h.loadScene(scenes::kDressUpScene);
+    scenes::Autoplay autoplay(h.world, 7);
+    bool showReached = false;
+    autoplay.onMoment = [&](const std::string& moment) { showReached |= moment == "show"; };
+    for (int frame = 0; frame < 60 * 60 && !showReached; ++frame) {
+        engine::Input in = autoplay.nextInput();
+        if (in.pointerDown) h.tapAt(in.pointerPosition.x, in.pointerPosition.y);
+        h.frame();
+    }
+    ASSERT_TRUE(showReached);
+    StartUpDressController* dress = StartUpDressController::instance.get();
+    ASSERT_NE(dress, nullptr);
+    EXPECT_EQ(dress->State, 7);
+    EXPECT_FALSE(dress->enabled);
+    // The girl stands on the show stage.
+    const auto at = h.world.find("Characters")->worldPosition();
+    EXPECT_NEAR(at.x, 0.4f, 1e-4);
+    EXPECT_NEAR(at.y, -16.05f, 1e-4);
+}
+
+}  // namespace
