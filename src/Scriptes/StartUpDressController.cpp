@@ -332,7 +332,7 @@ void StartUpDressController::delayoff() {
 }
 
 bool StartUpDressController::IsPointerOverUIObject() const {
-    return engine::ui::pointerOverWidget(world());
+    return engine::ui::pointerOverWidget(world()) || petTapFrame_ == time().frameCount;
 }
 
 engine::Camera* StartUpDressController::mainCamera() const {
@@ -603,6 +603,7 @@ void StartUpDressController::Choicepet() {
 }
 
 void StartUpDressController::ClickPet(int nu) {
+    petTapFrame_ = time().frameCount;
     play(uinormalsound);
     engine::PrefStore& store = prefs();
     store.setInt(PrefKeys::Countch, store.getInt(PrefKeys::Countch) + 1);

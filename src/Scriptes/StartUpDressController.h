@@ -137,4 +137,9 @@ private:
                                  const std::string* other);
     void randomOutfit();
     engine::Camera* mainCamera() const;
+
+    // The frame whose tap a pet button took. The button hides itself when
+    // pressed, before this frame's tap handling runs, so the pointer test
+    // alone would no longer see it under the finger.
+    long long petTapFrame_ = -1;
 };
