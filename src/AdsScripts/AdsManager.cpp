@@ -99,6 +99,7 @@ void AdsManager::OnAdShowStart(const std::string& adUnitId) {
     if (adUnitId == _interstitialAdUnitId && IntersitialUsed) LoadInterstitial();
     if (adUnitId == _rewardedAdUnitId && RewardedAdUsed) LoadRewardedAd();
     world().setTimeScale(0);
+    holdingTime_ = true;
 }
 
 void AdsManager::OnAdShowClick(const std::string&) {}
@@ -106,6 +107,7 @@ void AdsManager::OnAdShowClick(const std::string&) {}
 void AdsManager::OnAdShowComplete(const std::string& adUnitId,
                                   engine::ShowCompletionState state) {
     world().setTimeScale(1);
+    holdingTime_ = false;
     if (adUnitId == _rewardedAdUnitId && state == engine::ShowCompletionState::completed)
         engine::log::debug("Rewarded ad completed");
 }
@@ -114,8 +116,12 @@ void AdsManager::OnAdShowFailure(const std::string& adUnitId, engine::ShowError 
                                  const std::string& message) {
     engine::log::debug("Error showing Ad Unit ", adUnitId, ": ", engine::name(error), " - ",
                        message);
-    // A failure after the show started would otherwise leave the game frozen.
-    world().setTimeScale(1);
+    // A failure after the show started would otherwise leave the game frozen
+    // for good; a failure before any start leaves the time scale as it was.
+    if (holdingTime_) {
+        world().setTimeScale(1);
+        holdingTime_ = false;
+    }
 }
 
 void AdsManager::OnBannerLoaded() { engine::log::debug("Banner loaded"); }

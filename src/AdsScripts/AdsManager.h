@@ -66,6 +66,8 @@ public:
 
 private:
     engine::AdService* service() const;
+    // A show start holds the game's time at 0 until its completion or failure.
+    bool holdingTime_ = false;
 };
 
 // Asks the registered ads manager for an interstitial; logs and goes on when
