@@ -1,0 +1,291 @@
+// Layout from 4:3 to 20:9, which widget a finger hits, and that a tap on a
+// button presses it before the controllers look at the tap.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/controller.h"
+#include "platform/core/world.h"
+#include "platform/render/camera.h"
+#include "platform/ui/ui.h"
+
+namespace engine::ui {
+namespace {
+
+void expectRect(const Widget::Rect& r, float x, float y, float w, float h, const std::string& what) {
+    EXPECT_NEAR(r.x, x, 1e-3) << what;
+    EXPECT_NEAR(r.y, y, 1e-3) << what;
+    EXPECT_NEAR(r.width, w, 1e-3) << what;
+    EXPECT_NEAR(r.height, h, 1e-3) << what;
+}
+
+struct LayoutCase {
+    const char* what;
+    int screenW, screenH;
+    Vec2 anchor, position, size, pivot;
+    float nodeScale;
+    Widget::Rect expected;
+};
+
+TEST(UiLayoutTest, ScreenRectFollowsAnchorsFrom4x3To20x9) {
+    const LayoutCase cases[] = {
+        {"centre, 20:9", 2400, 1080, {0.5f, 0.5f}, {0, 0}, {200, 100}, {0.5f, 0.5f}, 1, {1100, 490, 200, 100}},
+        {"centre, 4:3", 1440, 1080, {0.5f, 0.5f}, {0, 0}, {200, 100}, {0.5f, 0.5f}, 1, {620, 490, 200, 100}},
+        {"top right corner, 20:9", 2400, 1080, {1, 1}, {-100, -80}, {120, 120}, {0.5f, 0.5f}, 1,
+         {2240, 940, 120, 120}},
+        {"top right corner, 4:3", 1440, 1080, {1, 1}, {-100, -80}, {120, 120}, {0.5f, 0.5f}, 1,
+         {1280, 940, 120, 120}},
+        {"bottom left, half-height screen scales by 0.5", 1200, 540, {0, 0}, {100, 100}, {120, 60},
+         {0, 0}, 1, {50, 50, 60, 30}},
+        {"4:3 at 1600x1200 scales by 10/9", 1600, 1200, {0, 1}, {90, -90}, {90, 90}, {0.5f, 0.5f}, 1,
+         {50, 1050, 100, 100}},
+        {"node scale grows the size, not the offset", 2400, 1080, {0.5f, 0}, {0, 100}, {100, 100},
+         {0.5f, 0.5f}, 2, {1100, 0, 200, 200}},
+    };
+    for (const LayoutCase& c : cases) {
+        World world;
+        Node& root = world.createNode("Canvas");
+        root.add<Canvas>();
+        Node& n = root.createChild("Widget");
+        n.setLocalPosition({c.position.x, c.position.y, 0});
+        n.setLocalScale({c.nodeScale, c.nodeScale, 1});
+        auto& image = n.add<Image>();
+        image.anchor = c.anchor;
+        image.size = c.size;
+        image.pivot = c.pivot;
+        expectRect(image.screenRect(c.screenW, c.screenH), c.expected.x, c.expected.y,
+                   c.expected.width, c.expected.height, c.what);
+    }
+}
+
+TEST(UiLayoutTest, ChildrenSitOnTheirParentsCentreAndScaleWithIt) {
+    World world;
+    world.setScreenSize(2400, 1080);
+    Node& root = world.createNode("Canvas");
+    root.add<Canvas>();
+    Node& panel = root.createChild("Panel");
+    auto& panelImage = panel.add<Image>();
+    panelImage.anchor = {0, 0};
+    panelImage.pivot = {0, 0};  // the panel's rectangle starts at its point
+    panelImage.size = {400, 200};
+    Node& button = panel.createChild("Button");
+    button.setLocalPosition({50, -20, 0});
+    auto& buttonImage = button.add<Image>();
+    buttonImage.size = {100, 40};
+    // Panel centre (200, 100), plus (50, -20).
+    expectRect(buttonImage.screenRect(), 200, 60, 100, 40, "child of a widget");
+
+    // A popup growing from half size takes its children with it.
+    panel.setLocalScale({0.5f, 0.5f, 1});
+    expectRect(panelImage.screenRect(), 0, 0, 200, 100, "scaled panel");
+    expectRect(buttonImage.screenRect(), 100 + 25 - 25, 50 - 10 - 10, 50, 20, "child of a scaled panel");
+
+    // A plain node in between offsets its children too.
+    Node& group = root.createChild("Group");
+    group.setLocalPosition({100, 0, 0});
+    Node& label = group.createChild("Label");
+    label.setLocalPosition({0, 50, 0});
+    auto& text = label.add<Text>("12");
+    text.size = {100, 100};
+    expectRect(text.screenRect(), 1200 + 100 - 50, 540 + 50 - 50, 100, 100, "under a plain node");
+}
+
+TEST(UiWidgetTest, ShownNeedsACanvasAndAnActiveNode) {
+    World world;
+    Node& root = world.createNode("Canvas");
+    root.add<Canvas>();
+    auto& inside = root.createChild("In").add<Image>();
+    auto& stray = world.createNode("Stray").add<Image>();
+    EXPECT_TRUE(inside.shown());
+    EXPECT_EQ(inside.canvas(), root.get<Canvas>());
+    EXPECT_FALSE(stray.shown());
+    root.setActive(false);
+    EXPECT_FALSE(inside.shown());
+}
+
+TEST(UiWidgetTest, SliderClampsItsValue) {
+    struct Case {
+        float min, max, set, value, normalized;
+    } cases[] = {
+        {0, 1, 0.25f, 0.25f, 0.25f}, {0, 1, -3, 0, 0},   {0, 1, 7, 1, 1},
+        {10, 20, 15, 15, 0.5f},      {10, 20, 0, 10, 0}, {5, 5, 9, 5, 0},
+    };
+    World world;
+    for (const Case& c : cases) {
+        auto& slider = world.createNode("Slider").add<Slider>();
+        slider.minValue = c.min;
+        slider.maxValue = c.max;
+        slider.setValue(c.set);
+        EXPECT_FLOAT_EQ(slider.value(), c.value) << c.min << ".." << c.max << " set " << c.set;
+        EXPECT_FLOAT_EQ(slider.normalized(), c.normalized) << c.min << ".." << c.max << " set " << c.set;
+    }
+}
+
+TEST(UiWidgetTest, ImageCopiesWithItsNode) {
+    World world;
+    Node& n = world.createNode("Icon");
+    auto& image = n.add<Image>();
+    image.color = {1, 0, 0, 0.5f};
+    image.size = {64, 32};
+    image.raycastTarget = false;
+    Node& copy = n.cloneAt({1, 2, 0});
+    auto* copied = copy.get<Image>();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->color, image.color);
+    EXPECT_EQ(copied->size, image.size);
+    EXPECT_FALSE(copied->raycastTarget);
+}
+
+// A small screen of widgets for the pointer test.
+struct PointerStage : ::testing::Test {
+    World world;
+    Node* overlay = nullptr;
+    Image* back = nullptr;   // big, at the centre
+    Image* front = nullptr;  // smaller, on top of back
+    Image* decor = nullptr;  // on top of both, takes no hits
+    Image* hidden = nullptr;
+    Image* photoOnly = nullptr;
+    Image* popup = nullptr;  // on a canvas with a higher sorting order, earlier in the tree
+
+    Image& image(Node& parent, const std::string& name, Vec2 position, Vec2 size) {
+        Node& n = parent.createChild(name);
+        n.setLocalPosition({position.x, position.y, 0});
+        auto& img = n.add<Image>();
+        img.size = size;
+        return img;
+    }
+
+    PointerStage() {
+        Node& popupCanvas = world.createNode("PopupCanvas");
+        popupCanvas.add<Canvas>().sortingOrder = 5;
+        popup = &image(popupCanvas, "Popup", {-800, 0}, {200, 200});
+
+        overlay = &world.createNode("Canvas");
+        overlay->add<Canvas>();
+        back = &image(*overlay, "Back", {0, 0}, {800, 600});
+        front = &image(*overlay, "Front", {100, 0}, {200, 200});
+        decor = &image(*overlay, "Decor", {150, 0}, {100, 100});
+        decor->raycastTarget = false;
+        hidden = &image(*overlay, "Hidden", {-200, 0}, {200, 200});
+        hidden->node().setActive(false);
+
+        Node& photoCanvas = world.createNode("PhotoCanvas");
+        Node& cam = world.createNode("PhotoCamera");
+        photoCanvas.add<Canvas>().renderCamera = &cam.add<Camera>();
+        photoOnly = &image(photoCanvas, "OnlyInThePhoto", {0, 400}, {200, 200});
+    }
+};
+
+TEST_F(PointerStage, TheTopmostShownTargetTakesThePointer) {
+    struct Case {
+        const char* what;
+        Vec2 screen;
+        Image* PointerStage::*expected;
+    } cases[] = {
+        {"the front widget covers the back one", {1300, 540}, &PointerStage::front},
+        {"a widget that takes no hits lets it through", {1350, 540}, &PointerStage::front},
+        {"the back widget where nothing covers it", {900, 700}, &PointerStage::back},
+        {"a hidden widget takes nothing", {1000, 540}, &PointerStage::back},
+        {"a canvas with a higher order is on top", {400, 540}, &PointerStage::popup},
+        {"a canvas drawn only into the photo is not under the finger", {1200, 1000}, nullptr},
+        {"nothing", {50, 50}, nullptr},
+    };
+    for (const Case& c : cases) {
+        Widget* expected = c.expected ? this->*(c.expected) : nullptr;
+        EXPECT_EQ(widgetAt(world, c.screen), expected) << c.what;
+    }
+}
+
+TEST_F(PointerStage, PointerOverWidgetReadsTheCurrentPointer) {
+    // The popup canvas, later in sorting order, wins even over the earlier tree.
+    popup->node().setLocalPosition({100, 0, 0});
+    Input in;
+    in.pointerPosition = {1300, 540};
+    world.frame(1.0 / 60, in);
+    EXPECT_TRUE(pointerOverWidget(world));
+    EXPECT_EQ(widgetAt(world, in.pointerPosition), popup);
+    in.pointerPosition = {50, 50};
+    world.frame(1.0 / 60, in);
+    EXPECT_FALSE(pointerOverWidget(world));
+}
+
+std::vector<std::string> journal;
+
+struct Menu : Controller {
+    void onUpdate() override {
+        if (input().pointerDown) journal.push_back(pointerOverWidget(world()) ? "update: over widget" : "update: stage");
+    }
+    void Play() { journal.push_back("Play"); }
+};
+
+struct TapStage : ::testing::Test {
+    World world;
+    Menu* menu = nullptr;
+    Button* button = nullptr;
+    TapStage() {
+        journal.clear();
+        installPointerDispatch(world);
+        world.openScene([this](World& w) {
+            menu = &w.createNode("Menu").add<Menu>();
+            Node& canvas = w.createNode("Canvas");
+            canvas.add<Canvas>();
+            Node& b = canvas.createChild("playbtn");
+            b.add<Image>().size = {300, 120};
+            button = &b.add<Button>();
+            button->onClick(*menu, &Menu::Play);
+        });
+        world.frame(1.0 / 60, {});
+    }
+    void tapAt(Vec2 screen) {
+        Input in;
+        in.pointerDown = true;
+        in.pointerPosition = screen;
+        world.frame(1.0 / 60, in);
+    }
+};
+
+TEST_F(TapStage, ATapOnAButtonPressesItBeforeControllersUpdate) {
+    tapAt({1200, 540});
+    EXPECT_EQ(journal, (std::vector<std::string>{"Play", "update: over widget"}));
+    journal.clear();
+    tapAt({200, 200});
+    EXPECT_EQ(journal, (std::vector<std::string>{"update: stage"}));
+}
+
+TEST_F(TapStage, APressSkipsWhatCannotTakeIt) {
+    button->interactable = false;
+    tapAt({1200, 540});
+    EXPECT_FALSE(tap(world, "Canvas/playbtn"));
+    EXPECT_EQ(journal, (std::vector<std::string>{"update: over widget"})) << "not interactable";
+    journal.clear();
+
+    button->interactable = true;
+    EXPECT_TRUE(tap(world, "Canvas/playbtn"));
+    EXPECT_FALSE(tap(world, "Canvas/nothing"));
+    button->node().setActive(false);
+    EXPECT_FALSE(tap(world, "Canvas/playbtn")) << "hidden";
+    EXPECT_EQ(journal, (std::vector<std::string>{"Play"}));
+    journal.clear();
+
+    // The bound controller goes; the button stays.
+    button->node().setActive(true);
+    menu->node().destroy();
+    world.frame(1.0 / 60, {});
+    EXPECT_TRUE(tap(world, "Canvas/playbtn"));
+    tapAt({1200, 540});
+    EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(TapStage, AButtonWithoutAnImageIsHitByItsOwnRectangle) {
+    Node& bare = world.find("Canvas")->createChild("bare");
+    bare.setLocalPosition({-900, 0, 0});
+    auto& b = bare.add<Button>();
+    b.size = {100, 100};
+    b.onClick(*menu, &Menu::Play);
+    tapAt({300, 540});
+    EXPECT_EQ(journal, (std::vector<std::string>{"Play", "update: over widget"}));
+}
+
+}  // namespace
+}  // namespace engine::ui
