@@ -523,6 +523,30 @@ TEST_F(WorldTest, RoutinesStopWithTheirNodeAndGoOnWhenOnlyTheControllerIsDisable
     }
 }
 
+struct StartsInUpdate : Controller {
+    RoutineWait wait = nextFrame();
+    long long startedAt = -1, resumedAt = -1;
+    Routine body() {
+        co_await wait;
+        resumedAt = time().frameCount;
+    }
+    void onUpdate() override {
+        if (startedAt >= 0) return;
+        startedAt = time().frameCount;
+        startRoutine(body());
+    }
+};
+
+TEST_F(WorldTest, ARoutineStartedDuringAFrameFirstResumesOnTheNext) {
+    for (RoutineWait wait : {nextFrame(), waitSeconds(0), waitRealtime(0)}) {
+        World w;
+        auto& c = w.createNode("c").add<StartsInUpdate>();
+        c.wait = wait;
+        for (int i = 0; i < 3; ++i) w.frame(0.1, {});
+        EXPECT_EQ(c.resumedAt, c.startedAt + 1);
+    }
+}
+
 TEST_F(WorldTest, ARoutineThatRemovesItsOwnNodeMidStepEndsCleanly) {
     for (bool destroy : {true, false}) {
         SCOPED_TRACE(destroy ? "destroys" : "deactivates");
