@@ -1,10 +1,33 @@
 // vestalo: the game's entry point.
 #include <cstdio>
+#include <exception>
 
-#include "platform/app/options.h"
+#include "demo.h"
+#include "platform/app/app.h"
 #include "platform/core/log.h"
-#include "platform/core/prefstore.h"
 #include "platform/core/world.h"
+
+#if defined(VESTALO_GAME_SCENES) && __has_include("scenes/scenes.h")
+#include "scenes/scenes.h"
+#define VESTALO_HAS_GAME 1
+#endif
+
+namespace {
+
+const char* kAssets = VESTALO_ASSET_DIR;
+
+// The game's scenes. The scenes library says how they are registered and
+// started; until it is linked in, the game is an empty screen.
+void startGame(engine::App& app) {
+#ifdef VESTALO_HAS_GAME
+    registerGameScenes(app);
+#else
+    (void)app;
+    engine::log::info("vestalo: no game scenes in this build");
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     auto parsed = engine::parseCommandLine(argc, argv);
@@ -12,23 +35,38 @@ int main(int argc, char** argv) {
         std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
         return parsed.exitCode;
     }
-    engine::AppOptions& options = parsed.options;
-    const bool headless = options.headless || !engine::displayAvailable();
-    if (options.dataDir.empty()) options.dataDir = engine::defaultDataDir();
-    std::error_code ec;
-    std::filesystem::create_directories(options.dataDir, ec);
-    engine::log::openFile(options.dataDir / "vestalo.log");
-    if (options.verbose) engine::log::setConsoleLevel(engine::log::Level::debug);
-
-    engine::PrefStore prefs(options.dataDir / "prefs.txt");
-    engine::World world;
-    world.services().prefs = &prefs;
-    world.setScreenSize(options.width, options.height);
-    world.random().reseed(options.seed);
-
-    const long long frames = options.frames < 0 ? 1 : options.frames;
-    engine::log::info("vestalo: ", headless ? "headless" : "window", ", ", frames, " frames");
-    for (long long i = 0; i < frames; ++i) world.frame(1.0 / 60.0, {});
-    prefs.flush();
-    return 0;
+    const bool headless = parsed.options.headless || !engine::displayAvailable();
+    // Headless, the demo runs on a fixed step so its scripted tap lands on time.
+    if (parsed.options.demo && headless && parsed.options.fixedDt <= 0) parsed.options.fixedDt = 1.0 / 60.0;
+    try {
+        engine::App app(parsed.options);
+        if (parsed.options.demo) {
+            app.world().openScene([](engine::World& w) { demo::buildDemoStage(w, kAssets); });
+            if (app.headless() && parsed.options.frames < 0) {
+                // Headless, the demo presses its own button and leaves a picture behind.
+                app.script().tapAt(0.5, {app.world().screenWidth() * 0.5f, app.world().screenHeight() * 0.2f});
+                app.drawFrames = true;
+                int code = 0;
+                app.run([&](engine::App& a) {
+                    if (a.frames() >= 90) {
+                        const auto png = encodePng(a.screenshot());
+                        const auto file = a.options().dataDir / "demo.png";
+                        if (FILE* f = std::fopen(file.string().c_str(), "wb")) {
+                            std::fwrite(png.data(), 1, png.size(), f);
+                            std::fclose(f);
+                            engine::log::info("vestalo: demo picture in ", file.string());
+                        }
+                        a.requestQuit();
+                    }
+                });
+                return code;
+            }
+            return app.run();
+        }
+        startGame(app);
+        return app.run();
+    } catch (const std::exception& e) {
+        engine::log::error("vestalo: ", e.what());
+        return 1;
+    }
 }

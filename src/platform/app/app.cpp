@@ -1,0 +1,229 @@
+#include "app.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/audio/audio.h"
+#include "platform/core/log.h"
+#include "platform/core/prefstore.h"
+#include "platform/core/world.h"
+#include "platform/render/display.h"
+#include "platform/services/desktop_ads.h"
+#include "platform/services/desktop_device.h"
+#include "platform/ui/ui.h"
+
+namespace engine {
+
+namespace {
+
+bool has(const std::vector<std::string>& list, const char* what) {
+    for (const auto& s : list)
+        if (s == what) return true;
+    return false;
+}
+
+}  // namespace
+
+App::App(AppOptions options) : options_(std::move(options)) {
+    if (options_.verbose) log::setConsoleLevel(log::Level::debug);
+    if (options_.dataDir.empty()) options_.dataDir = defaultDataDir();
+    std::error_code ec;
+    std::filesystem::create_directories(options_.dataDir, ec);
+    if (ec) log::warning("app: cannot make the data folder ", options_.dataDir.string(), ": ", ec.message());
+    log::openFile(options_.dataDir / "vestalo.log");
+
+    fixedDt_ = options_.fixedDt > 0 ? options_.fixedDt : (options_.autoplay ? 1.0 / 60.0 : 0);
+    const bool wantWindow = !options_.headless && displayAvailable();
+    if (wantWindow && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) sdlStarted_ = true;
+
+    prefs_ = std::make_unique<PrefStore>(options_.dataDir / "prefs.txt");
+    audio_ = std::make_unique<AudioSystem>(sdlStarted_ ? AudioSystem::Backend::mixer : AudioSystem::Backend::silent);
+    world_ = std::make_unique<World>();
+
+    if (sdlStarted_) {
+        // Landscape phone proportions unless a size was asked for.
+        const int w = options_.sizeGiven ? options_.width : 1280;
+        const int h = options_.sizeGiven ? options_.height : 576;
+        display_ = Display::openWindow(w, h, "Vestalo");
+        if (!display_) log::warning("app: no window; running headless");
+    }
+    if (!display_) display_ = Display::openHeadless(options_.width, options_.height);
+    if (!display_) throw std::runtime_error("no screen to draw on");
+    drawFrames = display_->windowed() || !options_.shotsDir.empty();
+    world_->setScreenSize(display_->width(), display_->height());
+
+    const std::uint64_t seed = options_.seedGiven
+                                   ? options_.seed
+                                   : static_cast<std::uint64_t>(
+                                         std::chrono::steady_clock::now().time_since_epoch().count());
+    world_->random().reseed(seed);
+    log::info("app: ", display_->windowed() ? "window" : "headless", " ", display_->width(), "x",
+              display_->height(), ", seed ", seed, manualClock() ? ", fixed step" : "");
+
+    render_ = std::make_unique<SdlRenderService>(*world_, *display_);
+
+    DesktopDeviceConfig deviceConfig;
+    deviceConfig.galleryDir = options_.galleryDir;
+    deviceConfig.denyStorage = options_.denyStorage;
+    deviceConfig.world = world_.get();
+    device_ = std::make_unique<DesktopDevice>(std::move(deviceConfig));
+    DesktopAdsConfig adsConfig;
+    adsConfig.failInit = has(options_.failAds, "init");
+    adsConfig.failLoad = has(options_.failAds, "load");
+    adsConfig.failShow = has(options_.failAds, "show");
+    adsConfig.world = world_.get();
+    ads_ = std::make_unique<DesktopAds>(adsConfig);
+
+    Services& s = world_->services();
+    s.prefs = prefs_.get();
+    s.audio = audio_.get();
+    s.device = device_.get();
+    s.ads = ads_.get();
+    s.render = render_.get();
+
+    world_->addHook(Hook::input, [this] {
+        audio_->setClock(world_->time().realTime, world_->time().frameCount);
+        audio_->update(world_->time().unscaledDeltaTime);
+    });
+    ui::installPointerDispatch(*world_);
+    world_->addHook(Hook::draw, [this] { draw(); });
+}
+
+App::~App() {
+    if (prefs_) prefs_->flush();
+    // The stand-ins take their overlays out of the world, so they go first;
+    // the world's sounds tell the audio system when they go, so it goes last.
+    ads_.reset();
+    device_.reset();
+    if (world_) {
+        world_->services() = {};
+        world_->services().prefs = prefs_.get();
+        world_->services().audio = audio_.get();
+    }
+    world_.reset();
+    render_.reset();
+    display_.reset();
+    audio_.reset();
+    if (prefs_) prefs_->flush();
+    log::openFile({});
+    if (sdlStarted_) SDL_Quit();
+}
+
+bool App::headless() const { return !display_->windowed(); }
+
+Renderer& App::renderer() { return display_->renderer(); }
+
+bool App::quitting() const { return quit_ || device_->quitRequested(); }
+
+void App::resized() {
+    const int w = display_->width(), h = display_->height();
+    if (w > 0 && h > 0 && (w != world_->screenWidth() || h != world_->screenHeight())) {
+        world_->setScreenSize(w, h);
+        log::debug("app: screen ", w, "x", h);
+    }
+}
+
+Input App::pollEvents() {
+    Input in;
+    if (!sdlStarted_) return in;
+    SDL_Event e;
+    int winW = 1, winH = 1;
+    SDL_GetWindowSize(display_->window(), &winW, &winH);
+    const int outW = display_->width(), outH = display_->height();
+    // Window coordinates (y down) to screen pixels (y up) at the output size.
+    auto toScreen = [&](float x, float y) {
+        const float sx = x * static_cast<float>(outW) / static_cast<float>(std::max(1, winW));
+        const float sy = y * static_cast<float>(outH) / static_cast<float>(std::max(1, winH));
+        return Vec2{sx, static_cast<float>(outH) - sy};
+    };
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: quit_ = true; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized();
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID)
+                    pointer_ = toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                    pointer_ = toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                    in.pointerDown = true;
+                }
+                break;
+            case SDL_FINGERDOWN:
+                pointer_ = {e.tfinger.x * static_cast<float>(outW), (1 - e.tfinger.y) * static_cast<float>(outH)};
+                in.pointerDown = true;
+                break;
+            case SDL_KEYDOWN:
+                if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
+                    in.backPressed = true;
+                break;
+            default: break;
+        }
+    }
+    in.pointerPosition = pointer_;
+    return in;
+}
+
+void App::draw() {
+    applyVirtualCameras(*world_);
+    if (!drawFrames) return;
+    display_->renderer().drawFrame(*world_, display_->width(), display_->height());
+    display_->present();
+}
+
+void App::step(double dt) {
+    if (dt < 0) dt = fixedDt_ > 0 ? fixedDt_ : 1.0 / 60.0;
+    Input in = pollEvents();
+    realTime_ += dt;
+    if (!script_.empty()) {
+        const Input scripted = script_.poll(realTime_);
+        if (scripted.pointerDown) {
+            in.pointerDown = true;
+            pointer_ = scripted.pointerPosition;
+        }
+        in.backPressed = in.backPressed || scripted.backPressed;
+        in.pointerPosition = pointer_;
+    }
+    world_->frame(dt * options_.timescale, in);
+    ++frames_;
+}
+
+int App::run(std::function<void(App&)> perFrame) {
+    using Clock = std::chrono::steady_clock;
+    const std::uint64_t frequency = SDL_GetPerformanceFrequency();
+    std::uint64_t last = SDL_GetPerformanceCounter();
+    while (!quitting()) {
+        if (options_.frames >= 0 && frames_ >= options_.frames) break;
+        const auto started = Clock::now();
+        double dt = fixedDt_;
+        if (dt <= 0) {
+            const std::uint64_t now = SDL_GetPerformanceCounter();
+            dt = static_cast<double>(now - last) / static_cast<double>(frequency);
+            last = now;
+        }
+        step(dt);
+        if (perFrame) perFrame(*this);
+        // The frame limiter: a window on the real clock keeps to the target rate.
+        // With no target set, a window still keeps to 144 rather than spin.
+        const int target = device_->targetFrameRate() > 0 ? device_->targetFrameRate() : 144;
+        if (fixedDt_ <= 0 && display_->windowed()) {
+            const auto due = started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
+            std::this_thread::sleep_until(due);
+        }
+    }
+    prefs_->flush();
+    return 0;
+}
+
+Image App::screenshot() {
+    applyVirtualCameras(*world_);
+    auto shot = render_->screenshot();
+    return shot ? *shot : Image{};
+}
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+// The app runner: from the command line's options it opens a window (or a
+// headless software screen), fills in the world's services (preferences in
+// the data directory, the log file, sound, the desktop phone and ad
+// stand-ins, rendering), turns SDL events into the world's input, and runs
+// the frame loop on the real clock or a fixed step.
+//
+//   engine::App app(options);
+//   app.world().registerScene(0, buildMenu);
+//   app.world().loadScene(0);
+//   return app.run();
+//
+// One frame: events -> Input (a press is pointerDown at its position in
+// screen pixels, bottom-left origin; Escape or the Android back key is
+// backPressed; a resize sets the world's screen size), then World::frame,
+// whose draw phase applies the virtual cameras, draws and presents. The loop
+// stops on window close, DeviceServices::quit(), or after --frames; the
+// preferences are flushed on the way out.
+//
+// Must never: read the wall clock for game logic (the world gets deltas),
+// or block a frame on the gallery's disk writes.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "options.h"
+#include "platform/core/input.h"
+#include "platform/render/image.h"
+
+namespace engine {
+
+class World;
+class PrefStore;
+class AudioSystem;
+class DeviceServices;
+class AdService;
+class Display;
+class Renderer;
+class SdlRenderService;
+
+class App {
+public:
+    explicit App(AppOptions options);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    World& world() { return *world_; }
+    const AppOptions& options() const { return options_; }
+    bool headless() const;
+    // Frames advance by a fixed step (--fixed-dt, or 1/60 with --autoplay).
+    bool manualClock() const { return fixedDt_ > 0; }
+
+    PrefStore& prefs() { return *prefs_; }
+    AudioSystem& audio() { return *audio_; }
+    DeviceServices& device() { return *device_; }
+    AdService& ads() { return *ads_; }
+    Display& display() { return *display_; }
+    Renderer& renderer();
+    SdlRenderService& render() { return *render_; }
+    // Taps and back presses at given real times, merged into the input
+    // (autoplay, scripted runs).
+    ScriptedInput& script() { return script_; }
+
+    // Whether frames are drawn. A window always draws; headless runs draw
+    // only when asked (screenshots, tests), the cameras still apply.
+    bool drawFrames = true;
+
+    // Runs frames until quit; perFrame runs after each frame. Returns the
+    // process's exit code.
+    int run(std::function<void(App&)> perFrame = {});
+    // One frame of dt real seconds (the fixed step when dt < 0).
+    void step(double dt = -1);
+    long long frames() const { return frames_; }
+    void requestQuit() { quit_ = true; }
+    bool quitting() const;
+
+    // The screen as the player sees it, drawn now.
+    Image screenshot();
+
+private:
+    Input pollEvents();
+    void draw();
+    void resized();
+
+    AppOptions options_;
+    double fixedDt_ = 0;
+    std::unique_ptr<PrefStore> prefs_;
+    std::unique_ptr<AudioSystem> audio_;
+    std::unique_ptr<World> world_;
+    std::unique_ptr<Display> display_;
+    std::unique_ptr<SdlRenderService> render_;
+    std::unique_ptr<DeviceServices> device_;
+    std::unique_ptr<AdService> ads_;
+    ScriptedInput script_;
+    Vec2 pointer_{};
+    bool quit_ = false;
+    bool sdlStarted_ = false;
+    long long frames_ = 0;
+    double realTime_ = 0;
+};
+
+}  // namespace engine
