@@ -1,0 +1,108 @@
+// The app runner headless: the screen, services, the fixed clock, scripted
+// taps reaching buttons, quitting, and the preferences written on the way out.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/app/app.h"
+#include "platform/core/prefstore.h"
+#include "platform/core/world.h"
+#include "platform/render/camera.h"
+#include "platform/render/display.h"
+#include "platform/services/device.h"
+#include "platform/ui/ui.h"
+
+namespace engine {
+namespace {
+
+struct AppStage : ::testing::Test {
+    std::filesystem::path dir = std::filesystem::path(VESTALO_BINARY_DIR) / "app_test_data" /
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    AppOptions options() {
+        std::filesystem::remove_all(dir);
+        AppOptions o;
+        o.headless = true;
+        o.dataDir = dir;
+        o.width = 480;
+        o.height = 216;
+        o.fixedDt = 0.02;
+        o.seed = 7;
+        o.seedGiven = true;
+        return o;
+    }
+};
+
+TEST_F(AppStage, HeadlessScreenAndServicesAreThere) {
+    App app(options());
+    EXPECT_TRUE(app.headless());
+    EXPECT_TRUE(app.manualClock());
+    EXPECT_EQ(app.world().screenWidth(), 480);
+    EXPECT_EQ(app.world().screenHeight(), 216);
+    Services& s = app.world().services();
+    EXPECT_EQ(s.prefs, &app.prefs());
+    EXPECT_TRUE(s.audio && s.device && s.ads && s.render);
+    EXPECT_EQ(s.device->platform(), RunningPlatform::desktop);
+}
+
+TEST_F(AppStage, FramesRunOnTheFixedStepAndStopAtTheLimit) {
+    AppOptions o = options();
+    o.frames = 25;
+    App app(o);
+    int calls = 0;
+    EXPECT_EQ(app.run([&](App&) { ++calls; }), 0);
+    EXPECT_EQ(calls, 25);
+    EXPECT_EQ(app.frames(), 25);
+    EXPECT_NEAR(app.world().time().realTime, 0.5, 1e-9);
+}
+
+TEST_F(AppStage, ScriptedTapPressesTheButtonUnderIt) {
+    App app(options());
+    int pressed = 0;
+    app.world().openScene([&](World& w) {
+        Node& c = w.createNode("Canvas");
+        auto& canvas = c.add<ui::Canvas>();
+        Node& b = c.createChild("Button");
+        b.add<ui::Image>().size = {400, 400};  // centre of the screen
+        b.add<ui::Button>().onClick(canvas, [&] { ++pressed; });
+    });
+    app.script().tapAt(0.1, {240, 108});
+    app.script().tapAt(0.2, {10, 10});  // beside it
+    for (int i = 0; i < 20; ++i) app.step();
+    EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(AppStage, QuitFromTheDeviceEndsTheLoop) {
+    App app(options());
+    app.run([](App& a) {
+        if (a.frames() == 3) a.device().quit();
+    });
+    EXPECT_EQ(app.frames(), 3);
+}
+
+TEST_F(AppStage, PreferencesAreWrittenToTheDataFolderAtExit) {
+    {
+        App app(options());
+        app.prefs().setInt("Music", 0);
+    }
+    PrefStore again(dir / "prefs.txt");
+    EXPECT_TRUE(again.hasKey("Music"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "vestalo.log"));
+}
+
+TEST_F(AppStage, ScreenshotShowsTheMainCameraAndTheVirtualCameraLens) {
+    App app(options());
+    app.world().openScene([](World& w) {
+        Node& n = w.createNode("Main Camera");
+        auto& cam = n.add<Camera>();
+        cam.background = Color::hex(0x336699);
+        n.add<VirtualCamera>().lens.orthographicSize = 2;
+    });
+    app.step();
+    EXPECT_FLOAT_EQ(findMainCamera(app.world())->orthographicSize, 2);  // applied without drawing
+    const Image shot = app.screenshot();
+    ASSERT_EQ(shot.width(), 480);
+    EXPECT_EQ(shot.pixel(100, 100), (Rgba8{0x33, 0x66, 0x99, 255}));
+}
+
+}  // namespace
+}  // namespace engine
