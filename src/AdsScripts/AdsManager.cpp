@@ -6,7 +6,9 @@
 
 engine::Registry<AdsManager> AdsManager::instance;
 
-engine::AdService* AdsManager::service() const { return world().services().ads; }
+engine::AdService* AdsManager::service() const {
+    return world().services().ads;
+}
 
 void AdsManager::onCreate() {
     if (instance && !instance.holds(this)) {
@@ -23,7 +25,9 @@ void AdsManager::onCreate() {
     _rewardedAdUnitId = _androidRewardedId;
 }
 
-void AdsManager::onStart() { InitializeAds(); }
+void AdsManager::onStart() {
+    InitializeAds();
+}
 
 void AdsManager::InitializeAds() {
     _gameId = _androidGameId;
@@ -50,8 +54,9 @@ void AdsManager::LoadBannerAd() {
 
 void AdsManager::ShowBanner() {
     if (auto* ads = service())
-        ads->bannerShow(_bannerAdUnitId, {[this] { OnBannerClicked(); }, [this] { OnBannerHidden(); },
-                                          [this] { OnBannerShown(); }});
+        ads->bannerShow(_bannerAdUnitId,
+                        {[this] { OnBannerClicked(); }, [this] { OnBannerHidden(); },
+                         [this] { OnBannerShown(); }});
 }
 
 void AdsManager::HideBanner() {
@@ -104,8 +109,7 @@ void AdsManager::OnAdShowStart(const std::string& adUnitId) {
 
 void AdsManager::OnAdShowClick(const std::string&) {}
 
-void AdsManager::OnAdShowComplete(const std::string& adUnitId,
-                                  engine::ShowCompletionState state) {
+void AdsManager::OnAdShowComplete(const std::string& adUnitId, engine::ShowCompletionState state) {
     world().setTimeScale(1);
     holdingTime_ = false;
     if (adUnitId == _rewardedAdUnitId && state == engine::ShowCompletionState::completed)
@@ -124,7 +128,9 @@ void AdsManager::OnAdShowFailure(const std::string& adUnitId, engine::ShowError 
     }
 }
 
-void AdsManager::OnBannerLoaded() { engine::log::debug("Banner loaded"); }
+void AdsManager::OnBannerLoaded() {
+    engine::log::debug("Banner loaded");
+}
 void AdsManager::OnBannerError(const std::string& message) {
     engine::log::debug("Banner Error: ", message);
 }

@@ -2,6 +2,10 @@
 // every scene load (a copy that a later scene brings removes itself). It is
 // the service's initialisation, load and show listener all at once. While a
 // full-screen ad shows, the game's time scale is 0.
+//
+// The game ids and the test-mode switch come from the game's settings file
+// (ads_android_game_id, ads_ios_game_id, ads_test_mode); the scene copies
+// them into the fields below before the manager's first scene start.
 #pragma once
 
 #include <string>
@@ -14,7 +18,7 @@ class AdsManager : public engine::Controller,
                    public engine::InitializationListener,
                    public engine::LoadListener,
                    public engine::ShowListener {
-public:
+  public:
     static engine::Registry<AdsManager> instance;
 
     bool _testMode = false;
@@ -64,7 +68,7 @@ public:
     void onCreate() override;
     void onStart() override;
 
-private:
+  private:
     engine::AdService* service() const;
     // A show start holds the game's time at 0 until its completion or failure.
     bool holdingTime_ = false;

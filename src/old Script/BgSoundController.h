@@ -8,7 +8,7 @@
 #include "platform/core/registry.h"
 
 class BgSoundController : public engine::Controller {
-public:
+  public:
     static engine::Registry<BgSoundController> instance;
     static BgSoundController* Instance() { return instance.get(); }
 

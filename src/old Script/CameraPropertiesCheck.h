@@ -12,19 +12,19 @@
 #include "platform/render/camera.h"
 
 class CameraPropertiesCheck : public engine::Controller {
-public:
+  public:
     engine::VirtualCamera* cam = nullptr;
     engine::Camera* mainCam = nullptr;
     engine::Node* leftSide = nullptr;   // marker at the screen's bottom-left corner
     engine::Node* rightSide = nullptr;  // marker at the screen's bottom-right corner
-    static float cameraSize;             // the size in force, after reading or fitting
+    static float cameraSize;            // the size in force, after reading or fitting
 
     // The most size steps one fit takes before it gives up.
     static constexpr int kMaxFitSteps = 10000;
 
     void onStart() override;
 
-private:
+  private:
     void placeMarkers();
     float markerDistance() const;
     void applySize();

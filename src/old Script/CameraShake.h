@@ -8,7 +8,7 @@
 #include "platform/render/camera.h"
 
 class CameraShake : public engine::Controller {
-public:
+  public:
     // The registry callers use; written only by the class itself.
     static const engine::Registry<CameraShake>& Instance;
 
@@ -22,7 +22,7 @@ public:
     void onCreate() override;
     void onUpdate() override;
 
-private:
+  private:
     static engine::Registry<CameraShake> registry_;
 };
 

@@ -6,7 +6,7 @@
 #include "platform/core/registry.h"
 
 class Game_level_menu_controller : public engine::Controller {
-public:
+  public:
     static engine::Registry<Game_level_menu_controller> instacne;
     // Raised by popups while they are open; the loading scene clears it.
     static bool check_pause_is_true;

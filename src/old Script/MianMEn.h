@@ -8,7 +8,7 @@
 #include "platform/core/controller.h"
 
 class MianMEn : public engine::Controller {
-public:
+  public:
     engine::Node* PRicvacy = nullptr;
     engine::AudioCue* normalbt = nullptr;
     // From the settings file (privacy_policy_url); empty opens nothing.
@@ -18,6 +18,6 @@ public:
     void AcceptUs();
     void OpenPrivacy();
 
-private:
+  private:
     void click();
 };

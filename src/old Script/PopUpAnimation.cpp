@@ -8,7 +8,9 @@ constexpr float kBackdropAlpha = 0.5f;
 constexpr float kCloseDelay = 0.18f;
 }  // namespace
 
-void PopUpAnimation::onEnable() { FadeIn(); }
+void PopUpAnimation::onEnable() {
+    FadeIn();
+}
 
 void PopUpAnimation::tweenAlpha(engine::ui::Image* image, float to) {
     if (!image) return;

@@ -10,7 +10,7 @@
 #include "platform/ui/ui.h"
 
 class PopUpAnimation : public engine::Controller {
-public:
+  public:
     std::vector<engine::ui::Image*> popup;  // faded together, in this order
     engine::ui::Image* fade = nullptr;      // the dimming backdrop
 
@@ -20,6 +20,6 @@ public:
 
     void onEnable() override;
 
-private:
+  private:
     void tweenAlpha(engine::ui::Image* image, float to);
 };

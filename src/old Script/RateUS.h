@@ -11,7 +11,7 @@
 #include "platform/ui/ui.h"
 
 class RateUS : public engine::Controller {
-public:
+  public:
     engine::ui::Image* s1 = nullptr;
     engine::ui::Image* s2 = nullptr;
     engine::ui::Image* s3 = nullptr;

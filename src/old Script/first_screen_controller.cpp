@@ -13,7 +13,8 @@ constexpr int kTargetFrameRate = 140;
 
 void first_screen_controller::onStart() {
     engine::DeviceServices* device = world().services().device;
-    if (!device) engine::log::warning("loading screen: no device services for the display settings");
+    if (!device)
+        engine::log::warning("loading screen: no device services for the display settings");
     Game_level_menu_controller::check_pause_is_true = false;
     if (device) device->setScreenSleepNever();
     if (device) device->setMultiTouch(false);

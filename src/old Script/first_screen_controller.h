@@ -8,7 +8,7 @@
 #include "platform/ui/ui.h"
 
 class first_screen_controller : public engine::Controller {
-public:
+  public:
     engine::ui::Slider* bar = nullptr;
     bool check_load_is_done = false;
     int load = 0;  // build index of the scene after the loading screen

@@ -6,7 +6,7 @@
 #include "platform/core/controller.h"
 
 class load_privacy_firsttime : public engine::Controller {
-public:
+  public:
     engine::Node* loadpolicyfirst = nullptr;
 
     void onStart() override;

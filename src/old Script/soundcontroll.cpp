@@ -156,7 +156,9 @@ void soundcontroll::fadeOut(engine::Node* popup, const char* what) {
     fade->FadeOut();
 }
 
-void soundcontroll::opensetting() { openPopup(settingpopup, "settings"); }
+void soundcontroll::opensetting() {
+    openPopup(settingpopup, "settings");
+}
 
 void soundcontroll::Closesetting() {
     setMasterPaused(false);
@@ -164,7 +166,9 @@ void soundcontroll::Closesetting() {
     fadeOut(settingpopup, "settings");
 }
 
-void soundcontroll::openexit() { openPopup(exitpop, "exit"); }
+void soundcontroll::openexit() {
+    openPopup(exitpop, "exit");
+}
 
 void soundcontroll::Closeexiit() {
     setMasterPaused(false);

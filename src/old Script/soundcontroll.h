@@ -14,13 +14,13 @@
 #include "platform/ui/ui.h"
 
 class soundcontroll : public engine::Controller {
-public:
+  public:
     engine::ui::Button* Soundbtn = nullptr;
     engine::ui::Button* Musicbtn = nullptr;
     engine::Sprite Soundon;   // the "on" look of both switches
     engine::Sprite Soundoff;  // the "off" look of both switches
-    int i = 0;   // sound switch: 1 on, 2 off
-    int i2 = 0;  // music switch: 1 on, 2 off
+    int i = 0;                // sound switch: 1 on, 2 off
+    int i2 = 0;               // music switch: 1 on, 2 off
     engine::Node* settingpopup = nullptr;
     engine::Node* exitpop = nullptr;
     engine::AudioCue* norma = nullptr;    // the ordinary click
@@ -42,7 +42,7 @@ public:
     void onStart() override;
     void onUpdate() override;
 
-private:
+  private:
     void play(engine::AudioCue* cue);
     void setMasterVolume(float volume);
     void setMasterPaused(bool paused);

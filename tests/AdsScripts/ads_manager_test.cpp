@@ -58,12 +58,14 @@ TEST_P(AdUnits, AreTheAndroidOnesExceptTheInterstitialOnIPhone) {
     EXPECT_EQ(ads->_rewardedAdUnitId, "Rewarded_Android");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Platforms, AdUnits,
-    ::testing::Values(PlatformCase{"Android", engine::RunningPlatform::android, "Interstitial_Android"},
-                      PlatformCase{"Desktop", engine::RunningPlatform::desktop, "Interstitial_Android"},
-                      PlatformCase{"IPhone", engine::RunningPlatform::iPhone, "Interstitial_iOS"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Platforms, AdUnits,
+                         ::testing::Values(PlatformCase{"Android", engine::RunningPlatform::android,
+                                                        "Interstitial_Android"},
+                                           PlatformCase{"Desktop", engine::RunningPlatform::desktop,
+                                                        "Interstitial_Android"},
+                                           PlatformCase{"IPhone", engine::RunningPlatform::iPhone,
+                                                        "Interstitial_iOS"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Ads, InitialisesAtFirstSceneStartWithTheAndroidGameId) {
     h.open([this](engine::World& w) {
@@ -121,9 +123,14 @@ TEST_P(LoadsOnceInitialised, TheKindsSwitchedOnInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Switches, LoadsOnceInitialised,
     ::testing::Values(
-        LoadCase{"All", true, true, true,
-                 {"bannerLoad:Banner_Android", "load:Interstitial_Android", "load:Rewarded_Android"}},
-        LoadCase{"NoBanner", false, true, true, {"load:Interstitial_Android", "load:Rewarded_Android"}},
+        LoadCase{
+            "All",
+            true,
+            true,
+            true,
+            {"bannerLoad:Banner_Android", "load:Interstitial_Android", "load:Rewarded_Android"}},
+        LoadCase{
+            "NoBanner", false, true, true, {"load:Interstitial_Android", "load:Rewarded_Android"}},
         LoadCase{"OnlyBanner", true, false, false, {"bannerLoad:Banner_Android"}},
         LoadCase{"None", false, false, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -182,9 +189,9 @@ TEST_F(Ads, ARewardedAdLogsOnlyWhenWatchedToTheEnd) {
         bool logged;
     };
     initialise();
-    for (const Case c : {Case{ShowCompletionState::skipped, false},
-                         Case{ShowCompletionState::unknown, false},
-                         Case{ShowCompletionState::completed, true}}) {
+    for (const Case c :
+         {Case{ShowCompletionState::skipped, false}, Case{ShowCompletionState::unknown, false},
+          Case{ShowCompletionState::completed, true}}) {
         SCOPED_TRACE(engine::name(c.state));
         h.ads.calls.clear();
         log.clear();

@@ -97,10 +97,10 @@ TEST_P(CameraFit, FitsTheViewTo1024AndStoresTheSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Widths, CameraFit,
-    ::testing::Values(FitCase{"Narrow", 2.0f, FitCase::grow},           // 8.89 wide
-                      FitCase{"JustBelow1014", 2.28f, FitCase::grow},   // 10.13 wide
-                      FitCase{"Between", 2.3f, FitCase::stopAtOnce},    // 10.22 wide
-                      FitCase{"Wide", 5.0f, FitCase::shrink}),          // 22.2 wide
+    ::testing::Values(FitCase{"Narrow", 2.0f, FitCase::grow},          // 8.89 wide
+                      FitCase{"JustBelow1014", 2.28f, FitCase::grow},  // 10.13 wide
+                      FitCase{"Between", 2.3f, FitCase::stopAtOnce},   // 10.22 wide
+                      FitCase{"Wide", 5.0f, FitCase::shrink}),         // 22.2 wide
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CameraFitStored, AStoredSizeIsUsedWithoutMeasuring) {
@@ -210,9 +210,7 @@ TEST_F(Shake, HoldsWhileAnAdvertHoldsTime) {
 
 TEST(ShakeRegistry, AShakeWithNoCameraShakeInTheSceneIsSkippedAndLogged) {
     engine::Harness h;
-    h.open([](engine::World& w) {
-        w.createNode("CM vcam").add<CameraShake>();
-    });
+    h.open([](engine::World& w) { w.createNode("CM vcam").add<CameraShake>(); });
     h.frame();
     h.world.registerScene(1, [](engine::World& w) { w.createNode("Menu"); });
     h.loadScene(1);

@@ -54,14 +54,13 @@ TEST_P(ConsentAtMenuStart, ShowsThePopupOnlyWhileNotAccepted) {
     EXPECT_EQ(m.h.prefs.getInt(PrefKeys::FirstTermPolicy), c.storedAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StoredValues, ConsentAtMenuStart,
-    ::testing::Values(ConsentCase{"FreshInstall", std::nullopt, true, 0},
-                      ConsentCase{"NotYetAccepted", 0, true, 0},
-                      ConsentCase{"Accepted", 1, false, 1},
-                      ConsentCase{"OtherValueCountsAsAccepted", 2, false, 2},
-                      ConsentCase{"NegativeCountsAsAccepted", -1, false, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(StoredValues, ConsentAtMenuStart,
+                         ::testing::Values(ConsentCase{"FreshInstall", std::nullopt, true, 0},
+                                           ConsentCase{"NotYetAccepted", 0, true, 0},
+                                           ConsentCase{"Accepted", 1, false, 1},
+                                           ConsentCase{"OtherValueCountsAsAccepted", 2, false, 2},
+                                           ConsentCase{"NegativeCountsAsAccepted", -1, false, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Consent, AcceptHidesAndIsRememberedAtTheNextMenuStart) {
     Menu first;
@@ -74,7 +73,8 @@ TEST(Consent, AcceptHidesAndIsRememberedAtTheNextMenuStart) {
     EXPECT_EQ(first.clicks(), 1);
 
     Menu later;
-    later.h.prefs.setInt(PrefKeys::FirstTermPolicy, first.h.prefs.getInt(PrefKeys::FirstTermPolicy));
+    later.h.prefs.setInt(PrefKeys::FirstTermPolicy,
+                         first.h.prefs.getInt(PrefKeys::FirstTermPolicy));
     later.open(true);
     EXPECT_FALSE(later.popup->activeSelf());
 }

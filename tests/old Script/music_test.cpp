@@ -79,9 +79,9 @@ TEST_F(Music, DanceSwitchSpreadsOverTheThreeDanceClips) {
     }
     // Each switch started its clip again from the beginning.
     h.frame();
-    EXPECT_EQ(h.audio.playCount("dance1") + h.audio.playCount("dance2") +
-                  h.audio.playCount("dance3"),
-              kShows);
+    EXPECT_EQ(
+        h.audio.playCount("dance1") + h.audio.playCount("dance2") + h.audio.playCount("dance3"),
+        kShows);
 }
 
 TEST(MusicRegistry, SwitchingWithoutAPlayerIsSkippedAndLogged) {

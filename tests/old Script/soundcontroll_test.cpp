@@ -79,7 +79,7 @@ struct Settings : ::testing::Test {
 struct SwitchCase {
     const char* name;
     std::optional<std::string> stored;
-    int state;             // 1 on, 2 off
+    int state;  // 1 on, 2 off
     std::string storedAfter;
 };
 
@@ -198,20 +198,11 @@ TEST_F(Settings, MusicOffKeepsTheSoundEffects) {
 TEST_F(Settings, PopupsPauseTheMusicButNotTheClick) {
     open();
     effect().play();
-    struct Popup {
-        void (soundcontroll::*open)();
-        void (soundcontroll::*close)();
-        engine::Node* soundcontroll::*node;
-    };
-    const Popup popups[] = {{&soundcontroll::opensetting, &soundcontroll::Closesetting,
-                             &soundcontroll::settingpopup},
-                            {&soundcontroll::openexit, &soundcontroll::Closeexiit,
-                             &soundcontroll::exitpop}};
-    for (const Popup& p : popups) {
-        engine::Node* node = sc->*p.node;
+    for (const bool settings : {true, false}) {
+        engine::Node* node = settings ? sc->settingpopup : sc->exitpop;
         SCOPED_TRACE(node->name());
         h.audio.clearPlays();
-        (sc->*p.open)();
+        settings ? sc->opensetting() : sc->openexit();
         h.frame();
         EXPECT_TRUE(node->activeSelf());
         EXPECT_TRUE(h.audio.masterPaused());
@@ -221,7 +212,7 @@ TEST_F(Settings, PopupsPauseTheMusicButNotTheClick) {
         EXPECT_TRUE(audible(h.audio, sc->norma));
         EXPECT_EQ(h.audio.playCount("click"), 1);
 
-        (sc->*p.close)();
+        settings ? sc->Closesetting() : sc->Closeexiit();
         h.frame();
         EXPECT_FALSE(h.audio.masterPaused());
         EXPECT_TRUE(audible(h.audio, &musicCue()));
@@ -259,7 +250,7 @@ TEST_F(Settings, QuitAsksTheDevice) {
 
 struct NavCase {
     const char* name;
-    void (soundcontroll::*press)();
+    void (*press)(soundcontroll&);
     int scene;
     const char* sound;
     bool gameplayMusic;
@@ -271,7 +262,7 @@ TEST_P(Navigation, LoadsItsSceneHalfASecondAfterThePress) {
     const NavCase& c = GetParam();
     open();
     const int gameplayBefore = h.audio.playCount("gameplay");
-    (sc->*c.press)();
+    c.press(*sc);
     h.frame();
     EXPECT_EQ(h.audio.playCount(c.sound), 1);
     EXPECT_EQ(h.audio.playCount("gameplay"), gameplayBefore + (c.gameplayMusic ? 1 : 0));
@@ -284,9 +275,10 @@ TEST_P(Navigation, LoadsItsSceneHalfASecondAfterThePress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, Navigation,
-    ::testing::Values(NavCase{"Home", &soundcontroll::Home, 2, "click", true},
-                      NavCase{"Play", &soundcontroll::playbtn, 1, "play", false},
-                      NavCase{"Collect", &soundcontroll::Collectbtn, 3, "play", false}),
+    ::testing::Values(NavCase{"Home", [](soundcontroll& s) { s.Home(); }, 2, "click", true},
+                      NavCase{"Play", [](soundcontroll& s) { s.playbtn(); }, 1, "play", false},
+                      NavCase{"Collect", [](soundcontroll& s) { s.Collectbtn(); }, 3, "play",
+                              false}),
     caseName);
 
 TEST_F(Settings, TwoPressesWithinHalfASecondBothEndInTheSameScene) {
