@@ -3,7 +3,8 @@
 //
 // A clip animates its node and children (by '/'-separated path from the
 // animated node; "" is the node itself): local position, scale, z rotation,
-// sprite colour alpha, the active flag; and fires events at set times. The
+// colour alpha (SpriteRenderer and ui::Image), the active flag; and fires
+// events at set times (a handler whose controller is gone is skipped). The
 // controller's states: an idle state (looping) is where it rests; a trigger
 // state plays once when its trigger is set, then returns to idle (a trigger
 // set while another trigger state plays waits until that one ends, then
@@ -126,7 +127,8 @@ private:
 
 // A burst particle emitter drawn in the world: play() emits `count`
 // particles at the node's world position (each burst adds to what is still
-// flying). Particles move in scaled time; their randomness comes from the
+// flying; on a hidden node it emits nothing, though plays() counts it).
+// Particles move in scaled time; their randomness comes from the
 // world's effects generator, so they never change the game's draws.
 class Particles : public Component {
 public:

@@ -113,6 +113,7 @@ public:
     void setVolume(float volume);  // 0..1
     bool loop = false;
     bool playOnAwake = false;  // plays when its node first becomes active
+    // (A cue stops when its node becomes inactive.)
     bool ignoreListenerVolume = false;
     bool ignoreListenerPause = false;
 
