@@ -10,6 +10,24 @@ namespace engine {
 Image readSurface(const SDL_Surface* surface) {
     if (!surface) return {};
     Image image(surface->w, surface->h);
+    if (surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        // Our own targets: one pass, no converted copy.
+        SDL_LockSurface(const_cast<SDL_Surface*>(surface));
+        for (int y = 0; y < surface->h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) +
+                                                                     static_cast<std::size_t>(y) * surface->pitch);
+            std::uint8_t* out = image.data() + static_cast<std::size_t>(y) * image.width() * 4;
+            for (int x = 0; x < surface->w; ++x, out += 4) {
+                const std::uint32_t p = row[x];
+                out[0] = static_cast<std::uint8_t>(p >> 16);
+                out[1] = static_cast<std::uint8_t>(p >> 8);
+                out[2] = static_cast<std::uint8_t>(p);
+                out[3] = 255;  // the screen is opaque
+            }
+        }
+        SDL_UnlockSurface(const_cast<SDL_Surface*>(surface));
+        return image;
+    }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(surface), SDL_PIXELFORMAT_RGBA32, 0);
     if (!rgba) return image;
     SDL_LockSurface(rgba);
