@@ -154,19 +154,27 @@ INSTANTIATE_TEST_SUITE_P(
                                 "VoiceRight"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class OpenTaps : public BubbleTest,
-                 public ::testing::WithParamInterface<void (BubbleAnimation::*)()> {};
+struct OpenCase {
+    const char* name;
+    bool named;  // ClickAbless, else notClickAbless
+};
+
+class OpenTaps : public BubbleTest, public ::testing::WithParamInterface<OpenCase> {};
 
 TEST_P(OpenTaps, BothClickEventsOpenTheTaps) {
     s.h.advance(1.1);  // the step began and closed the taps
     s.dress->ClickAbles = false;
-    (s.bubbles->*GetParam())();
+    if (GetParam().named)
+        s.bubbles->ClickAbless();
+    else
+        s.bubbles->notClickAbless();
     EXPECT_TRUE(s.dress->ClickAbles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dressup, OpenTaps,
-                         ::testing::Values(&BubbleAnimation::ClickAbless,
-                                           &BubbleAnimation::notClickAbless));
+                         ::testing::Values(OpenCase{"ClickAbless", true},
+                                           OpenCase{"notClickAbless", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BubbleTest, TheGirlsPassFunc2AlwaysReachesThePick) {
     ASSERT_TRUE(s.waitForChoice());
