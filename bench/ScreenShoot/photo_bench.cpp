@@ -58,7 +58,8 @@ struct ShowWorld {
         s.ads = &ads;
         s.device = device.get();
         s.render = render.get();
-        context = std::make_shared<scenes::SceneContext>(VESTALO_ASSET_DIR, fs::path{}, GameSettings{});
+        context =
+            std::make_shared<scenes::SceneContext>(VESTALO_ASSET_DIR, fs::path{}, GameSettings{});
         world->openScene([this](engine::World& w) { scenes::buildDressUpScene(w, *context); });
         world->frame(1.0 / 60, {});
         if (engine::Node* show = world->find("ShowStage")) show->setActive(true);
@@ -139,8 +140,10 @@ void BM_TakeScreenShotNaive(benchmark::State& state) {
         engine::Sprite sprite = engine::Sprite::fromImage(decoded, 100);
         shot.node().setActive(false);
         {
-            std::ofstream out(w.gallery / ("naive" + std::to_string(n++ % 4) + ".png"), std::ios::binary);
-            out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+            std::ofstream out(w.gallery / ("naive" + std::to_string(n++ % 4) + ".png"),
+                              std::ios::binary);
+            out.write(reinterpret_cast<const char*>(png.data()),
+                      static_cast<std::streamsize>(png.size()));
         }
         if (sharing) {
             if (sharing->SharingReference) sharing->SharingReference->sprite = sprite;
@@ -174,14 +177,24 @@ void BM_PhotoPngOnly(benchmark::State& state) {
 }
 
 // Argument 0: a renderer that has drawn the photo before; 1: a fresh one.
-BENCHMARK(BM_TakeScreenShot)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime()->Arg(0)->Arg(1);
-BENCHMARK(BM_TakeScreenShotNaive)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime()->Arg(0)->Arg(1);
+BENCHMARK(BM_TakeScreenShot)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8)
+    ->UseRealTime()
+    ->Arg(0)
+    ->Arg(1);
+BENCHMARK(BM_TakeScreenShotNaive)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8)
+    ->UseRealTime()
+    ->Arg(0)
+    ->Arg(1);
 BENCHMARK(BM_PhotoRenderOnly)->Unit(benchmark::kMillisecond)->Iterations(12)->UseRealTime();
 BENCHMARK(BM_PhotoPngOnly)->Unit(benchmark::kMillisecond)->Iterations(12)->UseRealTime();
 
 // Keeps each run's mean real time to print the ratio at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
@@ -203,8 +216,11 @@ int main(int argc, char** argv) {
         const auto fast = reporter.ms.find("BM_TakeScreenShot" + tail);
         const auto naive = reporter.ms.find("BM_TakeScreenShotNaive" + tail);
         if (fast == reporter.ms.end() || naive == reporter.ms.end() || fast->second <= 0) continue;
-        std::printf("takeScreenShot 3600x1080 (%s renderer): %.1f ms, naive %.1f ms, naive / ours = %.2fx\n",
-                    arg[0] == '0' ? "warm" : "fresh", fast->second, naive->second, naive->second / fast->second);
+        std::printf(
+            "takeScreenShot 3600x1080 (%s renderer): %.1f ms, naive %.1f ms, naive / ours = "
+            "%.2fx\n",
+            arg[0] == '0' ? "warm" : "fresh", fast->second, naive->second,
+            naive->second / fast->second);
     }
     benchmark::Shutdown();
     return 0;

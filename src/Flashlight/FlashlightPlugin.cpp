@@ -15,8 +15,12 @@ void FlashlightPlugin::onStart() {
     }
 }
 
-void FlashlightPlugin::TurnOn() { callTorch("on"); }
-void FlashlightPlugin::TurnOff() { callTorch("off"); }
+void FlashlightPlugin::TurnOn() {
+    callTorch("on");
+}
+void FlashlightPlugin::TurnOff() {
+    callTorch("off");
+}
 
 void FlashlightPlugin::callTorch(const char* method) {
     if (!javaObject) {

@@ -9,7 +9,7 @@
 #include "platform/services/android_class.h"
 
 class FlashlightPlugin : public engine::Controller {
-public:
+  public:
     // The torch library's class, bound at scene start.
     std::optional<engine::AndroidJavaClass> javaObject;
 
@@ -18,6 +18,6 @@ public:
 
     void onStart() override;
 
-private:
+  private:
     void callTorch(const char* method);
 };

@@ -37,7 +37,9 @@ std::shared_ptr<engine::Image> readPixels(std::shared_ptr<engine::Image> target,
 
 }  // namespace
 
-void ScreenshotController::onCreate() { instance.set(this); }
+void ScreenshotController::onCreate() {
+    instance.set(this);
+}
 
 void ScreenshotController::onStart() {
     myCamera = node().get<engine::Camera>();
@@ -54,7 +56,8 @@ void ScreenshotController::takeScreenShot() {
 
     node().setActive(true);
     photoTexture = GettingScreenShot();
-    temp = photoTexture ? engine::Sprite::fromImage(photoTexture, 100, {0.5f, 0.5f}) : engine::Sprite{};
+    temp = photoTexture ? engine::Sprite::fromImage(photoTexture, 100, {0.5f, 0.5f})
+                        : engine::Sprite{};
     node().setActive(false);
 
     SavingImage();
@@ -73,11 +76,13 @@ void ScreenshotController::turnFlashOff() {
 }
 
 std::shared_ptr<engine::Image> ScreenshotController::GettingScreenShot() {
-    if (!renderTexture) rect = {0, 0, static_cast<float>(captureWidth), static_cast<float>(captureHeight)};
+    if (!renderTexture)
+        rect = {0, 0, static_cast<float>(captureWidth), static_cast<float>(captureHeight)};
 
     engine::RenderService* render = world().services().render;
     if (!render || !myCamera) {
-        engine::log::error("photo: ", render ? "no photo camera" : "no renderer", ", no photo taken");
+        engine::log::error("photo: ", render ? "no photo camera" : "no renderer",
+                           ", no photo taken");
         return nullptr;
     }
     renderTexture = render->renderOnce(*myCamera, captureWidth, captureHeight);
@@ -93,7 +98,8 @@ std::shared_ptr<engine::Image> ScreenshotController::GettingScreenShot() {
     // the pixels it has and skips that round trip.
     auto png = std::make_shared<std::vector<std::uint8_t>>(engine::encodePng(*screenShot));
     if (png->empty()) {
-        engine::log::error("photo: PNG encoding failed, the photo cannot be saved or shared as a file");
+        engine::log::error(
+            "photo: PNG encoding failed, the photo cannot be saved or shared as a file");
         photoPng_.reset();
     } else {
         photoPng_ = std::move(png);
@@ -128,11 +134,12 @@ void ScreenshotController::CRSaveScreenshot() {
     const int n = prefs().getInt(PrefKeys::LastImage);
     const std::string fileName = "Vestalo" + std::to_string(n) + ".png";
     if (!device || !photoPng_) {
-        engine::log::error("photo ", fileName, " not saved: ", device ? "no PNG of the photo" : "no device services");
+        engine::log::error("photo ", fileName,
+                           " not saved: ", device ? "no PNG of the photo" : "no device services");
         return;
     }
-    const bool handedOver = device->saveImageToGallery(
-        photoPng_, kAlbum, fileName, [fileName](bool ok) {
+    const bool handedOver =
+        device->saveImageToGallery(photoPng_, kAlbum, fileName, [fileName](bool ok) {
             if (!ok) engine::log::error("photo ", fileName, " could not be written to the gallery");
         });
     if (!handedOver) {
@@ -154,8 +161,10 @@ void ScreenshotController::showPopup() {
 }
 
 void ScreenshotController::ShareImage() {
-    const std::string Message = "In Vestalo I Achieve  " + (tx ? tx->text : std::string()) + " Views";
-    Android::instacne.call("share", [&](Android& bridge) { bridge.share(Message, photoTexture, photoPng_); });
+    const std::string Message =
+        "In Vestalo I Achieve  " + (tx ? tx->text : std::string()) + " Views";
+    Android::instacne.call(
+        "share", [&](Android& bridge) { bridge.share(Message, photoTexture, photoPng_); });
 }
 
 void ScreenshotController::Sceneload() {
@@ -167,7 +176,7 @@ void ScreenshotController::Sceneload() {
         store.setString(PrefKeys::New, PrefKeys::No);
     }
     BgSoundController::instance.call("ChangeClipgameplay",
-                                      [](BgSoundController& music) { music.ChangeClipgameplay(); });
+                                     [](BgSoundController& music) { music.ChangeClipgameplay(); });
     showInterstitial();
     world().loadScene(3);
 }

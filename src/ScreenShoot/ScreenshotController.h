@@ -22,7 +22,7 @@
 #include "platform/ui/ui.h"
 
 class ScreenshotController : public engine::Controller {
-public:
+  public:
     struct Rect {
         float x = 0, y = 0, width = 0, height = 0;
     };
@@ -57,7 +57,7 @@ public:
     void onCreate() override;
     void onStart() override;
 
-private:
+  private:
     void vibrateIfEnabled();
     std::shared_ptr<const std::vector<std::uint8_t>> photoPng_;
 };

@@ -11,7 +11,7 @@
 #include "platform/ui/ui.h"
 
 class SharingController : public engine::Controller {
-public:
+  public:
     engine::Node* SharingPanel = nullptr;
     engine::ui::Image* SharingReference = nullptr;
     engine::Node* Scanvas = nullptr;

@@ -61,7 +61,7 @@ void DicoController::onStart() {
     }
 
     BgSoundController::instance.call("ChangeClipdanec",
-                                      [](BgSoundController& music) { music.ChangeClipdanec(); });
+                                     [](BgSoundController& music) { music.ChangeClipdanec(); });
 
     // The wait is drawn here, before the counters and the background.
     startRoutine(takeshoot());
@@ -76,7 +76,8 @@ void DicoController::onStart() {
 
     const int pet = store.getInt(PrefKeys::Petnu);
     if (pet >= 1 && pet <= 6) {
-        for (std::size_t k = 0; k < pets.size() && k < 6; ++k) setActive(pets[k], k + 1 == static_cast<std::size_t>(pet));
+        for (std::size_t k = 0; k < pets.size() && k < 6; ++k)
+            setActive(pets[k], k + 1 == static_cast<std::size_t>(pet));
     }
 
     switch (randomInt(1, 4)) {
@@ -161,7 +162,9 @@ void DicoController::ClickFlash() {
     }
 }
 
-void DicoController::ClickFlash(float tm) { startRoutine(Flashe(tm)); }
+void DicoController::ClickFlash(float tm) {
+    startRoutine(Flashe(tm));
+}
 
 void DicoController::Choicebg() {
     const bool first = randomInt(0, 2) == 0;
@@ -169,7 +172,9 @@ void DicoController::Choicebg() {
     setActive(bg2, !first);
 }
 
-bool DicoController::IsPointerOverUIObject() const { return engine::ui::pointerOverWidget(world()); }
+bool DicoController::IsPointerOverUIObject() const {
+    return engine::ui::pointerOverWidget(world());
+}
 
 engine::Routine DicoController::Flashe(float tm) {
     if (flash) flash->TurnOn();

@@ -20,7 +20,7 @@ class ScreenshotController;
 class FlashlightPlugin;
 
 class DicoController : public engine::Controller {
-public:
+  public:
     engine::ui::Text* Heart = nullptr;
     engine::ui::Text* View = nullptr;
     engine::ui::Text* slidertext = nullptr;
@@ -65,7 +65,7 @@ public:
     void onStart() override;
     void onUpdate() override;
 
-private:
+  private:
     void showTorchImage(const engine::Sprite& sprite);
     void handleTap();
 };

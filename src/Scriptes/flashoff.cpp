@@ -6,4 +6,6 @@ void flashoff::onEnable() {
     callLater(&flashoff::rety, timess);
 }
 
-void flashoff::rety() { node().setActive(false); }
+void flashoff::rety() {
+    node().setActive(false);
+}

@@ -5,7 +5,7 @@
 #include "platform/core/controller.h"
 
 class flashoff : public engine::Controller {
-public:
+  public:
     // Seconds of scaled game time the node stays shown after each activation.
     float timess = 0;
 

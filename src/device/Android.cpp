@@ -5,7 +5,9 @@
 
 engine::Registry<Android> Android::instacne;
 
-void Android::onCreate() { instacne.set(this); }
+void Android::onCreate() {
+    instacne.set(this);
+}
 
 void Android::onStart() {
     if (engine::DeviceServices* device = world().services().device) {
@@ -15,7 +17,9 @@ void Android::onStart() {
     }
 }
 
-void Android::ClickFlash(float tm) { startRoutine(Flashe(tm)); }
+void Android::ClickFlash(float tm) {
+    startRoutine(Flashe(tm));
+}
 
 engine::Routine Android::Flashe(float tm) {
     if (flash) flash->on();

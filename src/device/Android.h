@@ -14,7 +14,7 @@
 #include "platform/services/device.h"
 
 class Android : public engine::Controller {
-public:
+  public:
     static engine::Registry<Android> instacne;
 
     engine::TorchHandle* flash = nullptr;  // from the device services, at scene start

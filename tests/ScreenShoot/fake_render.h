@@ -14,7 +14,7 @@
 namespace vestalo_test {
 
 class FakeRender : public engine::RenderService {
-public:
+  public:
     struct Call {
         engine::Camera* camera;
         int width, height;
@@ -26,13 +26,16 @@ public:
 
     static engine::Rgba8 patternAt(int x, int y) {
         return {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 13),
-                static_cast<std::uint8_t>((x + y) * 3), static_cast<std::uint8_t>(x % 2 ? 128 : 255)};
+                static_cast<std::uint8_t>((x + y) * 3),
+                static_cast<std::uint8_t>(x % 2 ? 128 : 255)};
     }
 
-    std::shared_ptr<engine::Image> renderOnce(engine::Camera& camera, int width, int height) override {
+    std::shared_ptr<engine::Image> renderOnce(engine::Camera& camera, int width,
+                                              int height) override {
         int canvases = 0;
         world_.forEachNode([&](engine::Node& node) {
-            if (auto* canvas = node.get<engine::ui::Canvas>(); canvas && canvas->renderCamera == &camera)
+            if (auto* canvas = node.get<engine::ui::Canvas>();
+                canvas && canvas->renderCamera == &camera)
                 ++canvases;
         });
         calls.push_back({&camera, width, height, camera.node().activeInHierarchy(), canvases});
@@ -52,7 +55,7 @@ public:
 
     std::vector<Call> calls;
 
-private:
+  private:
     engine::World& world_;
 };
 

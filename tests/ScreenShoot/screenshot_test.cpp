@@ -38,7 +38,8 @@ TEST(PhotoSize, IsOneAndAHalfScreensWideByTheScreenHeight) {
     struct Case {
         int screenW, screenH, photoW, photoH;
     };
-    const Case cases[] = {{2400, 1080, 3600, 1080}, {1081, 500, 1620, 500}, {1920, 1080, 2880, 1080}};
+    const Case cases[] = {
+        {2400, 1080, 3600, 1080}, {1081, 500, 1620, 500}, {1920, 1080, 2880, 1080}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.screenW) + "x" + std::to_string(c.screenH));
         Harness h(c.screenW, c.screenH);
@@ -94,7 +95,8 @@ TEST_F(PhotoTest, ThePhotoIsOpaqueAndItsPngHoldsTheSamePixels) {
     ASSERT_TRUE(decoded);
     ASSERT_EQ(decoded->width(), photo.width());
     ASSERT_EQ(decoded->height(), photo.height());
-    EXPECT_TRUE(std::equal(photo.data(), photo.data() + photo.width() * photo.height() * 4, decoded->data()));
+    EXPECT_TRUE(std::equal(photo.data(), photo.data() + photo.width() * photo.height() * 4,
+                           decoded->data()));
 }
 
 TEST_F(PhotoTest, TheFlashOverlayShowsForHalfASecond) {
@@ -188,8 +190,8 @@ TEST(Photo, VibratesForTheCaptureAndTheNoticeOnlyWhenVibrationIsOne) {
         int vibrations;
     };
     const Case cases[] = {
-        {"1, saved", true, 1, true, 2},  {"1, not saved", true, 1, false, 1},
-        {"0, saved", true, 0, true, 0},  {"missing, saved", false, 0, true, 0},
+        {"1, saved", true, 1, true, 2}, {"1, not saved", true, 1, false, 1},
+        {"0, saved", true, 0, true, 0}, {"missing, saved", false, 0, true, 0},
         {"2, saved", true, 2, true, 0},
     };
     for (const Case& c : cases) {
@@ -243,10 +245,12 @@ TEST_F(PhotoTest, HandsThePhotoToTheSharePanel) {
 // only counts what was handed over, and the game goes on to the panel.
 struct FailingGallery : engine::RecordingDevice {
     bool refuse = false;
-    bool saveImageToGallery(std::shared_ptr<const std::vector<std::uint8_t>> png, const std::string& album,
-                            const std::string& fileName, std::function<void(bool)> done) override {
+    bool saveImageToGallery(std::shared_ptr<const std::vector<std::uint8_t>> png,
+                            const std::string& album, const std::string& fileName,
+                            std::function<void(bool)> done) override {
         if (refuse) return false;
-        return RecordingDevice::saveImageToGallery(std::move(png), album, fileName, std::move(done));
+        return RecordingDevice::saveImageToGallery(std::move(png), album, fileName,
+                                                   std::move(done));
     }
 };
 
@@ -260,7 +264,8 @@ TEST(Photo, AFailedSaveIsLoggedAndTheGameGoesOn) {
     };
     const Case cases[] = {
         {"refused at once", true, false, 0, false, "photo Vestalo0.png was refused by the gallery"},
-        {"write fails later", false, true, 1, true, "photo Vestalo0.png could not be written to the gallery"},
+        {"write fails later", false, true, 1, true,
+         "photo Vestalo0.png could not be written to the gallery"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

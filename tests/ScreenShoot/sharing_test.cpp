@@ -65,7 +65,8 @@ TEST(Share, ShareOnTwitterOnlyVibratesAndOnlyWhenVibrationIsOne) {
         int value;
         int vibrations;
     };
-    const Case cases[] = {{"missing", false, 0, 0}, {"0", true, 0, 0}, {"1", true, 1, 1}, {"2", true, 2, 0}};
+    const Case cases[] = {
+        {"missing", false, 0, 0}, {"0", true, 0, 0}, {"1", true, 1, 1}, {"2", true, 2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Harness fresh;

@@ -74,7 +74,8 @@ TEST_F(ShowTest, StartReadsOrSetsTheTorchSettingAndTapsFollowIt) {
 
         EXPECT_EQ(stage.dico->i, c.i);
         EXPECT_EQ(h.prefs.getString(PrefKeys::Flashes), c.after);
-        EXPECT_EQ(stage.torchButton->image()->sprite, c.onImage ? stage.flashOnSprite : stage.flashOffSprite);
+        EXPECT_EQ(stage.torchButton->image()->sprite,
+                  c.onImage ? stage.flashOnSprite : stage.flashOffSprite);
         h.tapAt(700, 400);
         h.frame();
         EXPECT_EQ(h.device.torchHandle.ons, c.blinks);
@@ -119,7 +120,8 @@ TEST(ShowPets, TheStoredPetIsShownAndOtherValuesLeaveThePetsAsAuthored) {
         stage.show->setActive(true);
         h.frame();
         for (int k = 0; k < 6; ++k) {
-            const bool expected = (p >= 1 && p <= 6) ? k == p - 1 : vestalo_test::ShowStage::kAuthoredPets[k];
+            const bool expected =
+                (p >= 1 && p <= 6) ? k == p - 1 : vestalo_test::ShowStage::kAuthoredPets[k];
             EXPECT_EQ(stage.pets[k]->activeSelf(), expected) << "pet " << k + 1;
         }
     }
@@ -182,7 +184,8 @@ TEST_F(ShowTest, LabelsShowTwoDecimalsAndM) {
         float value;
         const char* text;
     };
-    const Case cases[] = {{7.5f, "7.50 M"}, {0, "0.00 M"}, {12.344f, "12.34 M"}, {119.999f, "120.00 M"}};
+    const Case cases[] = {
+        {7.5f, "7.50 M"}, {0, "0.00 M"}, {12.344f, "12.34 M"}, {119.999f, "120.00 M"}};
     startShow();
     DicoController& d = dico();
     d.incrementspeedheart = d.incrementspeedView = d.incrementspeedslidertext = 0;
@@ -227,7 +230,8 @@ TEST_F(ShowTest, TapsOnWidgetsOrWhilePausedDoNothing) {
         bool onButton;
         bool paused;
     };
-    const Case cases[] = {{"on the torch button", true, false}, {"while a popup is open", false, true}};
+    const Case cases[] = {{"on the torch button", true, false},
+                          {"while a popup is open", false, true}};
     startShow();
     DicoController& d = dico();
     const float speed = d.incrementspeedheart;
