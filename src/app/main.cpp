@@ -7,25 +7,11 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
-#if defined(VESTALO_GAME_SCENES) && __has_include("scenes/scenes.h")
-#include "scenes/scenes.h"
-#define VESTALO_HAS_GAME 1
-#endif
+#include "game.h"
 
 namespace {
 
 const char* kAssets = VESTALO_ASSET_DIR;
-
-// The game's scenes. The scenes library says how they are registered and
-// started; until it is linked in, the game is an empty screen.
-void startGame(engine::App& app) {
-#ifdef VESTALO_HAS_GAME
-    registerGameScenes(app);
-#else
-    (void)app;
-    engine::log::info("vestalo: no game scenes in this build");
-#endif
-}
 
 }  // namespace
 
@@ -39,8 +25,12 @@ int main(int argc, char** argv) {
     // Headless, the demo runs on a fixed step so its scripted tap lands on time.
     if (parsed.options.demo && headless && parsed.options.fixedDt <= 0) parsed.options.fixedDt = 1.0 / 60.0;
     try {
+        if (!parsed.options.demo) {
+            if (headless) parsed.options.headless = true;
+            return playGame(parsed.options);
+        }
         engine::App app(parsed.options);
-        if (parsed.options.demo) {
+        {
             app.world().openScene([](engine::World& w) { demo::buildDemoStage(w, kAssets); });
             if (app.headless() && parsed.options.frames < 0) {
                 // Headless, the demo presses its own button and leaves a picture behind.
@@ -63,8 +53,6 @@ int main(int argc, char** argv) {
             }
             return app.run();
         }
-        startGame(app);
-        return app.run();
     } catch (const std::exception& e) {
         engine::log::error("vestalo: ", e.what());
         return 1;

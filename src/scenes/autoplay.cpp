@@ -118,7 +118,12 @@ void Autoplay::dressUp(engine::Input& in) {
 void Autoplay::show(engine::Input& in) {
     if (!showSeen_) {
         showSeen_ = true;
+        showSince_ = now();
         acted();
+    }
+    // The show's picture once the flash has faded and the dance is on.
+    if (!showShot_ && now() - showSince_ > 3.0) {
+        showShot_ = true;
         if (onMoment) onMoment("show");
     }
     engine::Node* panel = world_.find("PhotoCanvas/SharePanel");

@@ -58,7 +58,8 @@ private:
     int stepReshuffles_ = 0;
     bool clickableSeen_ = false;
     double clickableSince_ = 0;
-    bool showSeen_ = false, shareSeen_ = false, shared_ = false;
+    bool showSeen_ = false, shareSeen_ = false, shared_ = false, showShot_ = false;
+    double showSince_ = 0;
     bool playedThrough_ = false;
     bool finished_ = false;
     int taps_ = 0, reshuffles_ = 0;

@@ -84,10 +84,11 @@ AnimClip girlDance() {
     c.key("", AnimProperty::positionY, {{0, 0}, {0.25f, 0.14f}, {0.5f, 0}, {0.75f, 0.14f}, {1.0f, 0}});
     c.key("", AnimProperty::rotation, {{0, -5}, {0.5f, 5}, {1.0f, -5}});
     c.key("Head", AnimProperty::rotation, {{0, 6}, {0.5f, -6}, {1.0f, 6}});
-    c.key("ArmRU", AnimProperty::rotation, {{0, -120}, {0.25f, -150}, {0.5f, -120}, {0.75f, -150}, {1.0f, -120}});
-    c.key("ArmLU", AnimProperty::rotation, {{0, 120}, {0.25f, 150}, {0.5f, 120}, {0.75f, 150}, {1.0f, 120}});
-    c.key("ArmRU/ArmRL", AnimProperty::rotation, {{0, -20}, {0.5f, -40}, {1.0f, -20}});
-    c.key("ArmLU/ArmLL", AnimProperty::rotation, {{0, 20}, {0.5f, 40}, {1.0f, 20}});
+    // Arms up and out in a V, waving on every beat; the forearms bend outwards.
+    c.key("ArmRU", AnimProperty::rotation, {{0, -110}, {0.25f, -135}, {0.5f, -110}, {0.75f, -135}, {1.0f, -110}});
+    c.key("ArmLU", AnimProperty::rotation, {{0, 110}, {0.25f, 135}, {0.5f, 110}, {0.75f, 135}, {1.0f, 110}});
+    c.key("ArmRU/ArmRL", AnimProperty::rotation, {{0, 15}, {0.5f, 35}, {1.0f, 15}});
+    c.key("ArmLU/ArmLL", AnimProperty::rotation, {{0, -15}, {0.5f, -35}, {1.0f, -15}});
     return c;
 }
 

@@ -337,7 +337,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     bar.fill = assets.sprite("ui/slider_fill.svg");
     bar.raycastTarget = false;
     dico.ViewSlider = &bar;
-    dico.slidertext = &slider.child("Label").at(0, 80).text("0.00 M", 52, kPlum, {400, 80});
+    dico.slidertext = &slider.child("Label").at(600, 0).text("0.00 M", 52, kPlum, {300, 80});
     N torch = iconButton(showUi, "Torch", "ui/torch_on.svg", -110, -260, 1, 1);
     dico.flashbtn = torch.node().get<engine::ui::Button>();
     dico.flashbtn->onClick(dico, [&dico] { dico.ClickFlash(); });
@@ -360,7 +360,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     flashEffect.active(false);
     N notice = photoUi.child("SavedNotice").at(0, 360).scale(0);
     notice.image("ui/notice.svg").raycastTarget = false;
-    notice.child("Text").text("Photo saved!", 64, kPlum, {620, 110});
+    notice.child("Text").at(55, 0).text("Photo saved!", 60, kPlum, {510, 110});
 
     N photoRig = root(world, assets, "PhotoCamera").at(kShowCentre.x, kShowCentre.y, -10);
     auto& photoCam = photoRig.add<engine::Camera>();
@@ -378,19 +378,23 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
 
     Popup panel = buildPopup(photoUi, "SharePanel", "");
     panel.node.node().find("Backdrop")->get<engine::ui::Image>()->color.a = 0.45f;
-    N frame = panel.panel.child("Photo").at(0, 70);
+    panel.panel.at(0, 60);
+    // The photo shows through the frame's window (908 x 376, a little above
+    // the frame's centre).
+    N frame = panel.panel.child("Photo").at(0, 100);
     auto& photo = frame.add<engine::ui::Image>();
-    photo.size = {1000, 300};
+    photo.size = {900, 270};
     photo.raycastTarget = false;
-    frame.child("Frame").image("ui/photo_frame.svg").size = {1060, 560};
+    frame.child("Frame").at(0, -30).image("ui/photo_frame.svg").raycastTarget = false;
     sharing.SharingReference = &photo;
-    N views = panel.panel.child("Views").at(0, -250);
-    shot.tx = &views.text("0.00 M", 64, kPlum, {700, 100});
+    panel.panel.child("ViewsLabel").at(0, -215).text("Your show got", 46, kPlum, {800, 70});
+    N views = panel.panel.child("Views").at(0, -290);
+    shot.tx = &views.text("0.00 M", 76, Color::hex(0xff5fa2), {700, 110});
     dico.newview = shot.tx;
-    panel.panel.child("ViewsLabel").at(0, -170).text("views for your show!", 44, kPlum, {800, 80});
-    N share = iconButton(panel.panel, "Share", "ui/btn_share.svg", -200, -330, 0.5f, 0.5f);
+    panel.panel.child("ViewsSuffix").at(0, -355).text("views!", 46, kPlum, {800, 70});
+    N share = iconButton(panel.panel, "Share", "ui/btn_share.svg", -190, -500, 0.5f, 0.5f);
     share.node().get<engine::ui::Button>()->onClick(shot, &ScreenshotController::ShareImage);
-    N next = iconButton(panel.panel, "Next", "ui/btn_play.svg", 220, -330, 0.5f, 0.5f);
+    N next = iconButton(panel.panel, "Next", "ui/btn_play.svg", 180, -500, 0.5f, 0.5f);
     next.node().get<engine::ui::Button>()->onClick(shot, &ScreenshotController::Sceneload);
     sharing.SharingPanel = panel.node;
 

@@ -87,6 +87,15 @@ TEST(PlayThrough, TheAutoplayReachesTheShowFromTheFirstStep) {
         h.frame();
     }
     ASSERT_TRUE(showReached);
+    h.advance(2.0);
+    // The pet picked on the way dances in the show.
+    const int pet = h.prefs.getInt(PrefKeys::Petnu);
+    if (autoplay.pickedPet()) {
+        ASSERT_GE(pet, 1);
+        engine::Node* shown = h.world.find("ShowStage/Pets/pet" + std::to_string(pet));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->activeInHierarchy());
+    }
     StartUpDressController* dress = StartUpDressController::instance.get();
     ASSERT_NE(dress, nullptr);
     EXPECT_EQ(dress->State, 7);

@@ -133,7 +133,7 @@ void World::runPendingLoad() {
 }
 
 void World::createControllers() {
-    if (awaitingCreate_.empty()) return;
+    if (awaitingCreate_.empty() && builtThisLoad_.empty()) return;
     // Every new controller is created before any of them is enabled or
     // started: registries are in place before scene-start work runs.
     std::vector<Controller*> batch;

@@ -60,9 +60,15 @@ bool pointerOverWidget(const World& world) {
 
 namespace {
 
+// The button a tap on this widget presses: its own, or the nearest one up
+// the tree (a picture or label on a button presses the button).
 Button* buttonOf(Widget& w) {
     if (auto* b = dynamic_cast<Button*>(&w)) return b;
-    return w.node().get<Button>();
+    for (Node* n = &w.node(); n; n = n->parent()) {
+        if (auto* b = n->get<Button>()) return b;
+        if (n->get<Canvas>()) break;
+    }
+    return nullptr;
 }
 
 }  // namespace

@@ -29,6 +29,13 @@ struct Frame {
 
 Widget* widgetOn(const Node& node) { return node.get<Widget>(); }
 
+// Whether a widget sits on this node or on a node above it (below the canvas).
+bool hasWidgetAbove(const Node& node, const Node* canvasNode) {
+    for (const Node* n = &node; n && n != canvasNode; n = n->parent())
+        if (widgetOn(*n)) return true;
+    return false;
+}
+
 Frame frameOf(const Node& node, const Node* canvasNode, float canvasScale, int w, int h) {
     const Vec3 local = node.localPosition();
     const Vec3 own = node.localScale();
@@ -46,6 +53,11 @@ Frame frameOf(const Node& node, const Node* canvasNode, float canvasScale, int w
         // The centre of the parent's rectangle.
         origin.x += (0.5f - pw->pivot.x) * pw->size.x * up.scale.x;
         origin.y += (0.5f - pw->pivot.y) * pw->size.y * up.scale.y;
+    } else if (const Widget* self = widgetOn(node); self && !hasWidgetAbove(*parent, canvasNode)) {
+        // Plain nodes straight under the canvas only group widgets: each
+        // widget keeps its own anchor on the screen, the group's offset adds.
+        origin.x += (self->anchor.x - 0.5f) * float(w);
+        origin.y += (self->anchor.y - 0.5f) * float(h);
     }
     return {{origin.x + local.x * up.scale.x, origin.y + local.y * up.scale.y},
             {up.scale.x * own.x, up.scale.y * own.y}};

@@ -1,0 +1,105 @@
+#include "game.h"
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "platform/app/app.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/render/image.h"
+#include "platform/services/desktop_ads.h"
+#include "platform/services/desktop_device.h"
+#include "scenes/autoplay.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+// Ends a play-through that somehow never reaches the collection.
+constexpr long long kMaxFramesPerRun = 60LL * 60 * 5;
+
+std::filesystem::path settingsFile(const engine::AppOptions& options) {
+    if (!options.settingsFile.empty()) return options.settingsFile;
+    return options.dataDir / kGameSettingsFileName;
+}
+
+std::filesystem::path albumDir(engine::App& app) {
+    if (auto* desktop = dynamic_cast<engine::DesktopDevice*>(&app.device()))
+        return desktop->galleryDir() / scenes::kAlbum;
+    return {};
+}
+
+void savePng(const engine::Image& image, const std::filesystem::path& file) {
+    const auto png = engine::encodePng(image);
+    if (FILE* f = std::fopen(file.string().c_str(), "wb")) {
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+    } else {
+        engine::log::error("cannot write ", file.string());
+    }
+}
+
+// One launch: the loading scene first; with the autoplay, until the
+// play-through reached the collection.
+int launch(const engine::AppOptions& options, const GameSettings& settings, std::uint64_t seed,
+           int run) {
+    engine::App app(options);
+    auto context = std::make_shared<scenes::SceneContext>(scenes::findAssetDir(), albumDir(app), settings);
+    scenes::registerGameScenes(app.world(), context);
+    app.world().loadScene(scenes::kLoadingScene);
+    if (!options.autoplay) return app.run();
+
+    scenes::Autoplay autoplay(app.world(), seed);
+    if (auto* ads = dynamic_cast<engine::DesktopAds*>(&app.ads())) {
+        autoplay.adShowing = [ads] { return ads->adShowing(); };
+        autoplay.closeAd = [ads] { return ads->closeAd(); };
+    }
+    if (auto* device = dynamic_cast<engine::DesktopDevice*>(&app.device())) {
+        autoplay.shareSheetOpen = [device] { return device->shareSheetOpen(); };
+        autoplay.closeShareSheet = [device] { return device->pressShareButton("Close"); };
+    }
+    if (!options.shotsDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.shotsDir, ec);
+        autoplay.onMoment = [&app, &options, run](const std::string& moment) {
+            const std::string name = (run > 1 ? "run" + std::to_string(run) + "-" : "") + moment + ".png";
+            savePng(app.screenshot(), options.shotsDir / name);
+        };
+    }
+    const int code = app.run([&](engine::App& a) {
+        const engine::Input in = autoplay.nextInput();
+        if (in.pointerDown) a.script().tapAt(a.world().time().realTime, in.pointerPosition);
+        if (autoplay.finished() || a.frames() > kMaxFramesPerRun) a.requestQuit();
+    });
+    if (!autoplay.finished()) {
+        engine::log::error("autoplay: run ", run, " did not reach the collection in ", app.frames(), " frames");
+        return 3;
+    }
+    if (auto* desktop = dynamic_cast<engine::DesktopDevice*>(&app.device())) desktop->waitForWrites();
+    std::printf("autoplay: run %d played through in %lld frames (%d taps, %d reshuffles%s); photos in %s\n", run,
+                app.frames(), autoplay.taps(), autoplay.reshuffles(), autoplay.pickedPet() ? ", a pet" : "",
+                albumDir(app).string().c_str());
+    return code;
+}
+
+}  // namespace
+
+int playGame(engine::AppOptions options) {
+    if (options.dataDir.empty()) options.dataDir = engine::defaultDataDir();
+    std::error_code ec;
+    std::filesystem::create_directories(options.dataDir, ec);
+    const auto settingsPath = settingsFile(options);
+    GameSettings::writeDefaultFile(settingsPath);
+    const GameSettings settings = GameSettings::load(settingsPath);
+    const std::uint64_t seed =
+        options.seedGiven ? options.seed : static_cast<std::uint64_t>(std::time(nullptr));
+    if (!options.autoplay) return launch(options, settings, seed, 1);
+    if (options.headless || !engine::displayAvailable())
+        std::printf("autoplay: playing %d play-through(s) headless\n", options.runs);
+    for (int run = 1; run <= options.runs; ++run) {
+        options.seed = seed + static_cast<std::uint64_t>(run) - 1;
+        options.seedGiven = true;
+        if (const int code = launch(options, settings, options.seed, run); code != 0) return code;
+    }
+    return 0;
+}

@@ -1,0 +1,120 @@
+// The real game binary, headless and in a window on a virtual display,
+// plays whole play-throughs by itself across launches.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/core/prefstore.h"
+#include "platform/render/image.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a command (no shell); returns its exit status.
+int run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (const auto& e : extraEnv) env.push_back(e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+fs::path freshDir(const std::string& name) {
+    fs::path dir = fs::path(VESTALO_BINARY_DIR) / "e2e" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::vector<std::string> game(const fs::path& data, const fs::path& gallery, int runs) {
+    return {VESTALO_GAME, "--headless", "--autoplay",  "--runs", std::to_string(runs), "--seed", "11",
+            "--size",     "1280x720",   "--data-dir", data.string(), "--gallery-dir", gallery.string()};
+}
+
+TEST(EndToEnd, ThreeLaunchesFollowTheOutfitRulesAndSaveNumberedPhotos) {
+    const fs::path data = freshDir("headless-data"), gallery = freshDir("headless-gallery");
+    const fs::path prefsFile = data / "prefs.txt";
+
+    // First launch: the first play-through is finished.
+    ASSERT_EQ(run(game(data, gallery, 1), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}), 0);
+    {
+        engine::PrefStore prefs(prefsFile);
+        EXPECT_EQ(prefs.getString("FirstTime"), "no");
+        EXPECT_EQ(prefs.getString("new"), "no");
+        EXPECT_FALSE(prefs.hasKey("complete"));
+        EXPECT_EQ(prefs.getString("Dress"), "dress1");
+        EXPECT_EQ(prefs.getString("Color"), "col1");
+        EXPECT_EQ(prefs.getInt("LastImage"), 1);
+        EXPECT_EQ(prefs.getInt("first_term_policy"), 1);
+    }
+    // Two more launches: the second draws a new outfit ("complete" = "no"),
+    // the third finishes with "complete" = "yes".
+    ASSERT_EQ(run(game(data, gallery, 1), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}), 0);
+    {
+        engine::PrefStore prefs(prefsFile);
+        EXPECT_EQ(prefs.getString("complete"), "yes");
+        EXPECT_EQ(prefs.getInt("LastImage"), 2);
+    }
+    ASSERT_EQ(run(game(data, gallery, 1), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}), 0);
+    {
+        engine::PrefStore prefs(prefsFile);
+        EXPECT_EQ(prefs.getString("complete"), "yes");
+        EXPECT_EQ(prefs.getInt("LastImage"), 3);
+        const int countop = prefs.getInt("countop"), countch = prefs.getInt("countch");
+        EXPECT_TRUE(countop >= 0 && countop <= 2);
+        EXPECT_TRUE(countch == 0 || countch == 1);
+    }
+    for (int n = 0; n < 3; ++n) {
+        const fs::path photo = gallery / "Kelvaro" / ("Vestalo" + std::to_string(n) + ".png");
+        auto image = engine::loadPng(photo);
+        ASSERT_TRUE(image.has_value()) << photo;
+        EXPECT_EQ(image->width(), 1920);  // one and a half screens wide
+        EXPECT_EQ(image->height(), 720);
+    }
+    EXPECT_FALSE(fs::exists(prefsFile.string() + ".corrupt"));
+}
+
+TEST(EndToEnd, PlaysInARealWindowOnAVirtualDisplay) {
+    if (run({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "no xvfb-run";
+    const fs::path data = freshDir("window-data"), gallery = freshDir("window-gallery"),
+                   shots = freshDir("window-shots");
+    const int status = run({"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", VESTALO_GAME, "--autoplay",
+                            "--runs", "1", "--seed", "3", "--size", "1280x720", "--data-dir", data.string(),
+                            "--gallery-dir", gallery.string(), "--shots", shots.string()},
+                           {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(status, 0);
+    auto shot = engine::loadPng(shots / "step1.png");
+    ASSERT_TRUE(shot.has_value());
+    // Not a blank or black window: the stage has many colours and is bright.
+    std::vector<bool> seen(4096, false);
+    long brightness = 0;
+    int distinct = 0;
+    for (int y = 0; y < shot->height(); y += 4)
+        for (int x = 0; x < shot->width(); x += 4) {
+            const auto c = shot->pixel(x, y);
+            const int key = (c.r >> 4) << 8 | (c.g >> 4) << 4 | (c.b >> 4);
+            if (!seen[key]) seen[key] = true, ++distinct;
+            brightness += c.r + c.g + c.b;
+        }
+    EXPECT_GT(distinct, 60);
+    EXPECT_GT(brightness / ((shot->width() / 4) * (shot->height() / 4)), 200);
+}
+
+}  // namespace
