@@ -49,6 +49,9 @@ int launch(const engine::AppOptions& options, const GameSettings& settings, std:
     app.world().loadScene(scenes::kLoadingScene);
     if (!options.autoplay) return app.run();
 
+    // Headless, frames nobody looks at are not drawn; the photo and the
+    // screenshots draw when they are taken.
+    if (app.headless()) app.drawFrames = false;
     scenes::Autoplay autoplay(app.world(), seed);
     if (auto* ads = dynamic_cast<engine::DesktopAds*>(&app.ads())) {
         autoplay.adShowing = [ads] { return ads->adShowing(); };

@@ -56,6 +56,8 @@ engine::Input Autoplay::nextInput() {
             if (engine::Node* consent = world_.find("Canvas/PrivacyPopup"); consent && consent->activeSelf()) {
                 if (wait(0.6)) tapWidget("Canvas/PrivacyPopup/Panel/Accept", in);
             } else if (wait(1.0)) {
+                if (!menuShot_ && onMoment) onMoment("menu");
+                menuShot_ = true;
                 tapWidget("Canvas/Play", in);
             }
             break;
@@ -68,7 +70,10 @@ engine::Input Autoplay::nextInput() {
             break;
         }
         case kCollectionScene:
-            if (playedThrough_ && wait(1.0)) finished_ = true;
+            if (playedThrough_ && wait(1.0)) {
+                if (onMoment) onMoment("collection");
+                finished_ = true;
+            }
             break;
         default:
             break;

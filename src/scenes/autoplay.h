@@ -28,7 +28,8 @@ public:
     // The run reached the collection after a play-through.
     bool finished() const { return finished_; }
 
-    // Moments worth a screenshot: "step1".."step6", "show", "share".
+    // Moments worth a screenshot: "menu", "step1".."step6", "show", "share",
+    // "collection".
     std::function<void(const std::string& moment)> onMoment;
     // Full-screen ads of the stand-in network, closed like a player would.
     std::function<bool()> adShowing;
@@ -61,6 +62,7 @@ private:
     bool showSeen_ = false, shareSeen_ = false, shared_ = false, showShot_ = false;
     double showSince_ = 0;
     bool playedThrough_ = false;
+    bool menuShot_ = false;
     bool finished_ = false;
     int taps_ = 0, reshuffles_ = 0;
     bool pickedPet_ = false;

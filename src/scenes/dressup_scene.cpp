@@ -381,17 +381,19 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     panel.panel.at(0, 60);
     // The photo shows through the frame's window (908 x 376, a little above
     // the frame's centre).
-    N frame = panel.panel.child("Photo").at(0, 100);
-    auto& photo = frame.add<engine::ui::Image>();
+    N frame = panel.panel.child("Photo").at(0, 120).scale(0.92f);
+    frame.child("Matte").plainImage({908, 376}, Color::hex(0xf3e6ff)).raycastTarget = false;
+    N picture = frame.child("Picture");
+    auto& photo = picture.add<engine::ui::Image>();
     photo.size = {900, 270};
     photo.raycastTarget = false;
     frame.child("Frame").at(0, -30).image("ui/photo_frame.svg").raycastTarget = false;
     sharing.SharingReference = &photo;
-    panel.panel.child("ViewsLabel").at(0, -215).text("Your show got", 46, kPlum, {800, 70});
-    N views = panel.panel.child("Views").at(0, -290);
+    panel.panel.child("ViewsLabel").at(0, -170).text("Your show got", 46, kPlum, {800, 70});
+    N views = panel.panel.child("Views").at(0, -237);
     shot.tx = &views.text("0.00 M", 76, Color::hex(0xff5fa2), {700, 110});
     dico.newview = shot.tx;
-    panel.panel.child("ViewsSuffix").at(0, -355).text("views!", 46, kPlum, {800, 70});
+    panel.panel.child("ViewsSuffix").at(0, -300).text("views!", 46, kPlum, {800, 70});
     N share = iconButton(panel.panel, "Share", "ui/btn_share.svg", -190, -500, 0.5f, 0.5f);
     share.node().get<engine::ui::Button>()->onClick(shot, &ScreenshotController::ShareImage);
     N next = iconButton(panel.panel, "Next", "ui/btn_play.svg", 180, -500, 0.5f, 0.5f);
