@@ -88,7 +88,7 @@ void Autoplay::dressUp(engine::Input& in) {
         lastStep_ = dress->State;
         stepReshuffles_ = 0;
         clickableSeen_ = false;
-        if (lastStep_ >= 1 && lastStep_ <= 6 && onMoment) onMoment("step" + std::to_string(lastStep_));
+        stepShot_ = false;
     }
     // The pet offer: take it once it has slid in.
     for (engine::Node* button : dress->petbtns) {
@@ -106,6 +106,11 @@ void Autoplay::dressUp(engine::Input& in) {
     if (!clickableSeen_) {
         clickableSeen_ = true;
         clickableSince_ = now();
+    }
+    // The step's picture once both offers are presented.
+    if (!stepShot_ && lastStep_ >= 1 && lastStep_ <= 6) {
+        stepShot_ = true;
+        if (onMoment) onMoment("step" + std::to_string(lastStep_));
     }
     if (now() - clickableSince_ < 0.4 || !wait(0.3)) return;
     if (stepReshuffles_ < 1 && random_.randomInt(0, 5) == 0) {

@@ -58,6 +58,7 @@ private:
     int lastStep_ = 0;
     int stepReshuffles_ = 0;
     bool clickableSeen_ = false;
+    bool stepShot_ = false;
     double clickableSince_ = 0;
     bool showSeen_ = false, shareSeen_ = false, shared_ = false, showShot_ = false;
     double showSince_ = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/core/controller.h"
 #include "platform/core/node.h"
+#include "platform/render/camera.h"
 
 namespace scenes {
 
@@ -11,11 +12,16 @@ class CameraFollow : public engine::Controller {
 public:
     engine::Node* target = nullptr;
     engine::Vec3 offset{};
+    // A camera that shows the world at the same scale (the photo camera):
+    // its pictures then come from the same rasterised art as the screen's.
+    engine::Camera* sameScale = nullptr;
     void onStart() override { follow(); }
     void onUpdate() override { follow(); }
 
 private:
     void follow() {
+        if (sameScale)
+            if (auto* own = node().get<engine::Camera>()) sameScale->orthographicSize = own->orthographicSize;
         if (!target || target->destroyed()) return;
         engine::Vec3 p = target->worldPosition() + offset;
         p.z = node().worldPosition().z;

@@ -18,6 +18,7 @@
 #include "Scriptes/Switchsce.h"
 #include "Scriptes/flashoff.h"
 #include "characters.h"
+#include "camera_follow.h"
 #include "common.h"
 #include "device/Android.h"
 #include "old Script/Game_level_menu_controller.h"
@@ -255,9 +256,11 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     // ---------------------------------------------------------------- dress-up HUD
     N hud = canvas(world, assets, "Canvas", 1);
     N dressHud = hud.child("DressUpHud");
+    // The burst and the word share a node, the burst drawn first, so that
+    // showing and hiding the label shows and hides both.
     N comment = dressHud.child("Comment").at(0, 230);
-    dress.comment = &comment.text("", 110, Color::hex(0xff5fa2), {700, 160});
-    comment.child("Burst").at(0, 0).image("ui/comment_burst.svg").raycastTarget = false;
+    comment.image("ui/comment_burst.svg").raycastTarget = false;
+    dress.comment = &comment.text("", 96, Color::hex(0xff5fa2), {460, 150});
     comment.active(false);
 
     N reshuffle = iconButton(dressHud, "Reshuffle", "ui/btn_reshuffle.svg", -130, 130, 1, 0);
@@ -368,6 +371,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     photoCam.orthographicSize = 2.3f;
     photoCam.background = Color::hex(0x2a1838);
     dico.screnshhotcam = &photoCam;
+    if (auto* follow = rig.node->get<CameraFollow>()) follow->sameScale = &photoCam;
     auto& shot = photoRig.add<ScreenshotController>();
     dico.cn = &shot;
     shot.FlashEffect = flashEffect;
