@@ -53,13 +53,7 @@ engine::Input Autoplay::nextInput() {
 
     switch (world_.sceneIndex()) {
         case kMenuScene:
-            if (engine::Node* consent = world_.find("Canvas/PrivacyPopup"); consent && consent->activeSelf()) {
-                if (wait(0.6)) tapWidget("Canvas/PrivacyPopup/Panel/Accept", in);
-            } else if (wait(1.0)) {
-                if (!menuShot_ && onMoment) onMoment("menu");
-                menuShot_ = true;
-                tapWidget("Canvas/Play", in);
-            }
+            menu(in);
             break;
         case kDressUpScene: {
             engine::Node* showStage = world_.find("ShowStage");
@@ -79,6 +73,31 @@ engine::Input Autoplay::nextInput() {
             break;
     }
     return in;
+}
+
+// The menu: accept the consent, look at the settings once, then play.
+void Autoplay::menu(engine::Input& in) {
+    engine::Node* consent = world_.find("Popups/PrivacyPopup");
+    engine::Node* settings = world_.find("Popups/SettingsPopup");
+    if (consent && consent->activeSelf()) {
+        if (wait(0.8)) {
+            if (onMoment) onMoment("consent");
+            tapWidget("Popups/PrivacyPopup/Panel/Accept", in);
+        }
+    } else if (settings && settings->activeSelf()) {
+        if (wait(0.8)) {
+            if (onMoment) onMoment("settings");
+            tapWidget("Popups/SettingsPopup/Panel/Close", in);
+            settingsSeen_ = true;
+        }
+    } else if (!settingsSeen_ && wait(0.6)) {
+        tapWidget("Canvas/SettingsButton", in);
+        settingsSeen_ = true;
+    } else if (wait(1.0)) {
+        if (!menuShot_ && onMoment) onMoment("menu");
+        menuShot_ = true;
+        tapWidget("Canvas/Play", in);
+    }
 }
 
 void Autoplay::dressUp(engine::Input& in) {

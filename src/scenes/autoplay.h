@@ -3,7 +3,7 @@
 // screen positions (widgets by their on-screen rectangle), so it goes
 // through the same hit tests and controllers as a player's taps.
 //
-// One run: loading screen, the consent (accepted), Play, the six steps
+// One run: loading screen, the consent (accepted), a look at the settings, Play, the six steps
 // (a side each, now and then a reshuffle, the pet when it is offered), the
 // show with taps, the photo, the share panel (share, then on), and the
 // collection scene, where the run ends.
@@ -28,7 +28,7 @@ public:
     // The run reached the collection after a play-through.
     bool finished() const { return finished_; }
 
-    // Moments worth a screenshot: "menu", "step1".."step6", "show", "share",
+    // Moments worth a screenshot: "consent", "settings", "menu", "step1".."step6", "show", "share",
     // "collection".
     std::function<void(const std::string& moment)> onMoment;
     // Full-screen ads of the stand-in network, closed like a player would.
@@ -48,6 +48,7 @@ private:
     bool wait(double seconds);  // true once `seconds` passed since the last action
     void acted() { lastAction_ = now(); }
     double now() const { return world_.time().realTime; }
+    void menu(engine::Input& in);
     void dressUp(engine::Input& in);
     void show(engine::Input& in);
 
@@ -64,6 +65,7 @@ private:
     double showSince_ = 0;
     bool playedThrough_ = false;
     bool menuShot_ = false;
+    bool settingsSeen_ = false;
     bool finished_ = false;
     int taps_ = 0, reshuffles_ = 0;
     bool pickedPet_ = false;

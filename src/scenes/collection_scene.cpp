@@ -14,7 +14,8 @@ void buildCollectionScene(engine::World& world, SceneContext& context) {
     N controllers = root(world, assets, "Collection");
     controllers.add<Game_level_menu_controller>();
     N ui = canvas(world, assets, "Canvas");
-    soundcontroll& sc = buildSettings(ui, controllers, true);
+    N popups = canvas(world, assets, "Popups", kPopupCanvasOrder);
+    soundcontroll& sc = buildSettings(ui, popups, controllers, true);
     N home = iconButton(ui, "Home", "ui/btn_home.svg", 110, -110, 0, 1);
     home.node().get<engine::ui::Button>()->onClick(sc, &soundcontroll::Home);
     N play = ui.child("Play").at(-260, 130);

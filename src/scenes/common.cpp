@@ -61,8 +61,8 @@ Popup buildPopup(const N& canvas, const std::string& name, const std::string& ti
     auto& dim = backdrop.plainImage({6000, 3000}, Color{0.18f, 0.08f, 0.16f, 0});
     dim.raycastTarget = true;  // nothing behind an open popup takes a tap
     N panel = node.child("Panel");
-    panel.image(panelArt);
-    if (!title.empty()) panel.child("Title").at(0, 290).text(title, 88, kPlum, {1000, 130});
+    const float height = panel.image(panelArt).size.y;
+    if (!title.empty()) panel.child("Title").at(0, height / 2 - 100).text(title, 80, kPlum, {1000, 120});
     node.active(false);
     return {node, panel};
 }
@@ -83,7 +83,8 @@ N iconButton(const N& parent, const std::string& name, const std::string& art, f
     return b;
 }
 
-soundcontroll& buildSettings(const N& canvas, engine::Node& host, bool withSettingsButton) {
+soundcontroll& buildSettings(const N& canvas, const N& popups, engine::Node& host,
+                             bool withSettingsButton) {
     Assets& assets = canvas.assets();
     auto& sc = host.add<soundcontroll>();
     sc.Soundon = assets.sprite("ui/toggle_on.svg");
@@ -97,7 +98,7 @@ soundcontroll& buildSettings(const N& canvas, engine::Node& host, bool withSetti
         open.node().get<engine::ui::Button>()->onClick(sc, &soundcontroll::opensetting);
     }
 
-    Popup settings = buildPopup(canvas, "SettingsPopup", "Settings", "ui/panel_small.svg");
+    Popup settings = buildPopup(popups, "SettingsPopup", "Settings", "ui/panel_small.svg");
     auto row = [&](const char* name, const char* icon, float y, void (soundcontroll::*toggle)()) {
         N r = settings.panel.child(name).at(0, y);
         r.child("Icon").at(-200, 0).image(icon);
@@ -107,14 +108,14 @@ soundcontroll& buildSettings(const N& canvas, engine::Node& host, bool withSetti
         b.onClick(sc, toggle);
         return &b;
     };
-    sc.Soundbtn = row("Sound", "ui/icon_sound.svg", 40, &soundcontroll::ClickSound);
-    sc.Musicbtn = row("Music", "ui/icon_music.svg", -120, &soundcontroll::ClickMusic);
-    N close = iconButton(settings.panel, "Close", "ui/btn_close.svg", 400, 230, 0.5f, 0.5f);
+    sc.Soundbtn = row("Sound", "ui/icon_sound.svg", 20, &soundcontroll::ClickSound);
+    sc.Musicbtn = row("Music", "ui/icon_music.svg", -130, &soundcontroll::ClickMusic);
+    N close = iconButton(settings.panel, "Close", "ui/btn_close.svg", 400, 240, 0.5f, 0.5f);
     close.node().get<engine::ui::Button>()->onClick(sc, &soundcontroll::Closesetting);
     addFade(settings.node);
     sc.settingpopup = settings.node;
 
-    Popup exit = buildPopup(canvas, "ExitPopup", "Leave the game?", "ui/panel_small.svg");
+    Popup exit = buildPopup(popups, "ExitPopup", "Leave the game?", "ui/panel_small.svg");
     N yes = iconButton(exit.panel, "Yes", "ui/btn_exit_yes.svg", -170, -60, 0.5f, 0.5f);
     yes.node().get<engine::ui::Button>()->onClick(sc, &soundcontroll::Quit);
     N no = iconButton(exit.panel, "No", "ui/btn_exit_no.svg", 170, -60, 0.5f, 0.5f);
@@ -124,10 +125,9 @@ soundcontroll& buildSettings(const N& canvas, engine::Node& host, bool withSetti
     return sc;
 }
 
-N buildRatePopup(const N& canvas, engine::Node& host, const std::string& storeUrl) {
-    (void)host;
-    Assets& assets = canvas.assets();
-    Popup popup = buildPopup(canvas, "RatePopup", "Do you like Vestalo?", "ui/panel_small.svg");
+N buildRatePopup(const N& popups, const std::string& storeUrl) {
+    Assets& assets = popups.assets();
+    Popup popup = buildPopup(popups, "RatePopup", "Do you like Vestalo?", "ui/panel_small.svg");
     // RateUS hides its own node once the store page is opened.
     auto& rate = popup.node.add<RateUS>();
     rate.GoldStar = assets.sprite("ui/star_full.svg");
@@ -142,7 +142,7 @@ N buildRatePopup(const N& canvas, engine::Node& host, const std::string& storeUr
     }
     // No fade here: RateUS hides the popup itself, and a fade would leave the
     // pause flag raised behind it.
-    N close = iconButton(popup.panel, "Close", "ui/btn_close.svg", 400, 230, 0.5f, 0.5f);
+    N close = iconButton(popup.panel, "Close", "ui/btn_close.svg", 400, 240, 0.5f, 0.5f);
     close.node().get<engine::ui::Button>()->onClick(rate, [&rate] { rate.node().setActive(false); });
     return popup.node;
 }

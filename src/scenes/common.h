@@ -39,11 +39,18 @@ Popup buildPopup(const N& canvas, const std::string& name, const std::string& ti
 N iconButton(const N& parent, const std::string& name, const std::string& art, float x, float y,
              float ax, float ay);
 
-// The settings popup (sound and music switches, close), the exit popup
-// (yes / no) and the settings button, wired to a soundcontroll on `host`.
-soundcontroll& buildSettings(const N& canvas, engine::Node& host, bool withSettingsButton);
+// The settings popup (sound and music switches, close) and the exit popup
+// (yes / no) on the `popups` canvas, the settings button on `canvas`, wired
+// to a soundcontroll on `host`.
+soundcontroll& buildSettings(const N& canvas, const N& popups, engine::Node& host,
+                             bool withSettingsButton);
 
-// The star-rating popup; returns its node (inactive) and wires RateUS.
-N buildRatePopup(const N& canvas, engine::Node& host, const std::string& storeUrl);
+// The star-rating popup on the `popups` canvas; returns its node (inactive)
+// and wires RateUS.
+N buildRatePopup(const N& popups, const std::string& storeUrl);
+
+// The canvas popups open on: above every other canvas of a scene except the
+// photo's flash and notice.
+inline constexpr int kPopupCanvasOrder = 10;
 
 }  // namespace scenes

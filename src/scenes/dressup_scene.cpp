@@ -287,7 +287,8 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
 
     N menuNode = root(world, assets, "Menu");
     menuNode.add<Game_level_menu_controller>();
-    soundcontroll& sc = buildSettings(hud, menuNode, true);
+    N popups = canvas(world, assets, "Popups", kPopupCanvasOrder);
+    soundcontroll& sc = buildSettings(hud, popups, menuNode, true);
     N home = iconButton(hud, "HomeButton", "ui/btn_home.svg", -300, -110, 1, 1);
     home.node().get<engine::ui::Button>()->onClick(sc, &soundcontroll::Home);
 

@@ -25,7 +25,8 @@ void buildMenuScene(engine::World& world, SceneContext& context) {
     N ui = canvas(world, assets, "Canvas");
     ui.child("Logo").at(330, 240).image("ui/logo.svg");
 
-    soundcontroll& sc = buildSettings(ui, controllers, true);
+    N popups = canvas(world, assets, "Popups", kPopupCanvasOrder);
+    soundcontroll& sc = buildSettings(ui, popups, controllers, true);
     N play = ui.child("Play").at(330, -90);
     play.image("ui/btn_play.svg");
     play.button().onClick(sc, &soundcontroll::playbtn);
@@ -33,7 +34,7 @@ void buildMenuScene(engine::World& world, SceneContext& context) {
     collect.at(130, -330);
     collect.node().get<engine::ui::Button>()->onClick(sc, &soundcontroll::Collectbtn);
 
-    N ratePopup = buildRatePopup(ui, controllers, context.settings.storePageUrl);
+    N ratePopup = buildRatePopup(popups, context.settings.storePageUrl);
     N rate = iconButton(ui, "Rate", "ui/btn_rate.svg", 530, -330, 0.5f, 0.5f);
     rate.node().get<engine::ui::Button>()->onClick(sc, [popup = &ratePopup.node()] {
         popup->setActive(true);
@@ -43,11 +44,11 @@ void buildMenuScene(engine::World& world, SceneContext& context) {
     auto& menu = controllers.add<MianMEn>();
     menu.privacyPolicyUrl = context.settings.privacyPolicyUrl;
     menu.normalbt = &controllers.child("Click").sound("sfx/click.wav", 0.9f);
-    Popup consent = buildPopup(ui, "PrivacyPopup", "Hello!");
+    Popup consent = buildPopup(popups, "PrivacyPopup", "Hello!");
     consent.node.node().find("Backdrop")->get<engine::ui::Image>()->color.a = 0.5f;
     consent.panel.child("Body").at(0, 90).text(
-        "We keep your progress and photos only on this device.\nPlease read our privacy policy with a grown-up.",
-        46, kPlum, {1050, 260});
+        "Your progress and photos stay on this device.\nPlease read our privacy policy with a grown-up.",
+        42, kPlum, {1000, 240});
     N policy = consent.panel.child("Policy").at(-250, -200);
     policy.image("ui/btn_privacy.svg");
     policy.button().onClick(menu, &MianMEn::VisitUs);
