@@ -93,17 +93,11 @@ std::shared_ptr<engine::Image> ScreenshotController::GettingScreenShot() {
     }
     screenShot = readPixels(std::move(renderTexture), rect);
 
-    // The PNG is what the gallery and the share sheet get. Decoding it back
-    // would give the very same pixels (lossless, opaque), so the photo keeps
-    // the pixels it has and skips that round trip.
-    auto png = std::make_shared<std::vector<std::uint8_t>>(engine::encodePng(*screenShot));
-    if (png->empty()) {
-        engine::log::error(
-            "photo: PNG encoding failed, the photo cannot be saved or shared as a file");
-        photoPng_.reset();
-    } else {
-        photoPng_ = std::move(png);
-    }
+    // The PNG is made when it is needed, off the frame where it can be: the
+    // gallery encodes on its writer, a share encodes at the tap. Decoding it
+    // back would give the very same pixels (lossless, opaque), so the photo
+    // keeps the pixels it has and skips that round trip.
+    photoPng_.reset();
 
     std::shared_ptr<engine::Image> photo = std::move(screenShot);
     renderTexture.reset();
@@ -133,13 +127,13 @@ void ScreenshotController::CRSaveScreenshot() {
     engine::DeviceServices* device = world().services().device;
     const int n = prefs().getInt(PrefKeys::LastImage);
     const std::string fileName = "Vestalo" + std::to_string(n) + ".png";
-    if (!device || !photoPng_) {
+    if (!device || !photoTexture) {
         engine::log::error("photo ", fileName,
-                           " not saved: ", device ? "no PNG of the photo" : "no device services");
+                           " not saved: ", device ? "no photo was taken" : "no device services");
         return;
     }
-    const bool handedOver =
-        device->saveImageToGallery(photoPng_, kAlbum, fileName, [fileName](bool ok) {
+    const bool handedOver = device->saveImageToGallery(
+        std::shared_ptr<const engine::Image>(photoTexture), kAlbum, fileName, [fileName](bool ok) {
             if (!ok) engine::log::error("photo ", fileName, " could not be written to the gallery");
         });
     if (!handedOver) {
@@ -164,7 +158,7 @@ void ScreenshotController::ShareImage() {
     const std::string Message =
         "In Vestalo I Achieve  " + (tx ? tx->text : std::string()) + " Views";
     Android::instacne.call(
-        "share", [&](Android& bridge) { bridge.share(Message, photoTexture, photoPng_); });
+        "share", [&](Android& bridge) { bridge.share(Message, photoTexture, photoPng()); });
 }
 
 void ScreenshotController::Sceneload() {
@@ -184,4 +178,15 @@ void ScreenshotController::Sceneload() {
 void ScreenshotController::vibrateIfEnabled() {
     if (prefs().getInt(PrefKeys::Vibration) != 1) return;
     if (engine::DeviceServices* device = world().services().device) device->vibrate();
+}
+
+const std::shared_ptr<const std::vector<std::uint8_t>>& ScreenshotController::photoPng() const {
+    if (!photoPng_ && photoTexture) {
+        auto png = std::make_shared<std::vector<std::uint8_t>>(engine::encodePng(*photoTexture));
+        if (png->empty())
+            engine::log::error("photo: PNG encoding failed, the photo cannot be shared as a file");
+        else
+            photoPng_ = std::move(png);
+    }
+    return photoPng_;
 }

@@ -52,12 +52,13 @@ class ScreenshotController : public engine::Controller {
     void Sceneload();
 
     // The PNG of the last photo, as saved and shared (empty before one).
-    const std::shared_ptr<const std::vector<std::uint8_t>>& photoPng() const { return photoPng_; }
+    // The photo as PNG bytes, encoded on first use (the share sheet's).
+    const std::shared_ptr<const std::vector<std::uint8_t>>& photoPng() const;
 
     void onCreate() override;
     void onStart() override;
 
   private:
     void vibrateIfEnabled();
-    std::shared_ptr<const std::vector<std::uint8_t>> photoPng_;
+    mutable std::shared_ptr<const std::vector<std::uint8_t>> photoPng_;
 };

@@ -118,7 +118,14 @@ TEST_F(PhotoTest, SavesNumberedPhotosToTheAlbumAndCountsThem) {
     EXPECT_EQ(h.device.saved[0].fileName, "Vestalo0.png");
     EXPECT_EQ(h.device.saved[1].fileName, "Vestalo1.png");
     EXPECT_EQ(lastImage(), 2);
-    EXPECT_EQ(h.device.saved[1].png, stage.shot->photoPng());
+    // The gallery gets the last photo itself, as a PNG.
+    ASSERT_TRUE(h.device.saved[1].png);
+    const auto saved = engine::decodePng(*h.device.saved[1].png);
+    ASSERT_TRUE(saved);
+    const auto& photo = *stage.shot->photoTexture;
+    ASSERT_EQ(saved->width(), photo.width());
+    EXPECT_TRUE(std::equal(photo.data(), photo.data() + photo.width() * photo.height() * 4,
+                           saved->data()));
 }
 
 TEST(PhotoNumbering, GoesOnAcrossLaunches) {

@@ -315,7 +315,30 @@ bool DesktopDevice::saveImageToGallery(std::shared_ptr<const std::vector<std::ui
         log::error("Gallery: no image to save as ", fileName);
         return false;
     }
-    impl_->writer.enqueue({galleryDir_ / album, fileName, std::move(png), std::move(done)});
+    impl_->writer.enqueue({galleryDir_ / album, fileName, std::move(png), nullptr, std::move(done)});
+    return true;
+}
+
+bool DesktopDevice::saveImageToGallery(std::shared_ptr<const Image> image, const std::string& album,
+                                       const std::string& fileName, std::function<void(bool ok)> done) {
+    if (!isSafeGalleryName(album) || !isSafeGalleryName(fileName)) {
+        log::error("Gallery: refused the unsafe name \"", album, "\" / \"", fileName, "\"");
+        return false;
+    }
+    if (!hasPermission(kWriteExternalStorage)) {
+        log::error("Gallery: no storage permission; ", fileName, " not saved");
+        return false;
+    }
+    if (galleryDir_.empty()) {
+        log::error("Gallery: no pictures folder is known; ", fileName, " not saved");
+        return false;
+    }
+    if (!image || image->empty()) {
+        log::error("Gallery: no image to save as ", fileName);
+        return false;
+    }
+    GalleryWriter::Job job{galleryDir_ / album, fileName, nullptr, std::move(image), std::move(done)};
+    impl_->writer.enqueue(std::move(job));
     return true;
 }
 

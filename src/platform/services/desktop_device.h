@@ -70,6 +70,10 @@ public:
     bool saveImageToGallery(std::shared_ptr<const std::vector<std::uint8_t>> png,
                             const std::string& album, const std::string& fileName,
                             std::function<void(bool ok)> done = {}) override;
+    // Encodes the PNG on the writer thread.
+    bool saveImageToGallery(std::shared_ptr<const Image> image, const std::string& album,
+                            const std::string& fileName, std::function<void(bool ok)> done = {}) override;
+    using DeviceServices::saveImageToGallery;
     void share(const std::string& text,
                std::shared_ptr<const std::vector<std::uint8_t>> png) override;
     bool openUrl(const std::string& url) override;

@@ -57,6 +57,14 @@ public:
                                     const std::string& album, const std::string& fileName,
                                     std::function<void(bool ok)> done = {}) = 0;
 
+    // The same for an image that still has to become a PNG: the encoding may
+    // happen off the frame loop (the desktop's writer does it), so the frame
+    // that takes a photo does not wait for it. By default it is encoded here
+    // and handed on as bytes.
+    virtual bool saveImageToGallery(std::shared_ptr<const Image> image, const std::string& album,
+                                    const std::string& fileName,
+                                    std::function<void(bool ok)> done = {});
+
     // The share sheet with a text and an image (PNG bytes).
     virtual void share(const std::string& text,
                        std::shared_ptr<const std::vector<std::uint8_t>> png) = 0;

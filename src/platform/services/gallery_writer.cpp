@@ -1,5 +1,7 @@
 #include "gallery_writer.h"
 
+#include "platform/render/image.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -115,8 +117,13 @@ void GalleryWriter::run() {
         busy_ = true;
         lock.unlock();
         Result result;
+        // A photo becomes a PNG here, off the frame loop.
+        if (!job.bytes && job.image) {
+            auto png = std::make_shared<std::vector<std::uint8_t>>(encodePng(*job.image));
+            if (!png->empty()) job.bytes = std::move(png);
+        }
         result.ok = job.bytes && writeFileAtomically(job.folder, job.name, *job.bytes, result.error);
-        if (!job.bytes) result.error = "no image";
+        if (!job.bytes) result.error = job.image ? "the PNG encoding failed" : "no image";
         result.job = std::move(job);
         lock.lock();
         results_.push_back(std::move(result));

@@ -19,6 +19,8 @@
 
 namespace engine {
 
+class Image;
+
 // Writes bytes to folder/name through a temporary file and a rename; creates
 // the folder. On failure nothing is left behind and error says why.
 bool writeFileAtomically(const std::filesystem::path& folder, const std::string& name,
@@ -30,6 +32,7 @@ public:
         std::filesystem::path folder;
         std::string name;
         std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+        std::shared_ptr<const Image> image;  // encoded to PNG here when there are no bytes
         std::function<void(bool ok)> done;
     };
     struct Result {

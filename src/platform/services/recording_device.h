@@ -60,6 +60,7 @@ public:
         requested.push_back(p);
         if (grantOnRequest) granted.insert(p);
     }
+    using DeviceServices::saveImageToGallery;  // images: encoded, then recorded as bytes
     bool saveImageToGallery(std::shared_ptr<const std::vector<std::uint8_t>> png,
                             const std::string& album, const std::string& fileName,
                             std::function<void(bool)> done = {}) override {

@@ -6,6 +6,8 @@
 #include "ads.h"
 #include "device.h"
 
+#include "platform/render/image.h"
+
 namespace engine {
 
 namespace {
@@ -94,6 +96,14 @@ const char* name(ShowCompletionState s) {
         case ShowCompletionState::unknown: return "UNKNOWN";
     }
     return "UNKNOWN";
+}
+
+bool DeviceServices::saveImageToGallery(std::shared_ptr<const Image> image, const std::string& album,
+                                        const std::string& fileName, std::function<void(bool ok)> done) {
+    if (!image || image->empty()) return false;
+    auto png = std::make_shared<const std::vector<std::uint8_t>>(encodePng(*image));
+    if (png->empty()) return false;
+    return saveImageToGallery(std::move(png), album, fileName, std::move(done));
 }
 
 }  // namespace engine

@@ -143,6 +143,28 @@ TEST(DesktopGallery, WritesTheWholePngIntoTheAlbumAndReportsOnTheFrameLoop) {
     EXPECT_EQ(decoded->pixel(3, 2), (Rgba8{60, 60, 90, 255}));
 }
 
+TEST(DesktopGallery, APhotoHandedOverAsAnImageIsEncodedByTheWriter) {
+    TempDir dir;
+    Stage stage(galleryAt(dir.path()));
+    auto image = std::make_shared<Image>(40, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 40; ++x)
+            image->setPixel(x, y, {static_cast<std::uint8_t>(x * 6), static_cast<std::uint8_t>(y * 25), 7, 255});
+    std::vector<bool> outcomes;
+    ASSERT_TRUE(stage.device->saveImageToGallery(std::shared_ptr<const Image>(image), "Kelvaro",
+                                                 "Vestalo3.png", [&](bool ok) { outcomes.push_back(ok); }));
+    stage.device->waitForWrites();
+    stage.frame();
+    ASSERT_EQ(outcomes, std::vector<bool>{true});
+    auto decoded = loadPng(dir.path() / "Kelvaro" / "Vestalo3.png");
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_EQ(decoded->width(), 40);
+    EXPECT_TRUE(std::equal(image->data(), image->data() + 40 * 10 * 4, decoded->data()));
+    // The same rules hold for images: an unsafe name is refused at once.
+    EXPECT_FALSE(stage.device->saveImageToGallery(std::shared_ptr<const Image>(image), "Kelvaro",
+                                                  "../Vestalo4.png"));
+}
+
 TEST(DesktopGallery, PendingWritesAreFlushedWhenTheDeviceGoesAway) {
     TempDir dir;
     {
