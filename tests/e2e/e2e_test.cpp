@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,18 @@ TEST(EndToEnd, ThreeLaunchesFollowTheOutfitRulesAndSaveNumberedPhotos) {
         EXPECT_EQ(image->height(), 720);
     }
     EXPECT_FALSE(fs::exists(prefsFile.string() + ".corrupt"));
+
+    // Each show was shared with its message: the two spaces and the views.
+    std::ifstream log(data / "vestalo.log");
+    std::string line;
+    int shares = 0;
+    while (std::getline(log, line)) {
+        const auto at = line.find("Share sheet: \"In Vestalo I Achieve  ");
+        if (at == std::string::npos) continue;
+        ++shares;
+        EXPECT_NE(line.find(" M Views\"", at), std::string::npos) << line;
+    }
+    EXPECT_EQ(shares, 3);
 }
 
 TEST(EndToEnd, PlaysInARealWindowOnAVirtualDisplay) {

@@ -172,10 +172,8 @@ struct DesktopDevice::Impl {
         closeSheet();
         sheetText = text;
         sheetPng = std::move(png);
-        if (!world) {
-            log::info("Share sheet (no window): ", text);
-            return;
-        }
+        log::info("Share sheet: \"", text, "\"");
+        if (!world) return;
         Node& canvasNode = overlay::makeCanvas(*world, "Share sheet", overlay::kShareSheetOrder);
         auto& canvas = *canvasNode.get<ui::Canvas>();
         // The dim backdrop covers the screen so taps do not reach the game.
