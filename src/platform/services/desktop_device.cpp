@@ -294,9 +294,9 @@ void DesktopDevice::requestPermission(const std::string& permission) {
     log::info("Permission ", permission, " refused (started without storage access)");
 }
 
-bool DesktopDevice::saveImageToGallery(std::shared_ptr<const std::vector<std::uint8_t>> png,
-                                       const std::string& album, const std::string& fileName,
-                                       std::function<void(bool ok)> done) {
+// What every gallery write must pass before it is queued.
+bool DesktopDevice::mayWrite(const std::string& album, const std::string& fileName,
+                             bool hasPicture) const {
     if (!isSafeGalleryName(album) || !isSafeGalleryName(fileName)) {
         log::error("Gallery: refused the unsafe name \"", album, "\" / \"", fileName, "\"");
         return false;
@@ -309,34 +309,25 @@ bool DesktopDevice::saveImageToGallery(std::shared_ptr<const std::vector<std::ui
         log::error("Gallery: no pictures folder is known; ", fileName, " not saved");
         return false;
     }
-    if (!png || png->empty()) {
+    if (!hasPicture) {
         log::error("Gallery: no image to save as ", fileName);
         return false;
     }
+    return true;
+}
+
+bool DesktopDevice::saveImageToGallery(std::shared_ptr<const std::vector<std::uint8_t>> png,
+                                       const std::string& album, const std::string& fileName,
+                                       std::function<void(bool ok)> done) {
+    if (!mayWrite(album, fileName, png && !png->empty())) return false;
     impl_->writer.enqueue({galleryDir_ / album, fileName, std::move(png), nullptr, std::move(done)});
     return true;
 }
 
 bool DesktopDevice::saveImageToGallery(std::shared_ptr<const Image> image, const std::string& album,
                                        const std::string& fileName, std::function<void(bool ok)> done) {
-    if (!isSafeGalleryName(album) || !isSafeGalleryName(fileName)) {
-        log::error("Gallery: refused the unsafe name \"", album, "\" / \"", fileName, "\"");
-        return false;
-    }
-    if (!hasPermission(kWriteExternalStorage)) {
-        log::error("Gallery: no storage permission; ", fileName, " not saved");
-        return false;
-    }
-    if (galleryDir_.empty()) {
-        log::error("Gallery: no pictures folder is known; ", fileName, " not saved");
-        return false;
-    }
-    if (!image || image->empty()) {
-        log::error("Gallery: no image to save as ", fileName);
-        return false;
-    }
-    GalleryWriter::Job job{galleryDir_ / album, fileName, nullptr, std::move(image), std::move(done)};
-    impl_->writer.enqueue(std::move(job));
+    if (!mayWrite(album, fileName, image && !image->empty())) return false;
+    impl_->writer.enqueue({galleryDir_ / album, fileName, nullptr, std::move(image), std::move(done)});
     return true;
 }
 

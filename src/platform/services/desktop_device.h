@@ -108,6 +108,7 @@ public:
 
 private:
     struct Impl;
+    bool mayWrite(const std::string& album, const std::string& fileName, bool hasPicture) const;
     std::unique_ptr<Impl> impl_;
     std::filesystem::path galleryDir_;
     bool quitRequested_ = false;
