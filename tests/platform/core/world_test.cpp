@@ -68,6 +68,29 @@ TEST_F(WorldTest, EveryControllerIsCreatedBeforeAnyStartsAndStartsBeforeItsFirst
                                                  "c.update"}));
 }
 
+// A component that is not a controller (a sound that plays when its node
+// first shows) hears of its activation even in a scene with no controller.
+struct ActivationProbe : Component {
+    int activations = 0;
+    void onActiveChanged(bool active) override { activations += active ? 1 : 0; }
+};
+
+TEST_F(WorldTest, ASceneWithoutControllersStillActivatesItsComponents) {
+    ActivationProbe* shown = nullptr;
+    ActivationProbe* hidden = nullptr;
+    world.openScene([&](World& w) {
+        shown = &w.createNode("shown").add<ActivationProbe>();
+        Node& h = w.createNode("hidden");
+        hidden = &h.add<ActivationProbe>();
+        h.setActive(false);
+    });
+    step();
+    EXPECT_EQ(shown->activations, 1);
+    EXPECT_EQ(hidden->activations, 0);
+    world.find("hidden")->setActive(true);
+    EXPECT_EQ(hidden->activations, 1);
+}
+
 TEST_F(WorldTest, CallsLaterRunOnceAfterScaledTimeAndStandStillAtTimeScaleZero) {
     Probe* p = nullptr;
     world.openScene([&](World& w) { p = &w.createNode("p").add<Probe>("p"); });
