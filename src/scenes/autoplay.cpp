@@ -35,6 +35,10 @@ engine::Input Autoplay::nextInput() {
     // An advert covers the game: close it once its close button is there.
     if (adShowing && adShowing()) {
         if (adSince_ < 0) adSince_ = now();
+        if (!adShot_ && now() - adSince_ > 1.0) {
+            adShot_ = true;
+            if (onMoment) onMoment("ad");
+        }
         if (now() - adSince_ > 5.5 && closeAd) {
             closeAd();
             adSince_ = -1;

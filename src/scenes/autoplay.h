@@ -29,7 +29,7 @@ public:
     bool finished() const { return finished_; }
 
     // Moments worth a screenshot: "consent", "settings", "menu", "step1".."step6", "show", "share",
-    // "collection".
+    // "collection", and "ad" for the first advert.
     std::function<void(const std::string& moment)> onMoment;
     // Full-screen ads of the stand-in network, closed like a player would.
     std::function<bool()> adShowing;
@@ -66,6 +66,7 @@ private:
     bool playedThrough_ = false;
     bool menuShot_ = false;
     bool settingsSeen_ = false;
+    bool adShot_ = false;
     bool finished_ = false;
     int taps_ = 0, reshuffles_ = 0;
     bool pickedPet_ = false;
