@@ -184,7 +184,6 @@ Rabbit buildRabbit(const N& root, Vec2 at, float scale) {
     rabbitPart("ArmL", "rabbit/arm_left.svg", 2, &shoulderL);
     rabbitPart("ArmR", "rabbit/arm_right.svg", 3, &shoulderR);
     rabbitPart("Head", "rabbit/head.svg", 4, &neck);
-    (void)root;
     auto& anim = root.add<engine::AnimController>();
     AnimClip idle{"idle", 2.0f, true, {}, {}};
     idle.key("Figure/Hop/Head", AnimProperty::rotation, {{0, -3}, {1, 3}, {2, -3}});

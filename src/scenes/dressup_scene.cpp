@@ -91,9 +91,8 @@ Bubble buildBubble(const N& stage, const std::string& name, float x, const std::
     return {b, ring, items};
 }
 
-// Fills both bubbles' offer lists, category by category, and returns them.
+// Fills both bubbles' offer lists, category by category.
 void buildOffers(StartUpDressController& dress, Node& left, Node& right, Assets& assets) {
-    (void)assets;
     auto fill = [&](Node& items, StartUpDressController::Nodes& hair, StartUpDressController::Nodes& dresses,
                     StartUpDressController::Nodes& skirts, StartUpDressController::Nodes& accs,
                     StartUpDressController::Nodes& shoes, StartUpDressController::Nodes& faces,
