@@ -114,6 +114,19 @@ engine::ui::Button& N::button() const {
     return b;
 }
 
+engine::ui::Slider& N::slider(Vec2 size, float min, float max, const std::string& back,
+                              const std::string& fill) const {
+    auto& bar = node_->add<engine::ui::Slider>();
+    bar.anchor = anchor_;
+    bar.size = size;
+    bar.minValue = min;
+    bar.maxValue = max;
+    bar.background = assets_->sprite(back);
+    bar.fill = assets_->sprite(fill);
+    bar.raycastTarget = false;
+    return bar;
+}
+
 N canvas(engine::World& world, Assets& assets, const std::string& name, int sortingOrder) {
     engine::Node& node = world.createNode(name);
     node.add<engine::ui::Canvas>().sortingOrder = sortingOrder;

@@ -67,6 +67,9 @@ public:
     engine::ui::Text& text(const std::string& text, float fontSize, engine::Color color = {1, 1, 1, 1},
                            engine::Vec2 size = {800, 120}) const;
     engine::ui::Button& button() const;
+    // A bar that shows a value from min to max (not a tap target).
+    engine::ui::Slider& slider(engine::Vec2 size, float min, float max, const std::string& back,
+                               const std::string& fill) const;
 
     template <class T, class... Args>
     T& add(Args&&... args) const {

@@ -331,15 +331,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     dico.View = counter("Views", "ui/counter_views.svg", -230, 1);
     N slider = showUi.child("Progress").at(0, 90);
     slider.anchor(0.5f, 0);
-    auto& bar = slider.add<engine::ui::Slider>();
-    bar.anchor = {0.5f, 0};
-    bar.size = {900, 60};
-    bar.minValue = 0;
-    bar.maxValue = 100;
-    bar.background = assets.sprite("ui/slider_track.svg");
-    bar.fill = assets.sprite("ui/slider_fill.svg");
-    bar.raycastTarget = false;
-    dico.ViewSlider = &bar;
+    dico.ViewSlider = &slider.slider({900, 60}, 0, 100, "ui/slider_track.svg", "ui/slider_fill.svg");
     dico.slidertext = &slider.child("Label").at(600, 0).text("0.00 M", 52, kPlum, {300, 80});
     N torch = iconButton(showUi, "Torch", "ui/torch_on.svg", -110, -260, 1, 1);
     dico.flashbtn = torch.node().get<engine::ui::Button>();

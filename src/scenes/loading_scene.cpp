@@ -34,13 +34,7 @@ void buildLoadingScene(engine::World& world, SceneContext& context) {
     N ui = canvas(world, assets, "Canvas");
     ui.child("Logo").at(0, 160).image("ui/logo.svg");
     N barNode = ui.child("LoadingBar").at(0, -260);
-    auto& bar = barNode.add<engine::ui::Slider>();
-    bar.size = {1400, 90};
-    bar.minValue = 0;
-    bar.maxValue = 1;
-    bar.background = assets.sprite("ui/loading_bar_back.svg");
-    bar.fill = assets.sprite("ui/loading_bar_fill.svg");
-    bar.raycastTarget = false;
+    auto& bar = barNode.slider({1400, 90}, 0, 1, "ui/loading_bar_back.svg", "ui/loading_bar_fill.svg");
     ui.child("Hint").at(0, -400).text("Getting the wardrobe ready...", 56, kPlum, {1400, 90});
 
     auto& loader = root(world, assets, "Loader").add<first_screen_controller>();
