@@ -2,6 +2,8 @@
 
 #include "StartUpDressController.h"
 #include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/render/render_service.h"
 
 engine::Registry<Switchsce> Switchsce::instance;
 
@@ -19,6 +21,11 @@ void Switchsce::StartFlash() {
     }
     engine::ui::Image* flash = Flash;
     flash->raycastTarget = true;
+    if (engine::RenderService* render = world().services().render; render && ShowCamera) {
+        const int w = world().screenWidth(), h = world().screenHeight();
+        if (Other) render->warm(*Other, *ShowCamera, (w / 2) * 3, h);
+        if (SharePanel) render->warm(*SharePanel, *ShowCamera, w, h);
+    }
     const auto alpha = [flash] { return flash->color.a; };
     const auto setAlpha = [flash](float a) { flash->color.a = a; };
     tweenValue(*flash, alpha, setAlpha, 1.0f, 1.0f).onComplete([this, flash, alpha, setAlpha] {

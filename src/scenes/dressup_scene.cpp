@@ -408,6 +408,8 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     sw.Other = show;
     sw.Characters = characters;
     sw.sp = &dress;
+    sw.ShowCamera = &photoCam;
+    sw.SharePanel = &panel.node.node();
     show.active(false);
 }
 

@@ -18,6 +18,9 @@ namespace engine {
 
 namespace {
 
+// Main-thread time a frame gives to making pictures ahead of need.
+constexpr double kWarmMillisecondsPerFrame = 4.0;
+
 bool has(const std::vector<std::string>& list, const char* what) {
     for (const auto& s : list)
         if (s == what) return true;
@@ -171,9 +174,12 @@ Input App::pollEvents() {
 
 void App::draw() {
     applyVirtualCameras(*world_);
-    if (!drawFrames) return;
-    display_->renderer().drawFrame(*world_, display_->width(), display_->height());
-    display_->present();
+    if (drawFrames) {
+        display_->renderer().drawFrame(*world_, display_->width(), display_->height());
+        display_->present();
+    }
+    // Pictures asked for ahead (the next stage) are made a few ms a frame.
+    display_->renderer().warmStep(kWarmMillisecondsPerFrame);
 }
 
 void App::step(double dt) {

@@ -172,8 +172,46 @@ bool SdlRenderService::target(int width, int height) {
     }
     // Kept between shots: the next photo of the same size reuses the pictures.
     draw_ = std::make_unique<Renderer>(renderer_);
-    draw_->cacheLimitBytes = 96u << 20;
+    draw_->cacheLimitBytes = Renderer::budgetFor(width, height) / 2;
     return true;
+}
+
+std::shared_ptr<Image> SdlRenderService::drawShared(const Camera* camera, int width, int height) {
+    if (!shareScreenPictures || naive) return nullptr;
+    Renderer& r = display_.renderer();
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r.sdl(), &info) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE)) return nullptr;
+    if ((r.maxTextureWidth() > 0 && width > r.maxTextureWidth()) ||
+        (r.maxTextureHeight() > 0 && height > r.maxTextureHeight()))
+        return nullptr;
+    SDL_Texture* target =
+        SDL_CreateTexture(r.sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!target) return nullptr;
+    SDL_Texture* previous = SDL_GetRenderTarget(r.sdl());
+    if (SDL_SetRenderTarget(r.sdl(), target) != 0) {
+        SDL_DestroyTexture(target);
+        return nullptr;
+    }
+    r.beginPhoto();
+    if (camera) r.drawView(world_, *camera, width, height, true);
+    else r.drawFrame(world_, width, height);
+    auto image = std::make_shared<Image>(width, height);
+    const bool read = SDL_RenderReadPixels(r.sdl(), nullptr, SDL_PIXELFORMAT_RGBA32, image->data(), width * 4) == 0;
+    SDL_SetRenderTarget(r.sdl(), previous);
+    SDL_DestroyTexture(target);
+    r.endPhoto();  // what the shot alone needed goes now
+    if (!read) {
+        log::warning("render: cannot read the target: ", SDL_GetError());
+        return nullptr;
+    }
+    std::uint8_t* p = image->data();
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < count; ++i) p[i * 4 + 3] = 255;  // the screen is opaque
+    return image;
+}
+
+void SdlRenderService::warm(Node& subtree, Camera& camera, int width, int height) {
+    display_.renderer().warm(subtree, camera, width, height);
 }
 
 std::shared_ptr<Image> SdlRenderService::renderOnce(Camera& camera, int width, int height) {
@@ -181,6 +219,7 @@ std::shared_ptr<Image> SdlRenderService::renderOnce(Camera& camera, int width, i
         log::error("render: refused a target of ", width, "x", height);
         return std::make_shared<Image>();
     }
+    if (auto shared = drawShared(&camera, width, height)) return shared;
     if (!target(width, height)) return std::make_shared<Image>();
     draw_->naive = naive;
     draw_->drawView(world_, camera, width, height, true);
@@ -190,6 +229,7 @@ std::shared_ptr<Image> SdlRenderService::renderOnce(Camera& camera, int width, i
 
 std::shared_ptr<Image> SdlRenderService::screenshot() {
     const int w = world_.screenWidth(), h = world_.screenHeight();
+    if (auto shared = drawShared(nullptr, w, h)) return shared;
     if (!target(w, h)) return std::make_shared<Image>();
     draw_->naive = naive;
     draw_->drawFrame(world_, w, h);

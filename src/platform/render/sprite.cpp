@@ -120,6 +120,7 @@ Sprite Sprite::fromFile(const std::filesystem::path& file, float unitsPerWorldUn
             return sprite;
         }
         data->svg = true;
+        data->plain = plainColourOf(doc, data->box, data->plainColour);
         data->svgBytes = std::move(bytes);
     }
     sprite.data_ = std::move(data);
