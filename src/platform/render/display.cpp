@@ -192,6 +192,7 @@ std::shared_ptr<Image> SdlRenderService::drawShared(const Camera* camera, int wi
         SDL_DestroyTexture(target);
         return nullptr;
     }
+    const std::uint64_t started = SDL_GetPerformanceCounter();
     r.beginPhoto();
     if (camera) r.drawView(world_, *camera, width, height, true);
     else r.drawFrame(world_, width, height);
@@ -207,6 +208,10 @@ std::shared_ptr<Image> SdlRenderService::drawShared(const Camera* camera, int wi
     std::uint8_t* p = image->data();
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     for (std::size_t i = 0; i < count; ++i) p[i * 4 + 3] = 255;  // the screen is opaque
+    log::debug("render: ", camera ? "photo " : "screenshot ", width, "x", height, " in ",
+               static_cast<int>(static_cast<double>(SDL_GetPerformanceCounter() - started) * 1000.0 /
+                                static_cast<double>(SDL_GetPerformanceFrequency())),
+               " ms from the screen's pictures");
     return image;
 }
 

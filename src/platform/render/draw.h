@@ -54,6 +54,8 @@ namespace engine {
 class World;
 class Node;
 struct SpriteData;
+struct PictureTask;
+class PictureWorker;
 class SpriteRenderer;
 class Particles;
 namespace ui {
@@ -120,6 +122,8 @@ public:
     // Makes queued pictures for about `milliseconds`; false when none are left.
     bool warmStep(double milliseconds);
     std::size_t warmQueued() const { return jobs_.size(); }
+    // Warm on a worker thread where there are threads (else in slices).
+    bool warmOnWorker = true;
 
     // A photo drawn by this renderer into one of its targets: pictures made
     // only for it are dropped at endPhoto().
@@ -173,6 +177,8 @@ private:
         SDL_Surface* surface = nullptr;
         int row = 0;
         bool photoOnly = false;
+        std::shared_ptr<PictureTask> task;  // on the worker
+        std::size_t pending = 0;            // bytes it holds, counted in the budget
     };
     struct Item {
         int layer, order;
@@ -195,6 +201,7 @@ private:
     void textureSizeFor(const PixelRect& clip, int& rw, int& rh) const;
     Job makeJob(const Key& key, const PixelRect& clip, const std::shared_ptr<SpriteData>& data);
     bool advance(Job& job, double nanoseconds);  // false: failed
+    bool takeFromWorker(Job& job, bool wait);     // false: failed, or not done and not waited for
     bool finish(Job& job);                       // makes the texture; false: failed
     void dropJob(Job& job);
     void insert(const Key& key, SDL_Texture* texture, const PixelRect& clip, int rw, int rh, bool photoOnly);
@@ -222,6 +229,7 @@ private:
     std::uint64_t frame_ = 1;
     std::size_t screenBudget_ = 0;
     std::size_t textureBytes_ = 0, pendingBytes_ = 0;
+    std::unique_ptr<PictureWorker> worker_;
     bool warming_ = false;
     bool photo_ = false;
 

@@ -11,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/ui/ui.h"
+#include "picture_worker.h"
 #include "sprite_data.h"
 
 namespace engine {
@@ -33,22 +34,6 @@ std::uint64_t slotOf(std::uint64_t id, std::uint32_t tint) { return id * 0x10000
 void logOnce(const std::string& what) {
     static std::unordered_set<std::string> said;
     if (said.insert(what).second) log::warning(what);
-}
-
-void tintRows(SDL_Surface* s, std::uint32_t tint) {
-    if (tint == 0xFFFFFF) return;
-    const std::uint32_t tr = (tint >> 16) & 0xff, tg = (tint >> 8) & 0xff, tb = tint & 0xff;
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < s->w; ++x) {
-            const std::uint32_t p = row[x];
-            const std::uint32_t r = ((p >> 16) & 0xff) * tr / 255, g = ((p >> 8) & 0xff) * tg / 255,
-                                b = (p & 0xff) * tb / 255;
-            row[x] = (p & 0xff000000u) | (r << 16) | (g << 8) | b;
-        }
-    }
-    SDL_UnlockSurface(s);
 }
 
 double nanosSince(std::uint64_t start) {
@@ -202,7 +187,12 @@ bool Renderer::picture(const Want& want, Got& got) {
     }
     if (job != jobs_.end()) jobs_.erase(job);
     made.photoOnly = photo_;
+    if (!takeFromWorker(made, true)) return false;
+    const std::uint64_t started = SDL_GetPerformanceCounter();
     if (!advance(made, std::numeric_limits<double>::infinity()) || !finish(made)) return false;
+    if (const double ms = nanosSince(started) / 1e6; ms >= 8)
+        log::debug("render: waited ", static_cast<int>(ms), " ms for ", data->name, " ", key.w, "x", key.h, " (",
+                   made.clip.w, "x", made.clip.h, " made)", photo_ ? " for a photo" : "");
     --rasterBudget_;
     ++stats_.rasterised;
     return use(key, cache_.at(key), got);
@@ -218,12 +208,39 @@ Renderer::Job Renderer::makeJob(const Key& key, const PixelRect& clip, const std
 }
 
 void Renderer::dropJob(Job& job) {
-    if (job.surface) {
-        pendingBytes_ -= static_cast<std::size_t>(job.rw) * static_cast<std::size_t>(job.rh) * 4;
-        SDL_FreeSurface(job.surface);
-        job.surface = nullptr;
-        countBytes();
+    if (job.task) {
+        if (worker_) worker_->abandon(job.task);
+        job.task.reset();
     }
+    if (job.surface) SDL_FreeSurface(job.surface);
+    job.surface = nullptr;
+    pendingBytes_ -= job.pending;
+    job.pending = 0;
+    countBytes();
+}
+
+bool Renderer::takeFromWorker(Job& job, bool wait) {
+    if (!job.task || !worker_) return true;
+    if (!wait && !worker_->done(job.task)) return false;
+    if (wait && worker_->takeBack(job.task)) {
+        job.task.reset();  // still queued: made by the caller
+        return true;
+    }
+    worker_->wait(job.task);
+    SDL_Surface* made = job.task->result;
+    const std::string error = job.task->error;
+    job.task->result = nullptr;
+    job.task.reset();
+    if (!made) {
+        logOnce("sprite: cannot rasterise " + job.data->source + ": " + error);
+        failed_[job.key] = true;
+        ++stats_.failures;
+        dropJob(job);
+        return false;
+    }
+    job.surface = made;
+    job.row = job.rh;
+    return true;
 }
 
 bool Renderer::advance(Job& job, double nanoseconds) {
@@ -264,17 +281,19 @@ bool Renderer::advance(Job& job, double nanoseconds) {
             }
         }
         if (!made) return failed(SDL_GetError());
-        tintRows(made, job.key.tint);
+        tintPixels(made, job.key.tint);
         job.surface = made;
-        pendingBytes_ += static_cast<std::size_t>(job.rw) * static_cast<std::size_t>(job.rh) * 4;
         job.row = job.rh;
+        if (!job.pending) {
+            job.pending = static_cast<std::size_t>(job.rw) * static_cast<std::size_t>(job.rh) * 4;
+            pendingBytes_ += job.pending;
+        }
         countBytes();
         return true;
     }
-    if (!job.surface) {
-        job.surface = SDL_CreateRGBSurfaceWithFormat(0, job.rw, job.rh, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!job.surface) return failed(SDL_GetError());
-        pendingBytes_ += static_cast<std::size_t>(job.rw) * static_cast<std::size_t>(job.rh) * 4;
+    if (!job.pending) {
+        job.pending = static_cast<std::size_t>(job.rw) * static_cast<std::size_t>(job.rh) * 4;
+        pendingBytes_ += job.pending;
         countBytes();
     }
     // The picture at the texture's scale (1 unless at the texture limit).
@@ -282,6 +301,32 @@ bool Renderer::advance(Job& job, double nanoseconds) {
     const int fullW = std::max(1, static_cast<int>(std::lround(job.key.w * s)));
     const int fullH = std::max(1, static_cast<int>(std::lround(job.key.h * s)));
     const int ox = static_cast<int>(std::lround(job.clip.x * s)), oy = static_cast<int>(std::lround(job.clip.y * s));
+    if (!std::isfinite(nanoseconds) && job.row < job.rh) {
+        // A draw is waiting: all that is left at once, in bands side by side.
+        PictureTask rest;
+        rest.data = job.data;
+        rest.fullWidth = fullW;
+        rest.fullHeight = fullH;
+        rest.region = {ox, oy + job.row, job.rw, job.rh - job.row};
+        rest.tint = job.key.tint;
+        std::string error;
+        SDL_Surface* made = makePicture(rest, drawThreads(), error);
+        if (!made) return failed(error.c_str());
+        if (!job.surface) {
+            job.surface = made;
+        } else {
+            SDL_SetSurfaceBlendMode(made, SDL_BLENDMODE_NONE);
+            SDL_Rect to{0, job.row, job.rw, job.rh - job.row};
+            SDL_BlitSurface(made, nullptr, job.surface, &to);
+            SDL_FreeSurface(made);
+        }
+        job.row = job.rh;
+        return true;
+    }
+    if (!job.surface) {
+        job.surface = SDL_CreateRGBSurfaceWithFormat(0, job.rw, job.rh, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!job.surface) return failed(SDL_GetError());
+    }
     const std::uint64_t started = SDL_GetPerformanceCounter();
     while (job.row < job.rh) {
         const double left = nanoseconds - nanosSince(started);
@@ -294,7 +339,7 @@ bool Renderer::advance(Job& job, double nanoseconds) {
         const std::uint64_t bandStart = SDL_GetPerformanceCounter();
         SDL_Surface* band = rasteriseSvgRegion(data.svgBytes, data.box, fullW, fullH, {ox, oy + job.row, job.rw, rows});
         if (!band) return failed(SDL_GetError());
-        tintRows(band, job.key.tint);
+        tintPixels(band, job.key.tint);
         SDL_SetSurfaceBlendMode(band, SDL_BLENDMODE_NONE);
         SDL_Rect to{0, job.row, job.rw, rows};
         SDL_BlitSurface(band, nullptr, job.surface, &to);
@@ -397,14 +442,58 @@ void Renderer::warm(const Node& subtree, const Camera& camera, int width, int he
         }
     } walk{*this, width, height};
     walk.visit(subtree, true);
+    if (!jobs_.empty())
+        log::debug("render: ", jobs_.size(), " pictures to warm for ", subtree.name(), " at ", width, "x", height);
     targetW_ = savedW;
     targetH_ = savedH;
     warming_ = false;
 }
 
 bool Renderer::warmStep(double milliseconds) {
+    if (jobs_.empty()) return false;
     const std::uint64_t started = SDL_GetPerformanceCounter();
     const double budget = milliseconds * 1e6;
+    if (warmOnWorker && PictureWorker::available()) {
+        if (!worker_) worker_ = std::make_unique<PictureWorker>();
+        for (Job& job : jobs_) {
+            if (job.task || job.surface || !job.data->svg) continue;
+            auto task = std::make_shared<PictureTask>();
+            task->data = job.data;
+            const double s = static_cast<double>(job.rw) / job.clip.w;
+            task->fullWidth = std::max(1, static_cast<int>(std::lround(job.key.w * s)));
+            task->fullHeight = std::max(1, static_cast<int>(std::lround(job.key.h * s)));
+            task->region = {static_cast<int>(std::lround(job.clip.x * s)), static_cast<int>(std::lround(job.clip.y * s)),
+                            job.rw, job.rh};
+            task->tint = job.key.tint;
+            job.pending = static_cast<std::size_t>(job.rw) * static_cast<std::size_t>(job.rh) * 4;
+            pendingBytes_ += job.pending;
+            job.task = task;
+            worker_->post(std::move(task));
+        }
+        countBytes();
+        // Pictures the worker has made become textures, while the time lasts.
+        for (auto it = jobs_.begin(); it != jobs_.end() && nanosSince(started) < budget;) {
+            if (it->task && !takeFromWorker(*it, false)) {
+                if (!it->task) it = jobs_.erase(it);  // failed
+                else ++it;                            // not done yet
+                continue;
+            }
+            if (it->row < it->rh && !advance(*it, budget - nanosSince(started))) {
+                it = jobs_.erase(it);
+                continue;
+            }
+            if (it->row >= it->rh) {
+                const bool wasWarming = warming_;
+                warming_ = true;
+                finish(*it);
+                warming_ = wasWarming;
+                it = jobs_.erase(it);
+                continue;
+            }
+            ++it;
+        }
+        return !jobs_.empty();
+    }
     while (!jobs_.empty()) {
         const double left = budget - nanosSince(started);
         if (left <= 0) break;
@@ -419,6 +508,8 @@ bool Renderer::warmStep(double milliseconds) {
             continue;
         }
         if (job.row >= job.rh) {
+            log::debug("render: warmed ", job.data->name, " ", job.key.w, "x", job.key.h, " (", job.clip.w, "x",
+                       job.clip.h, ")");
             const bool wasWarming = warming_;
             warming_ = true;  // not drawn yet: evictable like any other
             finish(job);

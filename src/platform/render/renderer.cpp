@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "draw.h"
+#include "picture_worker.h"
 #include "platform/anim/anim.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
