@@ -109,6 +109,7 @@ public:
         std::size_t cachedBytes = 0;     // textures, plus pictures being warmed
         std::size_t cachedEntries = 0;
         std::size_t peakBytes = 0;       // the most cachedBytes has been
+        std::size_t frameBytes = 0;      // of the textures drawn this frame
         std::size_t evictedInUse = 0;    // textures evicted in the frame that drew them (never, by design)
         std::size_t failures = 0;        // pictures that could not be made (each tried once)
     };
@@ -124,6 +125,8 @@ public:
     std::size_t warmQueued() const { return jobs_.size(); }
     // Warm on a worker thread where there are threads (else in slices).
     bool warmOnWorker = true;
+    // Cut large pictures to the part seen (off: always whole, for comparison).
+    bool cutToView = true;
 
     // A photo drawn by this renderer into one of its targets: pictures made
     // only for it are dropped at endPhoto().

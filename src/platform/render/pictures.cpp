@@ -96,7 +96,7 @@ PixelRect Renderer::clipFor(const Want& want) const {
     const PixelRect whole{0, 0, want.w, want.h};
     const double area = static_cast<double>(want.w) * static_cast<double>(want.h);
     const double seen = static_cast<double>(want.need.w) * static_cast<double>(want.need.h);
-    if (!want.sprite->data()->svg || want.whole || area < kClipFromPixels || seen >= kClipWhenSeenBelow * area)
+    if (!cutToView || !want.sprite->data()->svg || want.whole || area < kClipFromPixels || seen >= kClipWhenSeenBelow * area)
         return whole;
     // Room for the camera's noise and shake, on a grid so they map to one cut.
     const int margin = std::max(32, static_cast<int>(std::lround(0.04 * std::max(targetW_, targetH_))));
@@ -117,6 +117,7 @@ void Renderer::textureSizeFor(const PixelRect& clip, int& rw, int& rh) const {
 
 bool Renderer::use(const Key& key, Entry& entry, Got& got) {
     lru_.splice(lru_.begin(), lru_, entry.lru);
+    if (entry.frame != frame_) stats_.frameBytes += entry.bytes;
     entry.frame = frame_;
     if (!photo_) entry.photoOnly = false;
     got = {entry.texture, key, entry.clip, entry.rw, entry.rh};
@@ -376,6 +377,7 @@ void Renderer::insert(const Key& key, SDL_Texture* texture, const PixelRect& cli
     entry.rw = rw;
     entry.rh = rh;
     entry.frame = warming_ ? 0 : frame_;
+    if (!warming_) stats_.frameBytes += entry.bytes;
     entry.photoOnly = photoOnly;
     cache_.emplace(key, entry);
     sizes_[slotOf(key.id, key.tint)].push_back(key);
@@ -387,7 +389,10 @@ void Renderer::insert(const Key& key, SDL_Texture* texture, const PixelRect& cli
 void Renderer::erase(const Key& key) {
     auto it = cache_.find(key);
     if (it == cache_.end()) return;
-    if (it->second.frame == frame_) ++stats_.evictedInUse;
+    if (it->second.frame == frame_) {
+        ++stats_.evictedInUse;
+        stats_.frameBytes -= std::min(stats_.frameBytes, it->second.bytes);
+    }
     textureBytes_ -= it->second.bytes;
     SDL_DestroyTexture(it->second.texture);
     lru_.erase(it->second.lru);

@@ -276,6 +276,7 @@ void Renderer::drawView(const World& world, const Camera& camera, int width, int
 
 void Renderer::drawFrame(const World& world, int width, int height) {
     ++frame_;
+    stats_.frameBytes = 0;
     screenBudget_ = budgetFor(width, height);
     targetW_ = width;
     targetH_ = height;

@@ -74,17 +74,16 @@ SDL_Surface* rasteriseSvgRegion(const std::vector<std::uint8_t>& svg, const Spri
         SDL_SetError("no svg element");
         return nullptr;
     }
-    // The region as a viewBox in the picture's own units, drawn at one unit
-    // a pixel-sized step: the reader then maps it to region.w x region.h.
-    // One scale for both axes, as the whole picture is read at.
-    const double scale = std::min(fullWidth / static_cast<double>(box.width), fullHeight / static_cast<double>(box.height));
-    const double ux = 1 / scale, uy = 1 / scale;
+    // The region as a viewBox in the picture's own units, mapped onto exactly
+    // region.w x region.h pixels (each axis on its own: a picture may be drawn
+    // stretched), so the reader reads it at scale 1.
+    const double ux = box.width / static_cast<double>(fullWidth), uy = box.height / static_cast<double>(fullHeight);
     const double vx = box.x + region.x * ux, vy = box.y + region.y * uy;
     const double vw = region.w * ux, vh = region.h * uy;
     char sizing[256];
     std::snprintf(sizing, sizeof sizing,
-                  " viewBox=\"%.6f %.6f %.6f %.6f\" width=\"%.6f\" height=\"%.6f\" preserveAspectRatio=\"none\"", vx, vy,
-                  vw, vh, vw, vh);
+                  " viewBox=\"%.6f %.6f %.6f %.6f\" width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"", vx, vy, vw,
+                  vh, region.w, region.h);
     const bool selfClosing = close > open && doc[close - 1] == '/';
     const std::size_t tagEnd = selfClosing ? close - 1 : close;
     std::string edited;
