@@ -193,14 +193,14 @@ std::shared_ptr<Image> SdlRenderService::drawShared(const Camera* camera, int wi
         return nullptr;
     }
     const std::uint64_t started = SDL_GetPerformanceCounter();
-    r.beginPhoto();
+    if (camera) r.beginPhoto();  // a screenshot is the screen: its pictures stay
     if (camera) r.drawView(world_, *camera, width, height, true);
     else r.drawFrame(world_, width, height);
     auto image = std::make_shared<Image>(width, height);
     const bool read = SDL_RenderReadPixels(r.sdl(), nullptr, SDL_PIXELFORMAT_RGBA32, image->data(), width * 4) == 0;
     SDL_SetRenderTarget(r.sdl(), previous);
     SDL_DestroyTexture(target);
-    r.endPhoto();  // what the shot alone needed goes now
+    if (camera) r.endPhoto();  // what the shot alone needed goes now
     if (!read) {
         log::warning("render: cannot read the target: ", SDL_GetError());
         return nullptr;

@@ -127,6 +127,9 @@ public:
     bool warmOnWorker = true;
     // Cut large pictures to the part seen (off: always whole, for comparison).
     bool cutToView = true;
+    // Before a screen frame, make the pictures it lacks side by side on
+    // threads (where there are threads) rather than one after another.
+    bool prepareInParallel = true;
 
     // A photo drawn by this renderer into one of its targets: pictures made
     // only for it are dropped at endPhoto().
@@ -182,6 +185,7 @@ private:
         bool photoOnly = false;
         std::shared_ptr<PictureTask> task;  // on the worker
         std::size_t pending = 0;            // bytes it holds, counted in the budget
+        bool now = false;                   // wanted by the frame being prepared
     };
     struct Item {
         int layer, order;
@@ -191,6 +195,8 @@ private:
     };
 
     void beginFrame();
+    void drawWorld(const World& world, const Camera& camera, int width, int height, bool clear);
+    void prepare(const World& world, const Camera* camera, int width, int height);
     void collect(const Node& node, int& tree, bool evenInactive = false);
     void drawItem(const Item& item, const Camera& camera, int width, int height);
     void drawParticles(const Particles& p, const Camera& camera, int width, int height);
@@ -227,6 +233,9 @@ private:
     double nanosPerPixel_ = 40;  // how fast pictures are made here, measured as they are
     std::vector<Item> items_;
     std::vector<const ui::Canvas*> canvases_;
+    // New pictures per frame beyond which a sprite changing size every frame
+    // (a scale tween) is drawn scaled from a size it has instead.
+    static constexpr int kRasterBudget = 12;
     int rasterBudget_ = 0;
     int targetW_ = 0, targetH_ = 0;  // the target being drawn
     std::uint64_t frame_ = 1;
@@ -234,6 +243,7 @@ private:
     std::size_t textureBytes_ = 0, pendingBytes_ = 0;
     std::unique_ptr<PictureWorker> worker_;
     bool warming_ = false;
+    bool preparing_ = false;
     bool photo_ = false;
 
     struct TextCache;

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -10,6 +12,7 @@
 #include "draw.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
+#include "platform/core/world.h"
 #include "platform/ui/ui.h"
 #include "picture_worker.h"
 #include "sprite_data.h"
@@ -87,9 +90,7 @@ void Renderer::beginFrame() {
     stats_.draws = 0;
     stats_.rasterised = 0;
     stats_.fills = 0;
-    // New pictures per frame beyond which a sprite changing size every frame
-    // (a scale tween) is drawn scaled from a size it has instead.
-    rasterBudget_ = 12;
+    rasterBudget_ = kRasterBudget;
 }
 
 PixelRect Renderer::clipFor(const Want& want) const {
@@ -173,6 +174,7 @@ bool Renderer::picture(const Want& want, Got& got) {
         }
         jobs_.push_back(makeJob(key, clip, data));
         jobs_.back().photoOnly = photo_;
+        jobs_.back().now = preparing_;
         return false;
     }
     // Queued but not ready: finish it now if it covers, else start over.
@@ -452,6 +454,105 @@ void Renderer::warm(const Node& subtree, const Camera& camera, int width, int he
     targetW_ = savedW;
     targetH_ = savedH;
     warming_ = false;
+}
+
+void Renderer::prepare(const World& world, const Camera* camera, int width, int height) {
+    if (drawThreads() <= 1) return;
+    // What this frame lacks, as the frame itself would ask for it.
+    warming_ = preparing_ = true;
+    rasterBudget_ = std::numeric_limits<int>::max();  // exact sizes: they are made together
+    if (camera) {
+        drawWorld(world, *camera, width, height, false);
+        drawCanvases(world, camera, false, width, height);
+    }
+    drawCanvases(world, nullptr, true, width, height);
+    warming_ = preparing_ = false;
+
+    // Every such picture in bands, the bands shared out over the threads.
+    struct Part {
+        Job* job = nullptr;
+        int row = 0;  // of the job's picture
+        PictureTask task;
+        SDL_Surface* made = nullptr;
+        std::string error;
+    };
+    std::vector<Part> parts;
+    double pixels = 0;
+    for (Job& job : jobs_) {
+        if (!job.now || job.task || job.surface || !job.data->svg) continue;
+        const double s = static_cast<double>(job.rw) / job.clip.w;
+        PictureTask whole;
+        whole.data = job.data;
+        whole.fullWidth = std::max(1, static_cast<int>(std::lround(job.key.w * s)));
+        whole.fullHeight = std::max(1, static_cast<int>(std::lround(job.key.h * s)));
+        whole.region = {static_cast<int>(std::lround(job.clip.x * s)), static_cast<int>(std::lround(job.clip.y * s)),
+                        job.rw, job.rh};
+        whole.tint = job.key.tint;
+        const double area = static_cast<double>(job.rw) * job.rh;
+        const int bands = std::clamp(static_cast<int>(area / 600'000), 1, std::min(drawThreads(), job.rh));
+        for (int k = 0; k < bands; ++k) {
+            Part part;
+            part.job = &job;
+            part.task = whole;
+            const int y0 = job.rh * k / bands, y1 = job.rh * (k + 1) / bands;
+            part.row = y0;
+            part.task.region = {whole.region.x, whole.region.y + y0, job.rw, y1 - y0};
+            parts.push_back(std::move(part));
+        }
+        pixels += area;
+    }
+    // One small picture is no faster on threads: the draw makes it.
+    if (parts.size() >= 2 && pixels >= 200'000) {
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            for (std::size_t k; (k = next++) < parts.size();) {
+                parts[k].made = makePicture(parts[k].task, 1, parts[k].error);
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (int k = 1; k < std::min<int>(drawThreads(), static_cast<int>(parts.size())); ++k) helpers.emplace_back(work);
+        work();
+        for (auto& t : helpers) t.join();
+        for (Part& part : parts) {
+            Job& job = *part.job;
+            if (!part.made || !job.now) {
+                if (part.made) SDL_FreeSurface(part.made);
+                if (job.now) {
+                    logOnce("sprite: cannot rasterise " + job.data->source + ": " + part.error);
+                    failed_[job.key] = true;
+                    ++stats_.failures;
+                    job.now = false;  // dropped below
+                    job.row = -1;
+                }
+                continue;
+            }
+            if (!job.surface) {
+                job.surface = SDL_CreateRGBSurfaceWithFormat(0, job.rw, job.rh, 32, SDL_PIXELFORMAT_ARGB8888);
+                job.pending = static_cast<std::size_t>(job.rw) * static_cast<std::size_t>(job.rh) * 4;
+                pendingBytes_ += job.pending;
+            }
+            if (job.surface) {
+                SDL_SetSurfaceBlendMode(part.made, SDL_BLENDMODE_NONE);
+                SDL_Rect to{0, part.row, job.rw, part.task.region.h};
+                SDL_BlitSurface(part.made, nullptr, job.surface, &to);
+            }
+            SDL_FreeSurface(part.made);
+        }
+        for (auto it = jobs_.begin(); it != jobs_.end();) {
+            if (it->row < 0) {
+                dropJob(*it);
+                it = jobs_.erase(it);
+            } else if (it->now && it->surface) {
+                it->row = it->rh;
+                ++stats_.rasterised;
+                finish(*it);  // drawn this frame: kept through it
+                it = jobs_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (Job& job : jobs_) job.now = false;
 }
 
 bool Renderer::warmStep(double milliseconds) {

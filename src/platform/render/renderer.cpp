@@ -255,7 +255,12 @@ void Renderer::drawView(const World& world, const Camera& camera, int width, int
     beginFrame();
     targetW_ = width;
     targetH_ = height;
-    if (clear) {
+    drawWorld(world, camera, width, height, clear);
+    drawCanvases(world, &camera, false, width, height);
+}
+
+void Renderer::drawWorld(const World& world, const Camera& camera, int width, int height, bool clear) {
+    if (clear && !warming_) {
         const Color bg = camera.background;
         SDL_SetRenderDrawColor(sdl_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
         SDL_RenderClear(sdl_);
@@ -271,7 +276,6 @@ void Renderer::drawView(const World& world, const Camera& camera, int width, int
         });
         for (const Item& item : items_) drawItem(item, camera, width, height);
     }
-    drawCanvases(world, &camera, false, width, height);
 }
 
 void Renderer::drawFrame(const World& world, int width, int height) {
@@ -281,12 +285,16 @@ void Renderer::drawFrame(const World& world, int width, int height) {
     targetW_ = width;
     targetH_ = height;
     evict();  // what the last frame left over the budget
-    if (Camera* camera = findMainCamera(world)) {
-        drawView(world, *camera, width, height, true);
+    beginFrame();
+    Camera* camera = findMainCamera(world);
+    if (prepareInParallel && !naive) prepare(world, camera, width, height);
+    rasterBudget_ = kRasterBudget;
+    if (camera) {
+        drawWorld(world, *camera, width, height, true);
+        drawCanvases(world, camera, false, width, height);
         drawCanvases(world, nullptr, true, width, height);
         return;
     }
-    beginFrame();
     SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
     SDL_RenderClear(sdl_);
     drawCanvases(world, nullptr, true, width, height);

@@ -268,7 +268,9 @@ TEST(Warming, PicturesAreMadeAheadInSlicesAndOnTheWorker) {
             ++steps;
             if (worker) SDL_Delay(1);  // frames pass while the worker makes it
         }
-        if (!worker) EXPECT_GT(steps, 1) << "made in more than one slice";
+        if (!worker) {
+            EXPECT_GT(steps, 1) << "made in more than one slice";
+        }
         back.node().setActive(true);
         const Image warmed = stage.draw();
         EXPECT_EQ(stage.renderer().stats().rasterised, 0) << (worker ? "worker" : "slices");
