@@ -117,13 +117,20 @@ TEST(PlainPictures, OneRectangleOfOneColourIsToldFromArt) {
     }
     EXPECT_TRUE(Sprite::fromFile(art("ui/white.svg")).data()->plain);
     EXPECT_FALSE(Sprite::fromFile(art("ui/panel.svg")).data()->plain);
+    auto halves = std::make_shared<Image>(2, 1);
+    halves->setPixel(0, 0, {255, 0, 0, 255});
+    halves->setPixel(1, 0, {255, 0, 0, 254});
+    EXPECT_FALSE(Sprite::fromImage(halves, 100).data()->plain);
 }
 
 TEST(PlainPictures, FillsLookLikeThePicturesTheyReplace) {
     const Sprite white = Sprite::fromFile(art("ui/white.svg"));
     const Sprite blue = Sprite::fromFile(svgFile("blue", R"(<rect width="64" height="64" fill="#3366cc" opacity="0.6"/>)"));
     const Sprite back = Sprite::fromFile(art("stage/dressup_bg2.svg"));
-    ASSERT_TRUE(white.data()->plain && blue.data()->plain);
+    auto pixel = std::make_shared<Image>(1, 1);
+    pixel->setPixel(0, 0, {255, 255, 255, 255});
+    const Sprite onePixel = Sprite::fromImage(pixel, 100);  // the overlays' plain panels
+    ASSERT_TRUE(white.data()->plain && blue.data()->plain && onePixel.data()->plain);
     struct Case {
         const char* what;
         Sprite sprite;
@@ -136,6 +143,7 @@ TEST(PlainPictures, FillsLookLikeThePicturesTheyReplace) {
         {"the matte, opaque and tinted", white, Color::hex(0xf3e6ff), false},
         {"a coloured picture, tinted", blue, {1, 0.5f, 1, 1}, false},
         {"turned in the world", blue, {1, 1, 1, 1}, true},
+        {"an overlay's dim backdrop from one pixel", onePixel, {0, 0, 0, 0.6f}, false},
     };
     for (const auto& c : cases) {
         Stage stage(320, 144);
