@@ -2,6 +2,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cmath>
 
 #include "draw.h"
@@ -56,6 +59,13 @@ void applyVirtualCameras(World& world) {
 }
 
 Renderer::Renderer(SDL_Renderer* target) : sdl_(target), text_(std::make_unique<TextCache>()) {
+#ifdef __GLIBC__
+    // Pictures are large and short-lived: always map them on their own so a
+    // freed one goes back to the system (the allocator's moving threshold
+    // would otherwise keep them in its heaps and the process only grows).
+    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
+    (void)mapped;
+#endif
     fontFile = std::filesystem::path(VESTALO_ASSET_DIR) / "fonts" / "Comfortaa-Bold.ttf";
     SDL_RendererInfo info{};
     if (sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0) {
