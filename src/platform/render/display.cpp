@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -196,8 +198,10 @@ std::shared_ptr<Image> SdlRenderService::drawShared(const Camera* camera, int wi
     if (camera) r.beginPhoto();  // a screenshot is the screen: its pictures stay
     if (camera) r.drawView(world_, *camera, width, height, true);
     else r.drawFrame(world_, width, height);
+    // Read in the target's own format (no conversion inside SDL), then turn
+    // it into opaque RGBA in place, one pass.
     auto image = std::make_shared<Image>(width, height);
-    const bool read = SDL_RenderReadPixels(r.sdl(), nullptr, SDL_PIXELFORMAT_RGBA32, image->data(), width * 4) == 0;
+    const bool read = SDL_RenderReadPixels(r.sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, image->data(), width * 4) == 0;
     SDL_SetRenderTarget(r.sdl(), previous);
     SDL_DestroyTexture(target);
     if (camera) r.endPhoto();  // what the shot alone needed goes now
@@ -205,9 +209,17 @@ std::shared_ptr<Image> SdlRenderService::drawShared(const Camera* camera, int wi
         log::warning("render: cannot read the target: ", SDL_GetError());
         return nullptr;
     }
-    std::uint8_t* p = image->data();
+    std::uint8_t* px = image->data();
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    for (std::size_t i = 0; i < count; ++i) p[i * 4 + 3] = 255;  // the screen is opaque
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t p;  // 0xAARRGGBB
+        std::uint8_t* out = px + i * 4;
+        std::memcpy(&p, out, 4);
+        out[0] = static_cast<std::uint8_t>(p >> 16);
+        out[1] = static_cast<std::uint8_t>(p >> 8);
+        out[2] = static_cast<std::uint8_t>(p);
+        out[3] = 255;  // the screen is opaque
+    }
     log::debug("render: ", camera ? "photo " : "screenshot ", width, "x", height, " in ",
                static_cast<int>(static_cast<double>(SDL_GetPerformanceCounter() - started) * 1000.0 /
                                 static_cast<double>(SDL_GetPerformanceFrequency())),
