@@ -503,6 +503,7 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
     }
     // One small picture is no faster on threads: the draw makes it.
     if (parts.size() >= 2 && pixels >= 200'000) {
+        const std::uint64_t started = SDL_GetPerformanceCounter();
         std::atomic<std::size_t> next{0};
         auto work = [&] {
             for (std::size_t k; (k = next++) < parts.size();) {
@@ -551,6 +552,8 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
                 ++it;
             }
         }
+        log::debug("render: made ", parts.size(), " parts (", static_cast<int>(pixels / 1e6 * 10) / 10.0,
+                   " Mpx) for the frame in ", static_cast<int>(nanosSince(started) / 1e6), " ms");
     }
     for (Job& job : jobs_) job.now = false;
 }
