@@ -14,7 +14,8 @@
 // backPressed; a resize sets the world's screen size), then World::frame,
 // whose draw phase applies the virtual cameras, draws and presents. The loop
 // stops on window close, DeviceServices::quit(), or after --frames; the
-// preferences are flushed on the way out.
+// preferences are flushed on the way out. With --frame-log every frame's
+// time, scene and memory go to a file (and headless frames are drawn).
 //
 // Must never: read the wall clock for game logic (the world gets deltas),
 // or block a frame on the gallery's disk writes.
@@ -37,6 +38,7 @@ class AdService;
 class Display;
 class Renderer;
 class SdlRenderService;
+class FrameLog;
 
 class App {
 public:
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<DeviceServices> device_;
     std::unique_ptr<AdService> ads_;
     ScriptedInput script_;
+    std::unique_ptr<FrameLog> frameLog_;  // --frame-log
     Vec2 pointer_{};
     bool quit_ = false;
     bool sdlStarted_ = false;

@@ -51,6 +51,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
         ->check(CLI::IsMember({"init", "load", "show"}))
         ->delimiter(',');
     app.add_option("--settings", o.settingsFile, "Settings file (default: settings.ini in the data directory)");
+    app.add_option("--frame-log", o.frameLog, "Write each frame's time, scene and memory to this file (CSV; headless frames are then drawn)");
     app.add_flag("-v,--verbose", o.verbose, "Print debug lines to standard error");
     try {
         app.parse(argc, argv);
