@@ -95,7 +95,7 @@ TEST(EndToEnd, ThreeLaunchesFollowTheOutfitRulesAndSaveNumberedPhotos) {
         EXPECT_EQ(image->width(), 1920);  // one and a half screens wide
         EXPECT_EQ(image->height(), 720);
     }
-    EXPECT_FALSE(fs::exists(prefsFile.string() + ".corrupt"));
+    EXPECT_FALSE(fs::exists(prefsFile.string() + ".corrupt-1"));
 
     // Each show was shared with its message: the two spaces and the views.
     std::ifstream log(data / "vestalo.log");

@@ -76,8 +76,9 @@ NumberedName NumberedName::of(const std::string& name) {
 
 std::string NumberedName::with(std::uint64_t n) const { return prefix + std::to_string(n) + suffix; }
 
-std::uint64_t highestNumberIn(const std::filesystem::path& folder, const NumberedName& kind) {
-    std::uint64_t highest = 0;
+std::optional<std::uint64_t> highestNumberIn(const std::filesystem::path& folder,
+                                             const NumberedName& kind) {
+    std::optional<std::uint64_t> highest;
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
     if (ec) return 0;
@@ -91,7 +92,7 @@ std::uint64_t highestNumberIn(const std::filesystem::path& folder, const Numbere
         if (digits.empty() || digits.size() > kMaxDigits ||
             !std::all_of(digits.begin(), digits.end(), isDigit))
             continue;
-        highest = std::max<std::uint64_t>(highest, std::stoull(digits));
+        highest = std::max<std::uint64_t>(highest.value_or(0), std::stoull(digits));
     }
     return highest;
 }
@@ -116,7 +117,11 @@ std::string placeWithoutReplacing(const std::filesystem::path& temporary,
                                   std::string& error) {
     const NumberedName kind = NumberedName::of(name);
     std::uint64_t next = 2;  // an unnumbered name's first other choice
-    if (kind.numbered) next = std::max(kind.number, std::min(highestNumberIn(folder, kind), kMaxNumber - 1) + 1);
+    if (kind.numbered) {
+        next = kind.number;
+        if (const auto highest = highestNumberIn(folder, kind))
+            next = std::max(next, std::min(*highest, kMaxNumber - 1) + 1);
+    }
     std::string candidate = kind.numbered ? kind.with(next) : name;
     for (int probe = 0; probe < kMaxProbes; ++probe) {
         const int result = placeOnce(temporary, folder / candidate);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,9 @@ struct NumberedName {
     std::string with(std::uint64_t n) const;
 };
 
-// The highest number of this kind in the folder (0 when there is none).
-std::uint64_t highestNumberIn(const std::filesystem::path& folder, const NumberedName& kind);
+// The highest number of this kind in the folder (none when there is none).
+std::optional<std::uint64_t> highestNumberIn(const std::filesystem::path& folder,
+                                             const NumberedName& kind);
 
 // Moves the finished temporary file to folder/name or, when that is taken,
 // to the next free name; never replaces a file. Returns the name used, or
