@@ -333,7 +333,9 @@ TEST_F(PrefFileTest, AnOddFileStartsEmptyAtOnceLogsAndIsKeptAside) {
         ASSERT_TRUE(store.flush());
         PrefStore again(file);
         EXPECT_EQ(again.getInt("LastImage"), 3);
-        fs::permissions(corrupt(), fs::perms::owner_all, ec);
+        // Only the file made unreadable gets its permission back (a chmod
+        // through the link would reach /dev/zero itself).
+        if (c.needsNonRoot) fs::permissions(corrupt(), fs::perms::owner_all, ec);
     }
 }
 
