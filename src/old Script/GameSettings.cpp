@@ -133,6 +133,7 @@ std::string GameSettings::defaultFileText() {
 }
 
 bool GameSettings::writeDefaultFile(const std::filesystem::path& file) {
+    engine::removeOrphanedTemporaries(file);  // a killed first start's half-written file
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) return true;
     // Written beside and renamed into place, so a half-written file never
