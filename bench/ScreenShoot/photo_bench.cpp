@@ -157,6 +157,7 @@ void BM_PhotoAsInPlay(benchmark::State& state) {
 
 // The share tap a second after that photo, as in play.
 void BM_ShareTapAsInPlay(benchmark::State& state) {
+    double sheetFrameMs = 0;
     for (auto _ : state) {
         PlayedShow played;
         if (!played.takePhoto()) return state.SkipWithError("the show took no photo");
@@ -166,7 +167,12 @@ void BM_ShareTapAsInPlay(benchmark::State& state) {
         state.SetIterationTime(msSince(start) / 1000);
         auto* device = dynamic_cast<engine::DesktopDevice*>(&played.app->device());
         if (!device || !device->shareSheetOpen()) return state.SkipWithError("no share sheet opened");
+        // The frame that first draws the sheet, for the record (not the tap).
+        const auto drawn = std::chrono::steady_clock::now();
+        played.app->step();
+        sheetFrameMs += msSince(drawn);
     }
+    state.counters["sheet_frame_ms"] = sheetFrameMs / static_cast<double>(state.iterations());
 }
 
 void BM_TakeScreenShot(benchmark::State& state) {
