@@ -67,6 +67,13 @@ void showChild(engine::Node* node, std::size_t index) {
 
 int width(const Nodes& nodes) { return static_cast<int>(nodes.size()); }
 
+// Whether any node of a bubble list is on: the pick takes the first one.
+bool anyActive(const Nodes& nodes) {
+    for (const engine::Node* node : nodes)
+        if (node && node->activeSelf()) return true;
+    return false;
+}
+
 // The colour names of the store, for palette entries 0..3.
 constexpr std::array<const char*, 4> kColourNames{"col1", "col2", "col3", "col4"};
 
@@ -361,8 +368,14 @@ void StartUpDressController::onUpdate() {
     const float p = camera->screenToWorldPoint({screen.x, screen.y, 0}).x;
     const float d = Point->worldPosition().x;
 
+    // A side whose bubble got nothing (a catalogue too small for a pair) has
+    // nothing to pick: the tap does nothing and the taps stay open, or the
+    // step could never be answered nor reshuffled.
+    const bool right = p > d;
+    if (!anyActive(right ? AllRightSideItem : AllLeftSideItem)) return;
+
     ClickAbles = false;
-    if (p > d) {
+    if (right) {
         engine::log::debug("Right Click");
         if (Characteran) Characteran->setTrigger("right");
         rightclick = true;
