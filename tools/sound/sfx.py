@@ -148,6 +148,13 @@ def grow(rng):
     return mul(s, env)
 
 
+def touch(rng):
+    # the answer to any touch on the stage: a soft, short water-drop "plip"
+    s = blip(620.0, 980.0, 0.09, 0.035)
+    add_into(s, blip(1240.0, 1960.0, 0.09, 0.02), 0, 0.12)
+    return lowpass1(s, 3000)
+
+
 EFFECTS = [
     ("click", click, 0.004, 0.02),
     ("play", play, 0.003, 0.06),
@@ -159,6 +166,7 @@ EFFECTS = [
     ("whoosh", whoosh, 0.01, 0.05),
     ("sparkle", sparkle, 0.003, 0.08),
     ("grow", grow, 0.01, 0.03),
+    ("touch", touch, 0.003, 0.03),
 ]
 
 
