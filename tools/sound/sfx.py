@@ -170,12 +170,28 @@ EFFECTS = [
 ]
 
 
+# Soft saturation drive for effects whose few sharp peaks would leave them
+# far quieter than the rest at the same peak: the shutter's clicks are so
+# short that, peak-normalised alone, it sat some 9 dB (RMS) under the heart
+# tap and the music it plays over. tanh(drive * x) lifts its body to about
+# -18.5 dB RMS, level with the other effects.
+SATURATE = {"camera": 3.5}
+
+
+def saturate(x, drive):
+    x = normalise(x, 0.0)
+    t = math.tanh(drive)
+    return [math.tanh(drive * v) / t for v in x]
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(out, exist_ok=True)
     for seed, (name, fn, fin, fout) in enumerate(EFFECTS):
         rng = random.Random(1000 + seed)
         s = fade(fn(rng), fin, fout)
+        if name in SATURATE:
+            s = saturate(s, SATURATE[name])
         s = normalise(s, PEAK_DB)
         write_wav(os.path.join(out, name + ".wav"), [s])
         print("%-10s %.3f s" % (name, len(s) / SR))
