@@ -4,6 +4,7 @@
 
 #include "AdsScripts/AdsManager.h"
 #include "Switchsce.h"
+#include "dress_sleeves.h"
 #include "old Script/CameraShake.h"
 #include "old Script/Game_level_menu_controller.h"
 #include "old Script/PrefKeys.h"
@@ -16,21 +17,6 @@ engine::Registry<StartUpDressController> StartUpDressController::instance;
 namespace {
 
 using Nodes = StartUpDressController::Nodes;
-
-// The sleeve pieces a dress brings: upper-arm index (both sides) and
-// lower-arm index (both sides), -1 for none.
-struct Sleeves {
-    const char* dress;
-    int upper;
-    int lower;
-};
-constexpr std::array<Sleeves, 7> kSleeves{{{"dress3", 0, -1},
-                                           {"dress4", 1, 0},
-                                           {"dress5", 2, 1},
-                                           {"dress6", 3, -1},
-                                           {"dress7", 4, -1},
-                                           {"dress8", 5, -1},
-                                           {"dress9", 6, -1}}};
 
 engine::Node* at(const Nodes& nodes, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= nodes.size()) return nullptr;

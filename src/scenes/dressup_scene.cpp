@@ -19,6 +19,7 @@
 #include "Scriptes/flashoff.h"
 #include "characters.h"
 #include "camera_follow.h"
+#include "last_outfit.h"
 #include "offer_life.h"
 #include "touch_answer.h"
 #include "common.h"
@@ -273,6 +274,12 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     life.hintFrom = {-kBubbleX + 0.25f, kBubbleY - 0.35f, 0};
     life.hintTo = {kBubbleX + 0.25f, kBubbleY - 0.35f, 0};
     life.waiting = [&dress] { return dress.enabled && dress.ClickAbles; };
+
+    // What she wears once the six picks are made is kept for the menu.
+    auto& keeper = touchNode.add<OutfitKeeper>();
+    keeper.girl = girl;
+    keeper.palette = dress.colors;
+    keeper.done = [&dress] { return dress.State >= 7; };
 
     N sounds = controllerNode.child("Sounds");
     dress.coolsound = &sounds.child("Cool").sound("voice/cool.ogg");
