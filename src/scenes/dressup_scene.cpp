@@ -21,6 +21,7 @@
 #include "camera_follow.h"
 #include "last_outfit.h"
 #include "offer_life.h"
+#include "pet_offer_life.h"
 #include "touch_answer.h"
 #include "common.h"
 #include "device/Android.h"
@@ -321,6 +322,13 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
         button.active(false);
         dress.petbtns.push_back(button);
     }
+
+    // The offer pops in with a sound and wiggles; the rabbit points at it.
+    auto& petLife = petOffer.add<PetOfferLife>();
+    petLife.buttons = dress.petbtns;
+    petLife.pop = &petOffer.child("PetPop").sound("sfx/heart_tap.wav", 0.7f);
+    petLife.pointingArm = rabbitRoot.node().find("Figure/Hop/ArmL");  // the arm on the offer's side
+    petLife.pointDegrees = 115;
 
     N menuNode = root(world, assets, "Menu");
     menuNode.add<Game_level_menu_controller>();

@@ -1,6 +1,7 @@
 // The dress-up stage answers every touch in the frame it lands, and the
-// chosen item sets off soon after the tap; the offers breathe and a hand
-// hints at them after a quiet while. All on the manual clock, as events.
+// chosen item sets off soon after the tap; the offers breathe, a hand hints
+// at them after a quiet while, and the pet offer pops in with the rabbit
+// pointing at it. All on the manual clock, as events.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/testing/harness.h"
 #include "scenes/characters.h"
 #include "scenes/offer_life.h"
+#include "scenes/pet_offer_life.h"
 #include "scenes/scenes.h"
 #include "scenes/touch_answer.h"
 
@@ -136,6 +138,45 @@ TEST_F(DressUpTouch, OffersBreatheAndAHandHintsAfterAQuietWhile) {
     EXPECT_FALSE(life->hinting());
     h.advance(0.6);
     EXPECT_TRUE(life->hinting());
+}
+
+TEST_F(DressUpTouch, ThePetOfferPopsInWithASoundAndTheRabbitPointsAtIt) {
+    // Pick the right side at steps 1 and 2; step 3 offers a pet.
+    engine::Node* offered = nullptr;
+    for (int i = 0; i < 60 * 20 && !offered; ++i) {
+        if (dress->ClickAbles && dress->State < 3) tap(0.72f, 0.5f);
+        else h.frame();
+        for (engine::Node* b : dress->petbtns)
+            if (b->activeSelf()) offered = b;
+    }
+    ASSERT_NE(offered, nullptr);
+    // The step's start shows it after the frame's updates (it slides in
+    // from off the screen): the pop comes with the next frame.
+    const long long shownIn = h.world.time().frameCount;
+    h.frame();
+    ASSERT_EQ(plays("PetPop").size(), 1u);
+    EXPECT_EQ(plays("PetPop").back().frame, shownIn + 1);
+    EXPECT_LT(offered->localScale().x, 1.0f) << "it starts small and pops";
+    h.advance(scenes::PetOfferLife::kPopSeconds / 2);
+    EXPECT_GT(offered->localScale().x, 1.0f);
+    h.advance(scenes::PetOfferLife::kPopSeconds);
+    EXPECT_NEAR(offered->localScale().x, 1.0f, 0.01f);
+
+    // Once the rabbit has presented the pair, its arm points at the offer.
+    engine::Node* arm = h.world.find("DressUpStage/Rabbit/Figure/Hop/ArmL");
+    ASSERT_NE(arm, nullptr);
+    ASSERT_TRUE(runUntil([&] { return dress->ClickAbles; }, 4));
+    h.advance(1.2);
+    EXPECT_GT(arm->rotationZ(), 90.0f);
+
+    // Taking the pet: the button goes, its look and the rabbit's arm rest.
+    const auto r = offered->get<engine::ui::Widget>()->screenRect();
+    h.tapAt(r.x + r.width / 2, r.y + r.height / 2);
+    h.frame();
+    EXPECT_FALSE(offered->activeSelf());
+    EXPECT_EQ(offered->localScale().x, 1.0f);
+    h.advance(1.5);
+    EXPECT_LT(arm->rotationZ(), 5.0f);
 }
 
 }  // namespace
