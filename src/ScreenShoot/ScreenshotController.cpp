@@ -1,5 +1,7 @@
 #include "ScreenShoot/ScreenshotController.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "AdsScripts/AdsManager.h"
@@ -44,7 +46,7 @@ void ScreenshotController::onCreate() {
 void ScreenshotController::onStart() {
     myCamera = node().get<engine::Camera>();
     // One and a half screens wide: an odd width of 1081 gives 1620.
-    captureWidth = (world().screenWidth() / 2) * 3;
+    captureWidth = photoWidthFor(world().screenWidth());
     captureHeight = world().screenHeight();
     node().setActive(false);
 }
@@ -87,17 +89,20 @@ std::shared_ptr<engine::Image> ScreenshotController::GettingScreenShot() {
     }
     renderTexture = render->renderOnce(*myCamera, captureWidth, captureHeight);
     if (!renderTexture || renderTexture->empty()) {
-        engine::log::error("photo: the render gave no image");
+        engine::log::error("photo: the ", captureWidth, "x", captureHeight,
+                           " photo target was refused (the renderer takes at most ", kMaxPhotoSide,
+                           " pixels a side); no photo taken, none saved");
         renderTexture.reset();
         return nullptr;
     }
     screenShot = readPixels(std::move(renderTexture), rect);
 
-    // The PNG is made when it is needed, off the frame where it can be: the
-    // gallery encodes on its writer, a share encodes at the tap. Decoding it
-    // back would give the very same pixels (lossless, opaque), so the photo
-    // keeps the pixels it has and skips that round trip.
+    // The PNG is made once, off the frame where it can be: the gallery
+    // encodes on its writer and hands the bytes back for the share. Decoding
+    // it back would give the very same pixels (lossless, opaque), so the
+    // photo keeps the pixels it has and skips that round trip.
     photoPng_.reset();
+    savedPng_.reset();
 
     std::shared_ptr<engine::Image> photo = std::move(screenShot);
     renderTexture.reset();
@@ -125,23 +130,30 @@ void ScreenshotController::SavingImage() {
 
 void ScreenshotController::CRSaveScreenshot() {
     engine::DeviceServices* device = world().services().device;
-    const int n = prefs().getInt(PrefKeys::LastImage);
+    // A damaged counter below 0 starts at 0: the gallery never writes over a
+    // photo and numbers past the highest one already in the album.
+    const int n = std::max(prefs().getInt(PrefKeys::LastImage), 0);
     const std::string fileName = "Vestalo" + std::to_string(n) + ".png";
     if (!device || !photoTexture) {
         engine::log::error("photo ", fileName,
                            " not saved: ", device ? "no photo was taken" : "no device services");
         return;
     }
+    auto encoded = std::make_shared<engine::PngHandOff>();
     const bool handedOver = device->saveImageToGallery(
-        std::shared_ptr<const engine::Image>(photoTexture), kAlbum, fileName, [fileName](bool ok) {
+        std::shared_ptr<const engine::Image>(photoTexture), kAlbum, fileName,
+        [fileName](bool ok) {
             if (!ok) engine::log::error("photo ", fileName, " could not be written to the gallery");
-        });
+        },
+        encoded);
+    if (handedOver) savedPng_ = std::move(encoded);
     if (!handedOver) {
         // Refused at once: the number stays free for the next photo.
         engine::log::error("photo ", fileName, " was refused by the gallery");
         return;
     }
-    prefs().setInt(PrefKeys::LastImage, prefs().getInt(PrefKeys::LastImage) + 1);
+    // At the top of int the counter stays put; the gallery goes on past it.
+    if (n < std::numeric_limits<int>::max()) prefs().setInt(PrefKeys::LastImage, n + 1);
     showPopup();
 }
 
@@ -181,6 +193,8 @@ void ScreenshotController::vibrateIfEnabled() {
 }
 
 const std::shared_ptr<const std::vector<std::uint8_t>>& ScreenshotController::photoPng() const {
+    // The share comes seconds after the photo: the writer is long done.
+    if (!photoPng_ && savedPng_) photoPng_ = savedPng_->wait();
     if (!photoPng_ && photoTexture) {
         auto png = std::make_shared<std::vector<std::uint8_t>>(engine::encodePng(*photoTexture));
         if (png->empty())

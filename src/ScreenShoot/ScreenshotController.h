@@ -19,6 +19,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/image.h"
 #include "platform/render/sprite.h"
+#include "platform/services/png_hand_off.h"
 #include "platform/ui/ui.h"
 
 class ScreenshotController : public engine::Controller {
@@ -28,6 +29,11 @@ class ScreenshotController : public engine::Controller {
     };
 
     static engine::Registry<ScreenshotController> instance;
+
+    // The photo's width for a screen this wide, and the widest photo target
+    // the renderer makes; wider screens get no photo.
+    static int photoWidthFor(int screenWidth) { return (screenWidth / 2) * 3; }
+    static constexpr int kMaxPhotoSide = 16384;
 
     int captureWidth = 1018;
     int captureHeight = 656;
@@ -51,8 +57,9 @@ class ScreenshotController : public engine::Controller {
     void ShareImage();
     void Sceneload();
 
-    // The PNG of the last photo, as saved and shared (empty before one).
-    // The photo as PNG bytes, encoded on first use (the share sheet's).
+    // The PNG of the last photo (empty before one): the very bytes the
+    // gallery's writer made (waited for if it is still at it); encoded here
+    // only when the photo was not saved.
     const std::shared_ptr<const std::vector<std::uint8_t>>& photoPng() const;
 
     void onCreate() override;
@@ -61,4 +68,5 @@ class ScreenshotController : public engine::Controller {
   private:
     void vibrateIfEnabled();
     mutable std::shared_ptr<const std::vector<std::uint8_t>> photoPng_;
+    std::shared_ptr<engine::PngHandOff> savedPng_;  // filled by the gallery's writer
 };

@@ -3,8 +3,11 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
+#include "data_lock.h"
+#include "frame_log.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/prefstore.h"
@@ -35,6 +38,11 @@ App::App(AppOptions options) : options_(std::move(options)) {
     std::error_code ec;
     std::filesystem::create_directories(options_.dataDir, ec);
     if (ec) log::warning("app: cannot make the data folder ", options_.dataDir.string(), ": ", ec.message());
+    // One game per data folder, before anything in it is touched.
+    auto lock = DataFolderLock::acquire(options_.dataDir);
+    if (lock.inUse) throw std::runtime_error(lock.message);
+    if (!lock.lock) log::warning("app: ", lock.message, "; going on without the lock");
+    dataLock_ = std::move(lock.lock);
     log::openFile(options_.dataDir / "vestalo.log");
 
     fixedDt_ = options_.fixedDt > 0 ? options_.fixedDt : (options_.autoplay ? 1.0 / 60.0 : 0);
@@ -54,7 +62,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
     }
     if (!display_) display_ = Display::openHeadless(options_.width, options_.height);
     if (!display_) throw std::runtime_error("no screen to draw on");
-    drawFrames = display_->windowed() || !options_.shotsDir.empty();
+    if (!options_.frameLog.empty()) frameLog_ = FrameLog::open(options_.frameLog, options_.frameLogAppend);
+    // The frame log measures drawing, so a logged run draws every frame.
+    drawFrames = display_->windowed() || !options_.shotsDir.empty() || frameLog_;
     world_->setScreenSize(display_->width(), display_->height());
 
     const std::uint64_t seed = options_.seedGiven
@@ -183,6 +193,7 @@ void App::draw() {
 }
 
 void App::step(double dt) {
+    const auto started = std::chrono::steady_clock::now();
     if (dt < 0) dt = fixedDt_ > 0 ? fixedDt_ : 1.0 / 60.0;
     Input in = pollEvents();
     realTime_ += dt;
@@ -196,6 +207,10 @@ void App::step(double dt) {
         in.pointerPosition = pointer_;
     }
     world_->frame(dt * options_.timescale, in);
+    if (frameLog_) {
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+        frameLog_->frame(frames_, took.count(), world_->sceneIndex(), render_->pictureCacheBytes());
+    }
     ++frames_;
 }
 

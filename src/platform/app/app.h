@@ -14,7 +14,11 @@
 // backPressed; a resize sets the world's screen size), then World::frame,
 // whose draw phase applies the virtual cameras, draws and presents. The loop
 // stops on window close, DeviceServices::quit(), or after --frames; the
-// preferences are flushed on the way out.
+// preferences are flushed on the way out. With --frame-log every frame's
+// time, scene and memory go to a file (and headless frames are drawn).
+//
+// Only one game runs on a data folder at a time (DataFolderLock): a second
+// App on a folder in use throws, with a message saying so.
 //
 // Must never: read the wall clock for game logic (the world gets deltas),
 // or block a frame on the gallery's disk writes.
@@ -37,6 +41,8 @@ class AdService;
 class Display;
 class Renderer;
 class SdlRenderService;
+class DataFolderLock;
+class FrameLog;
 
 class App {
 public:
@@ -84,6 +90,7 @@ private:
     void resized();
 
     AppOptions options_;
+    std::shared_ptr<DataFolderLock> dataLock_;  // held from the start to the very end
     double fixedDt_ = 0;
     std::unique_ptr<PrefStore> prefs_;
     std::unique_ptr<AudioSystem> audio_;
@@ -93,6 +100,7 @@ private:
     std::unique_ptr<DeviceServices> device_;
     std::unique_ptr<AdService> ads_;
     ScriptedInput script_;
+    std::unique_ptr<FrameLog> frameLog_;  // --frame-log
     Vec2 pointer_{};
     bool quit_ = false;
     bool sdlStarted_ = false;

@@ -65,6 +65,8 @@ public:
     // Draws the screen now, through the same path, into a screen-sized image.
     std::shared_ptr<Image> screenshot() override;
     void warm(Node& subtree, Camera& camera, int width, int height) override;
+    // The pictures the screen's and the photo's renderers hold, in bytes.
+    std::size_t pictureCacheBytes() const;
     bool naive = false;  // benchmark
     // false: draw photos with their own renderer and pictures (tests, benchmarks).
     bool shareScreenPictures = true;

@@ -114,6 +114,8 @@ public:
         std::size_t failures = 0;        // pictures that could not be made (each tried once)
     };
     const Stats& stats() const { return stats_; }
+    // What the cached pictures take now, in bytes.
+    std::size_t pictureCacheBytes() const { return stats_.cachedBytes; }
     void clearCache();
 
     // Warming ahead: queue the pictures `subtree` (its sprites and widgets,

@@ -2,13 +2,23 @@
 // taps reaching buttons, quitting, and the preferences written on the way out.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/app/app.h"
+#include "platform/app/data_lock.h"
 #include "platform/core/prefstore.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "platform/render/display.h"
+#include "platform/render/sprite.h"
 #include "platform/services/device.h"
 #include "platform/ui/ui.h"
 
@@ -89,6 +99,46 @@ TEST_F(AppStage, PreferencesAreWrittenToTheDataFolderAtExit) {
     EXPECT_TRUE(std::filesystem::exists(dir / "vestalo.log"));
 }
 
+TEST_F(AppStage, OnlyOneGameRunsOnADataFolder) {
+    const AppOptions o = options();
+    std::filesystem::create_directories(o.dataDir);
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {  // another game holding the folder until told to go
+        ::alarm(30);
+        auto lock = DataFolderLock::acquire(o.dataDir);
+        const char ok = lock.lock ? 'y' : 'n';
+        if (::write(ready[1], &ok, 1) != 1) ::_exit(2);
+        char c = 0;
+        if (::read(done[0], &c, 1) < 0) ::_exit(3);
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    try {
+        App second(o);
+        ADD_FAILURE() << "a second game started on a folder in use";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("is in use by another Vestalo (process " +
+                                             std::to_string(other) + ")"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(o.dataDir / "prefs.txt")) << "the second touched nothing";
+    ASSERT_EQ(::write(done[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    // Once the other is gone, the folder is free; within one process the lock is shared.
+    App first(o);
+    auto shared = DataFolderLock::acquire(o.dataDir);
+    EXPECT_TRUE(shared.lock);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+}
+
 TEST_F(AppStage, ScreenshotShowsTheMainCameraAndTheVirtualCameraLens) {
     App app(options());
     app.world().openScene([](World& w) {
@@ -102,6 +152,74 @@ TEST_F(AppStage, ScreenshotShowsTheMainCameraAndTheVirtualCameraLens) {
     const Image shot = app.screenshot();
     ASSERT_EQ(shot.width(), 480);
     EXPECT_EQ(shot.pixel(100, 100), (Rgba8{0x33, 0x66, 0x99, 255}));
+}
+
+// The frame log's rows as numbers, after checking the header.
+std::vector<std::vector<double>> readFrameLog(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "frame,ms,scene,rss_mb,cache_mb");
+    std::vector<std::vector<double>> rows;
+    while (std::getline(in, line)) {
+        std::vector<double> row;
+        std::stringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, ',')) {
+            std::size_t used = 0;
+            row.push_back(std::stod(field, &used));
+            EXPECT_EQ(used, field.size()) << line;
+        }
+        EXPECT_EQ(row.size(), 5u) << line;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(AppStage, FrameLogHasARowPerDrawnFrameWithTheScene) {
+    AppOptions o = options();
+    o.frameLog = dir / "frames.csv";
+    const std::filesystem::path art = std::filesystem::path(VESTALO_ASSET_DIR) / "art" / "ui" / "btn_play.svg";
+    {
+        App app(o);
+        EXPECT_TRUE(app.drawFrames);  // headless, but the log measures drawing
+        auto picture = [&](World& w) {
+            Node& cam = w.createNode("Main Camera");
+            cam.add<Camera>();
+            w.createNode("Picture").add<SpriteRenderer>().sprite = Sprite::fromFile(art, 20);
+        };
+        app.world().registerScene(3, picture);
+        app.world().registerScene(5, picture);
+        app.world().loadScene(3);
+        app.run([](App& a) {
+            if (a.frames() == 4) a.world().loadScene(5);
+            if (a.frames() == 8) a.requestQuit();
+        });
+    }
+    const auto rows = readFrameLog(o.frameLog);
+    ASSERT_EQ(rows.size(), 8u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][0], static_cast<double>(i));
+        EXPECT_GE(rows[i][1], 0);
+        EXPECT_EQ(rows[i][2], i < 4 ? 3 : 5) << "frame " << i;
+        EXPECT_GT(rows[i][3], 1);   // a running process holds more than a MiB
+        EXPECT_GT(rows[i][4], 0);   // the drawn picture is in the cache
+    }
+
+    // A later launch adds to the same log under the one header.
+    o.frameLogAppend = true;
+    o.frames = 2;
+    App(o).run();
+    EXPECT_EQ(readFrameLog(o.frameLog).size(), 10u);
+}
+
+TEST_F(AppStage, AFrameLogThatCannotBeWrittenLeavesTheGameRunning) {
+    AppOptions o = options();
+    o.frameLog = dir / "no such folder" / "frames.csv";
+    o.frames = 3;
+    App app(o);
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_EQ(app.frames(), 3);
 }
 
 }  // namespace
