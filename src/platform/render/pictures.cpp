@@ -354,7 +354,11 @@ bool Renderer::finish(Job& job) {
 }
 
 void Renderer::insert(const Key& key, SDL_Texture* texture, const PixelRect& clip, int rw, int rh, bool photoOnly) {
-    if (cache_.count(key)) erase(key);
+    if (auto it = cache_.find(key); it != cache_.end()) {
+        // A wider cut of a picture the screen draws still serves the screen.
+        photoOnly = photoOnly && it->second.photoOnly;
+        erase(key);
+    }
     lru_.push_front(key);
     Entry entry;
     entry.texture = texture;

@@ -263,6 +263,18 @@ TEST(SharedPictures, ThePhotoFromTheScreensPicturesEqualsOneDrawnCold) {
     EXPECT_LE(d.largest, 64);
 }
 
+TEST(SharedPictures, APhotoWiderThanTheScreensCutLeavesTheScreenItsPicture) {
+    Stage stage(400, 180);
+    stage.sprite("Back", Sprite::fromFile(art("stage/show_bg1.svg")), {0, 0, 0}, 5.5f);
+    stage.draw();
+    SdlRenderService service(stage.world, *stage.display);
+    const auto photo = service.renderOnce(stage.camera, 900, 180);  // wider than the cut: made wider
+    ASSERT_EQ(photo->width(), 900);
+    EXPECT_NE(photo->pixel(10, 90), (Rgba8{0x14, 0x28, 0x3c, 255}));  // the background reaches the photo's edge
+    stage.draw();
+    EXPECT_EQ(stage.renderer().stats().rasterised, 0) << "the wider cut serves the screen too";
+}
+
 TEST(Warming, PicturesAreMadeAheadInSlicesAndOnTheWorker) {
     for (bool worker : {false, true}) {
         Stage stage(400, 180);
