@@ -122,6 +122,7 @@ TEST(PlayThrough, DrawnFromLaunchToTheCollectionThePicturesStayWithinTheBudget) 
     engine::SdlRenderService render(h.world, *display);
     h.world.services().render = &render;
     engine::Renderer& renderer = display->renderer();
+    renderer.cacheLimitBytes = 6u << 20;  // tight: the scenes' pictures do not all fit
     h.world.drawEnabled = true;
     std::size_t overBudget = 0;
     long long frames = 0;
@@ -146,8 +147,8 @@ TEST(PlayThrough, DrawnFromLaunchToTheCollectionThePicturesStayWithinTheBudget) 
     const auto& stats = renderer.stats();
     EXPECT_EQ(overBudget, 0u);
     EXPECT_EQ(stats.evictedInUse, 0u);
-    EXPECT_LE(stats.peakBytes, renderer.cacheLimit() + stats.frameBytes);
     EXPECT_GT(stats.cachedEntries, 0u);
+    EXPECT_LE(stats.cachedBytes, renderer.cacheLimit());  // the collection fits: nothing over is kept
     h.world.services().render = nullptr;
 }
 

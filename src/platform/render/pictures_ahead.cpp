@@ -174,6 +174,7 @@ bool Renderer::warmStep(double milliseconds) {
             worker_->post(std::move(task));
         }
         countBytes();
+        evict();  // room for what is being made: it counts from now
         // Pictures the worker has made become textures, while the time lasts.
         for (auto it = jobs_.begin(); it != jobs_.end() && nanosSince(started) < budget;) {
             if (it->task && !takeFromWorker(*it, false)) {
@@ -210,6 +211,7 @@ bool Renderer::warmStep(double milliseconds) {
             jobs_.pop_front();
             continue;
         }
+        evict();
         if (job.row >= job.rh) {
             log::debug("render: warmed ", job.data->name, " ", job.key.w, "x", job.key.h, " (", job.clip.w, "x",
                        job.clip.h, ")");
