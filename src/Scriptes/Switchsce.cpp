@@ -24,6 +24,15 @@ void Switchsce::StartFlash() {
     if (engine::RenderService* render = world().services().render; render && ShowCamera) {
         const int w = world().screenWidth(), h = world().screenHeight();
         if (Other) render->warm(*Other, *ShowCamera, (w / 2) * 3, h);
+        if (Other && MainCamera && Characters) {
+            // The screen's own view: the camera keeps its offset from the girl,
+            // who will stand on her show mark. Looked through there for a moment.
+            engine::Node& rig = MainCamera->node();
+            const engine::Vec3 was = rig.worldPosition();
+            rig.setWorldPosition(was + (kShowPosition - Characters->worldPosition()));
+            render->warm(*Other, *MainCamera, w, h);
+            rig.setWorldPosition(was);
+        }
         if (SharePanel) render->warm(*SharePanel, *ShowCamera, w, h);
     }
     const auto alpha = [flash] { return flash->color.a; };

@@ -28,6 +28,7 @@ public:
     // the photo's size (which holds the screen's view), and the share panel.
     engine::Camera* ShowCamera = nullptr;
     engine::Node* SharePanel = nullptr;
+    engine::Camera* MainCamera = nullptr;  // follows the girl: its view of the show is warmed too
 
     void StartFlash();
 

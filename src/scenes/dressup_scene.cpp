@@ -455,6 +455,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     sw.Characters = characters;
     sw.sp = &dress;
     sw.ShowCamera = &photoCam;
+    sw.MainCamera = rig.camera;
     sw.SharePanel = &panel.node.node();
     show.active(false);
 }

@@ -159,6 +159,7 @@ private:
         int rw = 0, rh = 0;     // its texture's size (below the clip's only at the texture limit)
         std::uint64_t frame = 0;  // the last frame that drew it
         bool photoOnly = false;   // made for a photo and not drawn on the screen since
+        std::uint64_t keepUntil = 0;  // warmed and not drawn yet: evicted last until this frame
     };
     // A picture asked for: the sprite at w x h, of which `need` (pixels of
     // that picture) is seen; whole: all of it (rotated art).

@@ -26,6 +26,8 @@ constexpr int kClipGrid = 32;
 constexpr double kNearSize = 0.03;
 // The fewest rows a warming band makes (each band reads the document again).
 constexpr int kFewestBandRows = 16;
+// How long a warmed picture waits for its first draw before it may go like any other.
+constexpr std::uint64_t kKeepWarmedFrames = 600;
 
 std::uint64_t slotOf(std::uint64_t id, std::uint32_t tint) { return id * 0x100000001B3ull ^ tint; }
 
@@ -105,6 +107,7 @@ bool Renderer::use(const Key& key, Entry& entry, Got& got) {
     lru_.splice(lru_.begin(), lru_, entry.lru);
     if (entry.frame != frame_) stats_.frameBytes += entry.bytes;
     entry.frame = frame_;
+    entry.keepUntil = 0;
     if (!photo_) entry.photoOnly = false;
     got = {entry.texture, key, entry.clip, entry.rw, entry.rh};
     return true;
@@ -368,6 +371,8 @@ void Renderer::insert(const Key& key, SDL_Texture* texture, const PixelRect& cli
     entry.rw = rw;
     entry.rh = rh;
     entry.frame = warming_ ? 0 : frame_;
+    // Warmed for a stage about to show: kept a few seconds of frames first.
+    entry.keepUntil = warming_ ? frame_ + kKeepWarmedFrames : 0;
     if (!warming_) stats_.frameBytes += entry.bytes;
     entry.photoOnly = photoOnly;
     cache_.emplace(key, entry);
@@ -397,10 +402,16 @@ void Renderer::erase(const Key& key) {
 }
 
 void Renderer::evict() {
-    // From the least recently used, never one this frame has drawn.
-    while (stats_.cachedBytes > cacheLimit() && !lru_.empty()) {
-        const Key key = lru_.back();
-        if (cache_.at(key).frame == frame_) break;
+    // From the least recently used, never one this frame has drawn, nor one
+    // warmed for what comes next that has not had its first draw yet (it
+    // goes like any other once drawn, or some seconds on).
+    for (auto it = lru_.end(); stats_.cachedBytes > cacheLimit() && it != lru_.begin();) {
+        --it;
+        const Entry& entry = cache_.at(*it);
+        if (entry.frame == frame_) break;
+        if (entry.keepUntil > frame_) continue;
+        const Key key = *it;
+        it = std::next(it);  // erase() takes the key's place in the list
         erase(key);
     }
 }

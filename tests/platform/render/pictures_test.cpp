@@ -325,5 +325,28 @@ TEST(Eviction, NeverFreesATextureDrawnThisFrame) {
     EXPECT_EQ(stats.evictedInUse, 0u);
 }
 
+TEST(Eviction, PicturesWarmedForTheNextStageGoLast) {
+    Stage stage(200, 100);
+    stage.renderer().warmOnWorker = false;
+    auto& next = stage.sprite("Next", Sprite::fromFile(art("ui/panel.svg"), 200), {0, 0, 0});
+    next.node().setActive(false);
+    stage.renderer().warm(next.node(), stage.camera, 200, 100);
+    while (stage.renderer().warmStep(50)) {
+    }
+    const std::size_t warmed = stage.renderer().stats().cachedBytes;
+    ASSERT_GT(warmed, 0u);
+    // The stage now on screen needs more than the budget leaves: its own old pictures go, the warmed one stays.
+    stage.renderer().cacheLimitBytes = warmed + 1;
+    const char* parts[] = {"girl/body_head.svg", "ui/btn_play.svg", "ui/btn_home.svg"};
+    for (const char* part : parts) {
+        auto& shown = stage.sprite(part, Sprite::fromFile(art(part), 200), {0, 0, 0});
+        stage.draw();
+        shown.visible = false;
+    }
+    next.node().setActive(true);
+    stage.draw();
+    EXPECT_EQ(stage.renderer().stats().rasterised, 0) << "the warmed picture was kept for its stage";
+}
+
 }  // namespace
 }  // namespace engine
