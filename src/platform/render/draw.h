@@ -134,7 +134,7 @@ public:
     bool prepareInParallel = true;
 
     // A photo drawn by this renderer into one of its targets: pictures made
-    // only for it are dropped at endPhoto().
+    // only for it are the first to go after endPhoto().
     void beginPhoto();
     void endPhoto();
     // The largest texture this renderer can make (0: no limit).

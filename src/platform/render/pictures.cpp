@@ -420,10 +420,15 @@ void Renderer::beginPhoto() { photo_ = true; }
 
 void Renderer::endPhoto() {
     photo_ = false;
-    std::vector<Key> only;
-    for (const auto& [key, entry] : cache_)
-        if (entry.photoOnly) only.push_back(key);
-    for (const Key& key : only) erase(key);
+    // What only the photo drew goes first when room is needed (at once when
+    // over the budget); a second photo soon after still finds it.
+    for (auto& [key, entry] : cache_) {
+        if (!entry.photoOnly) continue;
+        lru_.splice(lru_.end(), lru_, entry.lru);
+        entry.frame = 0;
+        entry.keepUntil = 0;
+    }
+    evict();
 }
 
 }  // namespace engine

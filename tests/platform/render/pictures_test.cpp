@@ -256,11 +256,15 @@ TEST(SharedPictures, ThePhotoFromTheScreensPicturesEqualsOneDrawnCold) {
     const auto fromScreen = shared.renderOnce(photoCamera, 600, 180);
     EXPECT_EQ(compare(before, stage.display->read(), 0).over, 0) << "the screen is untouched by the photo";
     EXPECT_EQ(stage.renderer().stats().rasterised, 1);  // the badge only the photo shows
-    EXPECT_EQ(stage.renderer().stats().cachedEntries, entries);  // and it is gone after the shot
     const auto drawnCold = cold.renderOnce(photoCamera, 600, 180);
     const Difference d = compare(*fromScreen, *drawnCold, 3);
     EXPECT_LE(d.over, 600 * 180 / 50) << "largest " << d.largest;
     EXPECT_LE(d.largest, 64);
+    // What only the photo needed is the first to go when room is needed.
+    stage.renderer().cacheLimitBytes = stage.renderer().stats().cachedBytes - 1;
+    stage.draw();
+    EXPECT_EQ(stage.renderer().stats().rasterised, 0);
+    EXPECT_EQ(stage.renderer().stats().cachedEntries, entries);
 }
 
 TEST(SharedPictures, APhotoWiderThanTheScreensCutLeavesTheScreenItsPicture) {
