@@ -113,9 +113,13 @@ void buildOffers(StartUpDressController& dress, Node& left, Node& right, Assets&
             add(accs, offer(it, "acc" + std::to_string(i), "girl/acc" + std::to_string(i) + ".svg"));
         for (int i = 1; i <= kShoes; ++i)
             add(shoes, offer(it, "shoes" + std::to_string(i), "girl/shoes" + std::to_string(i) + ".svg"));
-        for (int i = 1; i <= kFaces; ++i)
-            add(faces, offer(it, "face" + std::to_string(i), "girl/face" + std::to_string(i) + ".svg",
-                             "girl/body_head.svg"));
+        for (int i = 1; i <= kFaces; ++i) {
+            Node* face = offer(it, "face" + std::to_string(i), "girl/face" + std::to_string(i) + ".svg",
+                               "girl/body_head.svg");
+            add(faces, face);
+            // The head an expression is offered on is hers: it takes her tint.
+            dress.PArts.push_back(face->find("Behind")->get<engine::SpriteRenderer>());
+        }
     };
     // The first lists sit in the left bubble, the second ones in the right.
     fill(left, dress.UIHair, dress.UIDress, dress.UISkirt, dress.UIAccories, dress.UIShoes,
@@ -197,7 +201,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     dress.Accsories = girl.accessories;
     dress.Hairs = girl.hairs;
     dress.Expersions = girl.faces;
-    dress.PArts = girl.skin;
+    dress.PArts = girl.skin;  // the offered faces' heads join them below
     dress.colors = skinPalette();
     dress.Characteran = girl.anim;
     dress.Point = point;

@@ -106,4 +106,54 @@ TEST(PlayThrough, TheAutoplayReachesTheShowFromTheFirstStep) {
     EXPECT_NEAR(at.y, -16.05f, 1e-4);
 }
 
+// Whatever her tint, the heads the expressions are offered on are hers: a
+// stored tint of each name, and fresh random outfits (which may draw the
+// fifth, unnamed colour).
+struct TintCase {
+    const char* name;
+    const char* stored;  // nullptr: a random outfit is drawn
+    unsigned seed;
+};
+
+class OfferedFaces : public ::testing::TestWithParam<TintCase> {};
+
+TEST_P(OfferedFaces, TakeTheGirlsTint) {
+    engine::Harness h;
+    h.world.random().reseed(GetParam().seed);
+    h.prefs.setString(PrefKeys::FirstTime, PrefKeys::No);
+    if (GetParam().stored) {
+        h.prefs.setString(PrefKeys::Complete, PrefKeys::No);
+        h.prefs.setString(PrefKeys::Color, GetParam().stored);
+        h.prefs.setString(PrefKeys::Dress, "dress2");
+        h.prefs.setString(PrefKeys::Skirt, "skirt2");
+        h.prefs.setString(PrefKeys::Hairs, "hair2");
+    }
+    scenes::registerGameScenes(h.world, context());
+    h.loadScene(scenes::kDressUpScene);
+    h.frame();
+    StartUpDressController* dress = StartUpDressController::instance.get();
+    ASSERT_NE(dress, nullptr);
+    engine::Node* head = h.world.find("Characters/Body/Head");
+    ASSERT_NE(head, nullptr);
+    const engine::Color tint = head->get<engine::SpriteRenderer>()->color;
+    if (GetParam().stored) EXPECT_NE(tint, engine::Color::white()) << "the stored tint was applied";
+    int faces = 0;
+    for (const auto* offered : {&dress->UIExpersion, &dress->UIExpersion2}) {
+        for (engine::Node* face : *offered) {
+            engine::Node* behind = face->find("Behind");
+            ASSERT_NE(behind, nullptr) << face->name();
+            EXPECT_EQ(behind->get<engine::SpriteRenderer>()->color, tint) << face->name();
+            ++faces;
+        }
+    }
+    EXPECT_EQ(faces, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTint, OfferedFaces,
+                         ::testing::Values(TintCase{"col1", "col1", 1}, TintCase{"col2", "col2", 1},
+                                           TintCase{"col3", "col3", 1}, TintCase{"col4", "col4", 1},
+                                           TintCase{"random_a", nullptr, 1}, TintCase{"random_b", nullptr, 2},
+                                           TintCase{"random_c", nullptr, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
