@@ -158,7 +158,7 @@ AnimClip rabbitDance() {
 // A step icon: 0 base, 1 marked (the step began), 2 done, 3 glow, 4 sparkle,
 // 5 the icon itself (it pulses on landing).
 Node* stepIcon(const N& row, int index, float x) {
-    N icon = row.child(std::string("Step") + std::to_string(index + 1)).at(x, 0).scale(0.85f);
+    N icon = row.child(std::string("Step") + std::to_string(index + 1)).at(x, 0);
     icon.child("Base").sprite("ui/step_base.svg", "Front", 1);
     icon.child("Marked").active(false).sprite("ui/step_marked.svg", "Front", 3);
     icon.child("Done").at(0.22f, -0.22f).scale(0.6f).active(false).sprite("ui/step_done.svg", "Front", 6);
@@ -223,8 +223,12 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     dress.RightExpo = &burst(fx.child("RightExpo").at(kBubbleX, kBubbleY), "fx/sparkle.svg", 18, gold, 3.5f, -2);
     dress.SmokePOp = &burst(fx.child("SmokePOp").at(0, 0.1f), "fx/smoke.svg", 16, white, 2.2f, 0.5f);
 
-    N icons = stage.child("StepIcons").at(0, 1.92f);
-    for (int k = 0; k < 6; ++k) dress.UIbuttons.push_back(stepIcon(icons, k, -2.0f + 0.8f * k));
+    // The row is drawn at 0.85 so that each icon rests at scale 1, where its
+    // landing pulse ends.
+    constexpr float kIconScale = 0.85f;
+    N icons = stage.child("StepIcons").at(0, 1.92f).scale(kIconScale);
+    for (int k = 0; k < 6; ++k)
+        dress.UIbuttons.push_back(stepIcon(icons, k, (-2.0f + 0.8f * k) / kIconScale));
 
     // The rabbit presents each pair; its clips drive the bubbles.
     N rabbitRoot = stage.child("Rabbit");

@@ -100,6 +100,10 @@ TEST(PlayThrough, TheAutoplayReachesTheShowFromTheFirstStep) {
     ASSERT_NE(dress, nullptr);
     EXPECT_EQ(dress->State, 7);
     EXPECT_FALSE(dress->enabled);
+    // Every finished step icon came back from its pulse to the row's size.
+    const float rowScale = dress->UIbuttons.front()->parent()->worldScale().x;
+    for (engine::Node* icon : dress->UIbuttons) EXPECT_NEAR(icon->worldScale().x, rowScale, 1e-4) << icon->name();
+    EXPECT_NEAR(rowScale, 0.85f, 1e-4);
     // The girl stands on the show stage.
     const auto at = h.world.find("Characters")->worldPosition();
     EXPECT_NEAR(at.x, 0.4f, 1e-4);
