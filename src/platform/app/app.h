@@ -16,6 +16,11 @@
 // stops on window close, DeviceServices::quit(), or after --frames; the
 // preferences are flushed on the way out.
 //
+// A hold stage (setHoldStage) stands in for the game while the screen has a
+// shape the game does not play in: the game's world is then not stepped at
+// all (its clocks hold, no input reaches it) and the hold stage is drawn
+// instead, until a resize gives the screen a shape that fits again.
+//
 // Must never: read the wall clock for game logic (the world gets deltas),
 // or block a frame on the gallery's disk writes.
 #pragma once
@@ -78,6 +83,14 @@ public:
     // The screen as the player sees it, drawn now.
     Image screenshot();
 
+    // While holds(width, height) is true for the screen, `stage` is stepped
+    // and drawn instead of the game's world.
+    void setHoldStage(std::unique_ptr<World> stage, std::function<bool(int, int)> holds);
+    bool holding() const;
+    // Headless: a new screen size, as a resized window gives (a window
+    // follows its own size).
+    void resizeScreen(int width, int height);
+
 private:
     Input pollEvents();
     void draw();
@@ -93,6 +106,8 @@ private:
     std::unique_ptr<DeviceServices> device_;
     std::unique_ptr<AdService> ads_;
     ScriptedInput script_;
+    std::unique_ptr<World> hold_;
+    std::function<bool(int, int)> holds_;
     Vec2 pointer_{};
     bool quit_ = false;
     bool sdlStarted_ = false;
