@@ -24,10 +24,10 @@ void buildCollectionScene(engine::World& world, SceneContext& context) {
     play.anchor(0.5f, 0).image("ui/btn_play.svg");
     play.button().onClick(sc, &soundcontroll::playbtn);
     // The title hangs on a card of its own, in front of the curtain rod.
-    N title = ui.child("Title").at(0, -100);
-    title.anchor(0.5f, 1).image("ui/hint_card.svg").size = {620, 150};
+    N title = ui.child("Title").at(0, -125);
+    title.anchor(0.5f, 1).image("ui/hint_card.svg").size = {640, 192};
     title.node().get<engine::ui::Image>()->raycastTarget = false;
-    title.child("Text").text("My photos", 96, kPlum, {560, 130});
+    title.child("Text").at(67, 0).text("My photos", 80, kPlum, {430, 120});  // the card's cream part
 
     auto& album = controllers.add<PhotoAlbum>();
     album.folder = context.albumDir;
@@ -53,7 +53,7 @@ void buildCollectionScene(engine::World& world, SceneContext& context) {
     next.scale(-1, 1);
     next.node().get<engine::ui::Button>()->onClick(album, &PhotoAlbum::NextPage);
     album.next = next;
-    album.pageLabel = &ui.child("Page").at(0, -215).anchor(0.5f, 1).text("", 48, kPlum, {300, 80});
+    album.pageLabel = &ui.child("Page").at(0, -262).anchor(0.5f, 1).text("", 48, kPlum, {300, 80});
 
     N hint = ui.child("Hint").at(0, 0);
     hint.image("ui/hint_card.svg").raycastTarget = false;

@@ -341,7 +341,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     showCanvas.sortingOrder = 2;
     dico.ui = &showCanvas;
     auto counter = [&](const char* name, const char* art, float x, float ax) {
-        N pill = showUi.child(name).at(x, -90);
+        N pill = showUi.child(name).at(x, -100);
         pill.anchor(ax, 1).image(art).raycastTarget = false;
         return &pill.child("Value").at(50, 0).text("0.00 M", 58, kPlum, {240, 90});
     };
@@ -353,7 +353,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     N slider = showUi.child("Progress").at(270, -280);
     slider.anchor(0, 1);
     dico.ViewSlider = &slider.slider({440, 50}, 0, 100, "ui/slider_track.svg", "ui/slider_fill.svg");
-    dico.slidertext = &slider.child("Label").at(0, 62).text("0.00 M", 52, kPlum, {300, 80});
+    dico.slidertext = &slider.child("Label").at(0, 62).text("0.00 M", 52, kCream, {300, 80});
     N torch = iconButton(showUi, "Torch", "ui/torch_on.svg", -125, -280, 1, 1);
     dico.flashbtn = torch.node().get<engine::ui::Button>();
     dico.flashbtn->onClick(dico, [&dico] { dico.ClickFlash(); });
@@ -393,6 +393,34 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     photoCam.background = Color::hex(0x2a1838);
     dico.screnshhotcam = &photoCam;
     if (auto* follow = rig.node->get<CameraFollow>()) follow->sameScale = &photoCam;
+    // The photo's own frame, drawn only into the photo: a cream border with a
+    // fine plum line inside it and the game's name in a corner, so the wide
+    // picture reads as a print to keep.
+    N keepsake = root(world, assets, "PhotoFrame");
+    auto& keepsakeCanvas = keepsake.add<engine::ui::Canvas>();
+    keepsakeCanvas.renderCamera = &photoCam;
+    keepsakeCanvas.sortingOrder = 3;  // over the show's interface
+    constexpr float kBorder = 28, kLine = 6;
+    struct Edge {
+        const char* name;
+        Vec2 anchor, size, offset;
+    };
+    for (const Edge& e : {Edge{"Top", {0.5f, 1}, {8000, kBorder}, {0, -kBorder / 2}},
+                          Edge{"Bottom", {0.5f, 0}, {8000, kBorder}, {0, kBorder / 2}},
+                          Edge{"Left", {0, 0.5f}, {kBorder, 3000}, {kBorder / 2, 0}},
+                          Edge{"Right", {1, 0.5f}, {kBorder, 3000}, {-kBorder / 2, 0}}}) {
+        const bool across = e.size.x > e.size.y;
+        const Vec2 line = across ? Vec2{8000, kLine} : Vec2{kLine, 3000};
+        const float inward = kBorder + kLine / 2;
+        const Vec2 lineAt = across ? Vec2{0, e.anchor.y > 0.5f ? -inward : inward}
+                                   : Vec2{e.anchor.x > 0.5f ? -inward : inward, 0};
+        N lineNode = keepsake.child(std::string(e.name) + "Line").at(lineAt.x, lineAt.y);
+        lineNode.anchor(e.anchor.x, e.anchor.y).plainImage(line, kPlum).raycastTarget = false;
+        N edge = keepsake.child(e.name).at(e.offset.x, e.offset.y);
+        edge.anchor(e.anchor.x, e.anchor.y).plainImage(e.size, kCream).raycastTarget = false;
+    }
+    N stamp = keepsake.child("Stamp").at(-210, 100).scale(0.28f);
+    stamp.anchor(1, 0).image("ui/logo.svg").raycastTarget = false;
     auto& shot = photoRig.add<ScreenshotController>();
     dico.cn = &shot;
     shot.FlashEffect = flashEffect;
@@ -423,12 +451,12 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     }
     sharing.SharingReference = &photo;
     // "Your show got 24.37 M views!" on one line under the photo, inside the panel.
-    auto& got = panel.panel.child("ViewsLabel").at(-345, -250).text("Your show got", 46, kPlum, {420, 70});
+    auto& got = panel.panel.child("ViewsLabel").at(-360, -250).text("Your show got", 46, kPlum, {420, 70});
     got.align = engine::ui::Text::Align::right;
-    N views = panel.panel.child("Views").at(25, -250);
-    shot.tx = &views.text("0.00 M", 76, Color::hex(0xff5fa2), {300, 110});
+    N views = panel.panel.child("Views").at(40, -250);
+    shot.tx = &views.text("0.00 M", 76, Color::hex(0xff5fa2), {360, 110});
     dico.newview = shot.tx;
-    auto& suffix = panel.panel.child("ViewsSuffix").at(345, -250).text("views!", 46, kPlum, {340, 70});
+    auto& suffix = panel.panel.child("ViewsSuffix").at(405, -250).text("views!", 46, kPlum, {340, 70});
     suffix.align = engine::ui::Text::Align::left;
     N share = iconButton(panel.panel, "Share", "ui/btn_share.svg", -190, -480, 0.5f, 0.5f);
     share.node().get<engine::ui::Button>()->onClick(shot, &ScreenshotController::ShareImage);

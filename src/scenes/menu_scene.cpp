@@ -15,11 +15,12 @@ void buildMenuScene(engine::World& world, SceneContext& context) {
     Assets& assets = context.assets;
     buildCameraRig(world, assets, {0, 0, 0});
     root(world, assets, "Background").sprite("stage/dressup_bg2.svg", "Background", 0);
-    root(world, assets, "Spot").at(-2.6f, -2.0f).sprite("stage/floor_spot.svg", "Default", 0);
-    N characters = root(world, assets, "Characters").at(-2.6f, -2.15f).scale(0.85f);
+    // Feet a little above the bottom of the shortest view (21:9).
+    root(world, assets, "Spot").at(-2.6f, -1.85f).sprite("stage/floor_spot.svg", "Default", 0);
+    N characters = root(world, assets, "Characters").at(-2.6f, -2.0f).scale(0.85f);
     buildGirl(characters);
     N rabbit = root(world, assets, "Rabbit");
-    buildRabbit(rabbit, {-0.7f, -2.1f}, 0.6f);
+    buildRabbit(rabbit, {-0.7f, -1.95f}, 0.6f);
 
     N controllers = root(world, assets, "Menu");
     controllers.add<Game_level_menu_controller>();

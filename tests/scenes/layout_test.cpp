@@ -146,11 +146,8 @@ protected:
         world.forEachNode([&](Node& n) {
             auto* widget = n.get<engine::ui::Widget>();
             if (!widget || !widget->shown()) return;
-            const engine::ui::Canvas* canvas = widget->canvas();
-            if (canvas && canvas->renderCamera) {
-                // Drawn into the photo, not on the screen.
-                if (!canvas->node().activeInHierarchy()) return;
-            }
+            // A canvas with a camera of its own is drawn into the photo, not on the screen.
+            if (const engine::ui::Canvas* canvas = widget->canvas(); canvas && canvas->renderCamera) return;
             const Rect r = widget->screenRect();
             if (r.width <= 0 || r.height <= 0 || coversEverything(r, w, h)) return;
             ++widgets;
