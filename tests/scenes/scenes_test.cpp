@@ -140,7 +140,9 @@ TEST_P(OfferedFaces, TakeTheGirlsTint) {
     engine::Node* head = h.world.find("Characters/Body/Head");
     ASSERT_NE(head, nullptr);
     const engine::Color tint = head->get<engine::SpriteRenderer>()->color;
-    if (GetParam().stored) EXPECT_NE(tint, engine::Color::white()) << "the stored tint was applied";
+    if (GetParam().stored) {
+        EXPECT_NE(tint, engine::Color::white()) << "the stored tint was applied";
+    }
     int faces = 0;
     for (const auto* offered : {&dress->UIExpersion, &dress->UIExpersion2}) {
         for (engine::Node* face : *offered) {
