@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct Screen {
     const char* name;
     int width, height;
 };
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
 const Screen kScreens[] = {{"4:3", 1024, 768}, {"16:9", 1920, 1080}, {"20:9", 2400, 1080}, {"21:9", 2560, 1080}};
 
 // The part of the screen no rounded corner, notch or bezel takes.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "Scriptes/DicoController.h"
@@ -118,6 +119,8 @@ struct TintCase {
     const char* stored;  // nullptr: a random outfit is drawn
     unsigned seed;
 };
+
+void PrintTo(const TintCase& c, std::ostream* os) { *os << c.name; }
 
 class OfferedFaces : public ::testing::TestWithParam<TintCase> {};
 
