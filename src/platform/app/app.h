@@ -21,6 +21,9 @@
 // all (its clocks hold, no input reaches it) and the hold stage is drawn
 // instead, until a resize gives the screen a shape that fits again.
 //
+// Only one game runs on a data folder at a time (DataFolderLock): a second
+// App on a folder in use throws, with a message saying so.
+//
 // Must never: read the wall clock for game logic (the world gets deltas),
 // or block a frame on the gallery's disk writes.
 #pragma once
@@ -42,6 +45,7 @@ class AdService;
 class Display;
 class Renderer;
 class SdlRenderService;
+class DataFolderLock;
 
 class App {
 public:
@@ -97,6 +101,7 @@ private:
     void resized();
 
     AppOptions options_;
+    std::shared_ptr<DataFolderLock> dataLock_;  // held from the start to the very end
     double fixedDt_ = 0;
     std::unique_ptr<PrefStore> prefs_;
     std::unique_ptr<AudioSystem> audio_;
