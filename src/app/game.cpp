@@ -89,6 +89,12 @@ int launch(const engine::AppOptions& options, const GameSettings& settings, std:
     if (auto* device = dynamic_cast<engine::DesktopDevice*>(&app.device())) {
         autoplay.shareSheetOpen = [device] { return device->shareSheetOpen(); };
         autoplay.closeShareSheet = [device] { return device->pressShareButton("Close"); };
+        autoplay.grownUpCheckOpen = [device] {
+            return device->grownUpCheck() && device->grownUpCheck()->isOpen();
+        };
+        autoplay.closeGrownUpCheck = [device] {
+            return device->grownUpCheck() && device->grownUpCheck()->press("Not now");
+        };
     }
     if (!options.shotsDir.empty()) {
         std::error_code ec;

@@ -86,18 +86,18 @@ AnimClip girlIdle() {
 }
 
 // The reaction to a chosen side: she leans and points, and the pick starts
-// (PassFunc2) while her arm is up.
+// (PassFunc2) as her arm comes up, so the chosen item answers the tap at once.
 AnimClip girlPoint(const char* name, bool right) {
     const float s = right ? 1.0f : -1.0f;  // right = towards the viewer's right
     AnimClip c{name, 0.75f, false, {}, {}};
-    c.key("", AnimProperty::rotation, {{0, 0}, {0.2f, -4 * s}, {0.55f, -4 * s}, {0.75f, 0}});
-    c.key("", AnimProperty::positionY, {{0, 0}, {0.15f, 0.08f}, {0.3f, 0}, {0.75f, 0}});
-    c.key("Head", AnimProperty::rotation, {{0, 0}, {0.2f, -8 * s}, {0.55f, -8 * s}, {0.75f, 0}});
+    c.key("", AnimProperty::rotation, {{0, 0}, {0.12f, -4 * s}, {0.55f, -4 * s}, {0.75f, 0}});
+    c.key("", AnimProperty::positionY, {{0, 0}, {0.1f, 0.08f}, {0.25f, 0}, {0.75f, 0}});
+    c.key("Head", AnimProperty::rotation, {{0, 0}, {0.12f, -8 * s}, {0.55f, -8 * s}, {0.75f, 0}});
     const char* arm = right ? "ArmLU" : "ArmRU";
     const char* forearm = right ? "ArmLU/ArmLL" : "ArmRU/ArmRL";
-    c.key(arm, AnimProperty::rotation, {{0, 0}, {0.2f, 75 * s}, {0.55f, 75 * s}, {0.75f, 0}});
-    c.key(forearm, AnimProperty::rotation, {{0, 0}, {0.2f, 20 * s}, {0.55f, 20 * s}, {0.75f, 0}});
-    c.event(0.4f, "PassFunc2");
+    c.key(arm, AnimProperty::rotation, {{0, 0}, {0.12f, 75 * s}, {0.55f, 75 * s}, {0.75f, 0}});
+    c.key(forearm, AnimProperty::rotation, {{0, 0}, {0.12f, 20 * s}, {0.55f, 20 * s}, {0.75f, 0}});
+    c.event(kPickHandOff, "PassFunc2");
     return c;
 }
 

@@ -19,6 +19,10 @@
 #include "Scriptes/flashoff.h"
 #include "characters.h"
 #include "camera_follow.h"
+#include "last_outfit.h"
+#include "offer_life.h"
+#include "pet_offer_life.h"
+#include "touch_answer.h"
 #include "common.h"
 #include "photo_effects.h"
 #include "screen_fit.h"
@@ -261,6 +265,41 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     bubbles.VoiceRight = &voices.child("Right").sound("voice/right.ogg");
     bubbles.Expo = &voices.child("Pop").sound("sfx/pop.wav", 0.8f);
 
+    // The bubbles swell with a rising wobble, their sparkles twinkle when
+    // both offers are presented, and the chosen item whooshes off.
+    auto& grow = voices.child("Grow").sound("sfx/grow.wav", 0.7f);
+    rabbit.anim->on(grow, "IncreaseAllSize", [&grow] { grow.play(); });
+    auto& twinkle = voices.child("Sparkle").sound("sfx/sparkle.wav", 0.45f);
+    rabbit.anim->on(twinkle, "IncreaseRightSize", [&twinkle] { twinkle.play(); });
+    N girlSounds(*girl.body, assets);
+    auto& whoosh = girlSounds.child("Whoosh").sound("sfx/whoosh.wav", 0.6f);
+    girl.anim->on(whoosh, "PassFunc2", [&whoosh] { whoosh.play(); });
+
+    // Every touch on the stage is answered where it lands, and the offers
+    // stay alive while the child decides.
+    N touchNode = stage.child("TouchAnswer");
+    auto& touch = touchNode.add<TouchAnswer>();
+    touch.camera = rig.camera;
+    touch.sound = &touchNode.sound("sfx/touch.wav", 0.5f);
+    N ripple = stage.child("Ripple");
+    ripple.sprite("fx/ripple.svg", "Ui particles", 30);
+    touch.ripple = ripple;
+    touch.wobbly = {left.node, right.node};
+    auto& life = touchNode.add<OfferLife>();
+    life.breathing = {left.items, right.items};
+    N hand = stage.child("HintHand").scale(0.75f);
+    hand.sprite("ui/hint_hand.svg", "Ui particles", 32, {83.0f / 200.0f, 1.0f - 16.0f / 240.0f});
+    life.hand = hand;
+    life.hintFrom = {-kBubbleX + 0.25f, kBubbleY - 0.35f, 0};
+    life.hintTo = {kBubbleX + 0.25f, kBubbleY - 0.35f, 0};
+    life.waiting = [&dress] { return dress.enabled && dress.ClickAbles; };
+
+    // What she wears once the six picks are made is kept for the menu.
+    auto& keeper = touchNode.add<OutfitKeeper>();
+    keeper.girl = girl;
+    keeper.palette = dress.colors;
+    keeper.done = [&dress] { return dress.State >= 7; };
+
     N sounds = controllerNode.child("Sounds");
     dress.coolsound = &sounds.child("Cool").sound("voice/cool.ogg");
     dress.wowsound = &sounds.child("Wow").sound("voice/wow.ogg");
@@ -301,6 +340,13 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
         button.active(false);
         dress.petbtns.push_back(button);
     }
+
+    // The offer pops in with a sound and wiggles; the rabbit points at it.
+    auto& petLife = petOffer.add<PetOfferLife>();
+    petLife.buttons = dress.petbtns;
+    petLife.pop = &petOffer.child("PetPop").sound("sfx/heart_tap.wav", 0.7f);
+    petLife.pointingArm = rabbitRoot.node().find("Figure/Hop/ArmL");  // the arm on the offer's side
+    petLife.pointDegrees = 115;
 
     N menuNode = root(world, assets, "Menu");
     menuNode.add<Game_level_menu_controller>();

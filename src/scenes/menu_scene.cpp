@@ -2,6 +2,7 @@
 // privacy consent that shows until it is accepted.
 #include "characters.h"
 #include "common.h"
+#include "menu_life.h"
 #include "screen_fit.h"
 #include "old Script/Game_level_menu_controller.h"
 #include "old Script/MianMEn.h"
@@ -11,16 +12,54 @@
 
 namespace scenes {
 
+namespace {
+
+// The girl giggles: her head shakes, she hops and her arms swing a little.
+engine::AnimClip giggleClip() {
+    using engine::AnimProperty;
+    engine::AnimClip c{"giggle", 0.9f, false, {}, {}};
+    c.key("Head", AnimProperty::rotation, {{0, 0}, {0.12f, 9}, {0.27f, -8}, {0.42f, 8}, {0.6f, -5}, {0.9f, 0}});
+    c.key("", AnimProperty::positionY, {{0, 0}, {0.12f, 0.1f}, {0.25f, 0}, {0.37f, 0.06f}, {0.5f, 0}, {0.9f, 0}});
+    c.key("ArmRU", AnimProperty::rotation, {{0, 0}, {0.15f, -14}, {0.3f, 6}, {0.45f, -12}, {0.6f, 4}, {0.9f, 0}});
+    c.key("ArmLU", AnimProperty::rotation, {{0, 0}, {0.15f, 14}, {0.3f, -6}, {0.45f, 12}, {0.6f, -4}, {0.9f, 0}});
+    return c;
+}
+
+// The rabbit waves hello with a hop.
+engine::AnimClip waveClip() {
+    using engine::AnimProperty;
+    engine::AnimClip c{"wave", 1.0f, false, {}, {}};
+    c.key("Figure/Hop", AnimProperty::positionY, {{0, 0}, {0.15f, 0.2f}, {0.3f, 0}, {1.0f, 0}});
+    c.key("Figure/Hop/ArmR", AnimProperty::rotation,
+          {{0, 0}, {0.15f, -125}, {0.3f, -95}, {0.45f, -125}, {0.6f, -95}, {0.75f, -120}, {1.0f, 0}});
+    c.key("Figure/Hop/Head", AnimProperty::rotation, {{0, 0}, {0.2f, -10}, {0.8f, -10}, {1.0f, 0}});
+    return c;
+}
+
+}  // namespace
+
 void buildMenuScene(engine::World& world, SceneContext& context) {
     Assets& assets = context.assets;
-    buildCameraRig(world, assets, {0, 0, 0});
+    CameraRig rig = buildCameraRig(world, assets, {0, 0, 0});
     root(world, assets, "Background").sprite("stage/dressup_bg2.svg", "Background", 0);
     // Feet a little above the bottom of the shortest view (21:9).
     root(world, assets, "Spot").at(-2.6f, -1.85f).sprite("stage/floor_spot.svg", "Default", 0);
     N characters = root(world, assets, "Characters").at(-2.6f, -2.0f).scale(0.85f);
-    buildGirl(characters);
+    Girl girl = buildGirl(characters);
     N rabbit = root(world, assets, "Rabbit");
-    buildRabbit(rabbit, {-0.7f, -1.95f}, 0.6f);
+    Rabbit friendRabbit = buildRabbit(rabbit, {-0.7f, -1.95f}, 0.6f);
+
+    // She wears the child's last outfit; both answer a touch.
+    girl.anim->addTriggerState("giggle", giggleClip());
+    friendRabbit.anim->addTriggerState("wave", waveClip());
+    auto& life = rabbit.add<MenuLife>();
+    life.girl = girl;
+    life.palette = skinPalette();
+    life.rabbit = friendRabbit.anim;
+    life.rabbitFigure = rabbit.node().find("Figure");
+    life.camera = rig.camera;
+    life.giggle = &characters.child("Giggle").sound("voice/giggle.ogg");
+    life.hello = &rabbit.child("Hello").sound("voice/hello.ogg");
 
     N controllers = root(world, assets, "Menu");
     controllers.add<Game_level_menu_controller>();

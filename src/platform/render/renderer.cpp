@@ -405,7 +405,7 @@ void Renderer::drawCanvases(const World& world, const Camera* camera, bool scree
 
 void Renderer::drawWidget(const ui::Widget& widget, int width, int height) {
     if (!widget.shown()) return;
-    const ui::Widget::Rect rect = widget.screenRect(width, height);
+    const ui::Widget::Rect rect = widget.drawnRect(width, height);
     const float top = static_cast<float>(height) - (rect.y + rect.height);
     if (auto* image = dynamic_cast<const ui::Image*>(&widget)) {
         if (!image->sprite.valid()) {

@@ -9,6 +9,7 @@
 
 #include "gallery_album.h"
 #include "gallery_writer.h"
+#include "grownup_check.h"
 #include "overlay.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -98,6 +99,9 @@ struct DesktopDevice::Impl {
     Weak<Node> vibration, torchGlow;
     double vibrationStart = 0;
     bool vibrating = false;
+
+    // Built on first use: only a world can show it.
+    std::unique_ptr<GrownUpCheck> grownUps;
 
     Weak<Node> sheet;
     std::string sheetText;
@@ -347,11 +351,24 @@ bool DesktopDevice::openUrl(const std::string& url) {
         log::error("Refused to open a URL that is not https: \"", url, "\"");
         return false;
     }
-    const bool ok = impl_->config.urlOpener ? impl_->config.urlOpener(url)
-                                            : SDL_OpenURL(url.c_str()) == 0;
-    if (!ok) log::warning("Could not open ", url);
-    return ok;
+    if (!impl_->world) {
+        log::warning("No screen to ask a grown-up on: ", url, " stays closed");
+        return false;
+    }
+    // Nothing leaves the game before a grown-up has passed the check.
+    if (!impl_->grownUps) impl_->grownUps = std::make_unique<GrownUpCheck>(*impl_->world);
+    const std::weak_ptr<char> token = impl_->alive;
+    Impl* impl = impl_.get();
+    impl_->grownUps->open([token, impl, url] {
+        if (token.expired()) return;
+        const bool ok = impl->config.urlOpener ? impl->config.urlOpener(url)
+                                               : SDL_OpenURL(url.c_str()) == 0;
+        if (!ok) log::warning("Could not open ", url);
+    });
+    return true;
 }
+
+GrownUpCheck* DesktopDevice::grownUpCheck() const { return impl_->grownUps.get(); }
 
 void DesktopDevice::setScreenSleepNever() {
     screenSleepNever_ = true;

@@ -14,8 +14,10 @@
 //   the device is destroyed.
 // - Share sheet: a small sheet drawn over the game with the photo, the text,
 //   "Copy text" (clipboard), "Save to folder" (album "Shared") and "Close".
-// - openUrl: https only (isHttpsUrl), through SDL's URL opener (injectable
-//   for tests); anything else is refused and logged.
+// - openUrl: https only (isHttpsUrl); a link then opens, through SDL's URL
+//   opener (injectable for tests), only once a grown-up has passed the
+//   grown-ups' check drawn over the game (grownup_check.h). Anything else,
+//   or no world to draw the check in, is refused and logged.
 // - Vibration: a short flash and wiggle at the screen's edges; the torch: a
 //   warm glow at the edges while it is on. Both need the World given in the
 //   config; their overlays live on a node kept across loads, built on first
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include "device.h"
+#include "grownup_check.h"
 
 namespace engine {
 
@@ -104,6 +107,8 @@ public:
     // its buttons ("Copy text", "Save to folder", "Close") as a tap would.
     bool shareSheetOpen() const;
     bool pressShareButton(const std::string& label);
+    // The grown-ups' check of the last link (null before the first).
+    GrownUpCheck* grownUpCheck() const;
     // Whether the vibration cue is on screen now.
     bool vibrationShowing() const;
     // Whether the torch glow is on screen now.

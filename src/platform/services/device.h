@@ -7,8 +7,8 @@
 //
 // Safety rules every implementation keeps: a gallery file name with a path
 // separator, ".." or a NUL is refused (logged) and nothing is written
-// outside the album; only https:// URLs are opened; nothing goes through a
-// shell.
+// outside the album; only https:// URLs are opened, and only after a
+// grown-ups' check; nothing goes through a shell.
 #pragma once
 
 #include <cstdint>
@@ -69,7 +69,9 @@ public:
     virtual void share(const std::string& text,
                        std::shared_ptr<const std::vector<std::uint8_t>> png) = 0;
 
-    // Opens an https:// URL in the browser; anything else is refused (false, logged).
+    // Opens an https:// URL in the browser once a grown-up has passed a check
+    // (the desktop's: grownup_check.h); true when it was taken to the check.
+    // Anything else is refused (false, logged).
     virtual bool openUrl(const std::string& url) = 0;
 
     virtual void quit() = 0;

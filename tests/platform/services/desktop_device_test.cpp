@@ -227,7 +227,17 @@ TEST(DesktopPermissions, GrantedUnlessStartedWithDenyStorage) {
     EXPECT_TRUE(filesIn(dir.path()).empty());
 }
 
-TEST(DesktopUrl, OnlyHttpsReachesTheOpener) {
+// A grown-up answers the sum on screen, digit by digit, as a finger would.
+void passGrownUpCheck(Stage& stage) {
+    GrownUpCheck* check = stage.device->grownUpCheck();
+    ASSERT_NE(check, nullptr);
+    ASSERT_NE(check->sum(), nullptr);
+    for (char digit : std::to_string(check->sum()->answer()))
+        ASSERT_TRUE(check->press(std::string(1, digit)));
+    ASSERT_TRUE(check->press("OK"));
+}
+
+TEST(DesktopUrl, OnlyHttpsReachesTheOpenerAndOnlyPastTheGrownUpsCheck) {
     Stage stage;
     log::LogCapture capture;
     const std::pair<std::string, bool> cases[] = {
@@ -239,17 +249,40 @@ TEST(DesktopUrl, OnlyHttpsReachesTheOpener) {
     std::vector<std::string> expected;
     for (const auto& [url, ok] : cases) {
         EXPECT_EQ(stage.device->openUrl(url), ok) << url;
-        if (ok) expected.push_back(url);
+        if (!ok) continue;
+        // Taken to the check: nothing is open until a grown-up answers.
+        EXPECT_EQ(stage.opened, expected) << url;
+        EXPECT_TRUE(stage.device->grownUpCheck()->isOpen());
+        passGrownUpCheck(stage);
+        expected.push_back(url);
+        EXPECT_FALSE(stage.device->grownUpCheck()->isOpen());
     }
     EXPECT_EQ(stage.opened, expected);
-    EXPECT_EQ(capture.lines().size(), 6u) << "each refusal is logged";
+    int refusals = 0;
+    for (const auto& line : capture.lines()) refusals += line.find("Refused") != std::string::npos;
+    EXPECT_EQ(refusals, 6) << "each refusal is logged";
 }
 
-TEST(DesktopUrl, AFailingOpenerReportsFalse) {
+TEST(DesktopUrl, AFailingOpenerIsLoggedAfterTheCheck) {
     DesktopDeviceConfig config;
     config.urlOpener = [](const std::string&) { return false; };
     Stage stage(std::move(config));
-    EXPECT_FALSE(stage.device->openUrl("https://example.org"));
+    log::LogCapture capture;
+    EXPECT_TRUE(stage.device->openUrl("https://example.org"));
+    passGrownUpCheck(stage);
+    EXPECT_TRUE(capture.contains("Could not open https://example.org"));
+}
+
+TEST(DesktopUrl, WithNoScreenToAskOnNothingOpens) {
+    std::vector<std::string> opened;
+    DesktopDeviceConfig config;
+    config.urlOpener = [&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
+    DesktopDevice device(std::move(config));
+    EXPECT_FALSE(device.openUrl("https://example.org"));
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST(DesktopShareSheet, ShowsThePhotoAndTextAndItsButtonsWork) {
