@@ -78,9 +78,9 @@ int launch(const engine::AppOptions& options, const GameSettings& settings, std:
     app.world().loadScene(scenes::kLoadingScene);
     if (!options.autoplay) return app.run();
 
-    // Headless, frames nobody looks at are not drawn; the photo and the
-    // screenshots draw when they are taken.
-    if (app.headless()) app.drawFrames = false;
+    // Headless, frames nobody looks at are not drawn (the photo and the
+    // screenshots draw when they are taken), unless the frame log measures them.
+    if (app.headless() && options.frameLog.empty()) app.drawFrames = false;
     scenes::Autoplay autoplay(app.world(), seed);
     if (auto* ads = dynamic_cast<engine::DesktopAds*>(&app.ads())) {
         autoplay.adShowing = [ads] { return ads->adShowing(); };
@@ -164,6 +164,7 @@ int playGame(engine::AppOptions options) {
     for (int run = 1; run <= options.runs; ++run) {
         options.seed = seed + static_cast<std::uint64_t>(run) - 1;
         options.seedGiven = true;
+        options.frameLogAppend = run > 1;  // one log for all the run's launches
         if (const int code = launch(options, settings, options.seed, run); code != 0) return code;
     }
     return 0;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "data_lock.h"
+#include "frame_log.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/prefstore.h"
@@ -58,7 +59,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
     }
     if (!display_) display_ = Display::openHeadless(options_.width, options_.height);
     if (!display_) throw std::runtime_error("no screen to draw on");
-    drawFrames = display_->windowed() || !options_.shotsDir.empty();
+    if (!options_.frameLog.empty()) frameLog_ = FrameLog::open(options_.frameLog, options_.frameLogAppend);
+    // The frame log measures drawing, so a logged run draws every frame.
+    drawFrames = display_->windowed() || !options_.shotsDir.empty() || frameLog_;
     world_->setScreenSize(display_->width(), display_->height());
 
     const std::uint64_t seed = options_.seedGiven
@@ -208,6 +211,7 @@ void App::draw() {
 }
 
 void App::step(double dt) {
+    const auto started = std::chrono::steady_clock::now();
     if (dt < 0) dt = fixedDt_ > 0 ? fixedDt_ : 1.0 / 60.0;
     Input in = pollEvents();
     if (holding()) {
@@ -229,6 +233,10 @@ void App::step(double dt) {
         in.pointerPosition = pointer_;
     }
     world_->frame(dt * options_.timescale, in);
+    if (frameLog_) {
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+        frameLog_->frame(frames_, took.count(), world_->sceneIndex(), render_->pictureCacheBytes());
+    }
     ++frames_;
 }
 

@@ -14,7 +14,8 @@
 // backPressed; a resize sets the world's screen size), then World::frame,
 // whose draw phase applies the virtual cameras, draws and presents. The loop
 // stops on window close, DeviceServices::quit(), or after --frames; the
-// preferences are flushed on the way out.
+// preferences are flushed on the way out. With --frame-log every frame's
+// time, scene and memory go to a file (and headless frames are drawn).
 //
 // A hold stage (setHoldStage) stands in for the game while the screen has a
 // shape the game does not play in: the game's world is then not stepped at
@@ -46,6 +47,7 @@ class Display;
 class Renderer;
 class SdlRenderService;
 class DataFolderLock;
+class FrameLog;
 
 class App {
 public:
@@ -113,6 +115,7 @@ private:
     ScriptedInput script_;
     std::unique_ptr<World> hold_;
     std::function<bool(int, int)> holds_;
+    std::unique_ptr<FrameLog> frameLog_;  // --frame-log
     Vec2 pointer_{};
     bool quit_ = false;
     bool sdlStarted_ = false;

@@ -11,6 +11,7 @@
 #include "gallery_writer.h"
 #include "grownup_check.h"
 #include "overlay.h"
+#include "png_hand_off.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/render/image.h"
@@ -173,7 +174,8 @@ struct DesktopDevice::Impl {
         sheetPng.reset();
     }
 
-    void openSheet(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png) {
+    void openSheet(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
+                   std::shared_ptr<const Image> photo) {
         closeSheet();
         sheetText = text;
         sheetPng = std::move(png);
@@ -188,8 +190,8 @@ struct DesktopDevice::Impl {
                                         {0.98f, 0.95f, 0.9f, 1}, true);
         Node& panelNode = panel.node();
 
-        std::shared_ptr<const Image> photo;
-        if (sheetPng && !sheetPng->empty()) {
+        if (!sheetPng) photo.reset();  // nothing to share, nothing to show
+        if (!photo && sheetPng && !sheetPng->empty()) {
             if (auto decoded = decodePng(*sheetPng)) photo = std::make_shared<Image>(std::move(*decoded));
         }
         if (photo && !photo->empty()) {
@@ -330,20 +332,27 @@ bool DesktopDevice::saveImageToGallery(std::shared_ptr<const std::vector<std::ui
                                        const std::string& album, const std::string& fileName,
                                        std::function<void(bool ok)> done) {
     if (!mayWrite(album, fileName, png && !png->empty())) return false;
-    impl_->writer.enqueue({galleryDir_ / album, fileName, std::move(png), nullptr, std::move(done)});
+    impl_->writer.enqueue({galleryDir_ / album, fileName, std::move(png), nullptr, std::move(done), nullptr});
     return true;
 }
 
 bool DesktopDevice::saveImageToGallery(std::shared_ptr<const Image> image, const std::string& album,
-                                       const std::string& fileName, std::function<void(bool ok)> done) {
+                                       const std::string& fileName, std::function<void(bool ok)> done,
+                                       std::shared_ptr<PngHandOff> encoded) {
     if (!mayWrite(album, fileName, image && !image->empty())) return false;
-    impl_->writer.enqueue({galleryDir_ / album, fileName, nullptr, std::move(image), std::move(done)});
+    impl_->writer.enqueue(
+        {galleryDir_ / album, fileName, nullptr, std::move(image), std::move(done), std::move(encoded)});
     return true;
 }
 
 void DesktopDevice::share(const std::string& text,
                           std::shared_ptr<const std::vector<std::uint8_t>> png) {
-    impl_->openSheet(text, std::move(png));
+    impl_->openSheet(text, std::move(png), nullptr);
+}
+
+void DesktopDevice::share(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
+                          std::shared_ptr<const Image> picture) {
+    impl_->openSheet(text, std::move(png), std::move(picture));
 }
 
 bool DesktopDevice::openUrl(const std::string& url) {

@@ -12,7 +12,8 @@
 //   the device starts. done(ok) arrives on
 //   the frame loop; a failure is logged there. Pending writes are flushed when
 //   the device is destroyed.
-// - Share sheet: a small sheet drawn over the game with the photo, the text,
+// - Share sheet: a small sheet drawn over the game with the photo (the
+//   picture it was made from when the caller has it, else the PNG decoded), the text,
 //   "Copy text" (clipboard), "Save to folder" (album "Shared") and "Close".
 // - openUrl: https only (isHttpsUrl); a link then opens, through SDL's URL
 //   opener (injectable for tests), only once a grown-up has passed the
@@ -76,12 +77,16 @@ public:
     bool saveImageToGallery(std::shared_ptr<const std::vector<std::uint8_t>> png,
                             const std::string& album, const std::string& fileName,
                             std::function<void(bool ok)> done = {}) override;
-    // Encodes the PNG on the writer thread.
+    // Encodes the PNG on the writer thread (and hands the bytes to `encoded`).
     bool saveImageToGallery(std::shared_ptr<const Image> image, const std::string& album,
-                            const std::string& fileName, std::function<void(bool ok)> done = {}) override;
+                            const std::string& fileName, std::function<void(bool ok)> done = {},
+                            std::shared_ptr<PngHandOff> encoded = {}) override;
     using DeviceServices::saveImageToGallery;
     void share(const std::string& text,
                std::shared_ptr<const std::vector<std::uint8_t>> png) override;
+    // The sheet shows `picture` as it is instead of decoding the PNG.
+    void share(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
+               std::shared_ptr<const Image> picture) override;
     bool openUrl(const std::string& url) override;
 
     void quit() override { quitRequested_ = true; }

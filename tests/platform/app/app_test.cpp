@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/app/app.h"
 #include "platform/core/controller.h"
@@ -15,6 +19,7 @@
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "platform/render/display.h"
+#include "platform/render/sprite.h"
 #include "platform/services/device.h"
 #include "platform/ui/ui.h"
 
@@ -192,6 +197,74 @@ TEST_F(AppStage, APortraitScreenHoldsTheGameAndShowsTheHoldStageUntilTurned) {
     EXPECT_EQ(gameFrames, 6);
     EXPECT_EQ(app.world().screenWidth(), 480);
     EXPECT_NE(app.screenshot().pixel(100, 100), (Rgba8{0, 255, 0, 255}));
+}
+
+// The frame log's rows as numbers, after checking the header.
+std::vector<std::vector<double>> readFrameLog(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "frame,ms,scene,rss_mb,cache_mb");
+    std::vector<std::vector<double>> rows;
+    while (std::getline(in, line)) {
+        std::vector<double> row;
+        std::stringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, ',')) {
+            std::size_t used = 0;
+            row.push_back(std::stod(field, &used));
+            EXPECT_EQ(used, field.size()) << line;
+        }
+        EXPECT_EQ(row.size(), 5u) << line;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(AppStage, FrameLogHasARowPerDrawnFrameWithTheScene) {
+    AppOptions o = options();
+    o.frameLog = dir / "frames.csv";
+    const std::filesystem::path art = std::filesystem::path(VESTALO_ASSET_DIR) / "art" / "ui" / "btn_play.svg";
+    {
+        App app(o);
+        EXPECT_TRUE(app.drawFrames);  // headless, but the log measures drawing
+        auto picture = [&](World& w) {
+            Node& cam = w.createNode("Main Camera");
+            cam.add<Camera>();
+            w.createNode("Picture").add<SpriteRenderer>().sprite = Sprite::fromFile(art, 20);
+        };
+        app.world().registerScene(3, picture);
+        app.world().registerScene(5, picture);
+        app.world().loadScene(3);
+        app.run([](App& a) {
+            if (a.frames() == 4) a.world().loadScene(5);
+            if (a.frames() == 8) a.requestQuit();
+        });
+    }
+    const auto rows = readFrameLog(o.frameLog);
+    ASSERT_EQ(rows.size(), 8u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][0], static_cast<double>(i));
+        EXPECT_GE(rows[i][1], 0);
+        EXPECT_EQ(rows[i][2], i < 4 ? 3 : 5) << "frame " << i;
+        EXPECT_GT(rows[i][3], 1);   // a running process holds more than a MiB
+        EXPECT_GT(rows[i][4], 0);   // the drawn picture is in the cache
+    }
+
+    // A later launch adds to the same log under the one header.
+    o.frameLogAppend = true;
+    o.frames = 2;
+    App(o).run();
+    EXPECT_EQ(readFrameLog(o.frameLog).size(), 10u);
+}
+
+TEST_F(AppStage, AFrameLogThatCannotBeWrittenLeavesTheGameRunning) {
+    AppOptions o = options();
+    o.frameLog = dir / "no such folder" / "frames.csv";
+    o.frames = 3;
+    App app(o);
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_EQ(app.frames(), 3);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/render/image.h"
 #include "platform/services/desktop_device.h"
 #include "platform/services/gallery_writer.h"
+#include "platform/services/png_hand_off.h"
 #include "platform/ui/ui.h"
 
 namespace engine {
@@ -163,6 +164,51 @@ TEST(DesktopGallery, APhotoHandedOverAsAnImageIsEncodedByTheWriter) {
     // The same rules hold for images: an unsafe name is refused at once.
     EXPECT_FALSE(stage.device->saveImageToGallery(std::shared_ptr<const Image>(image), "Kelvaro",
                                                   "../Vestalo4.png"));
+}
+
+std::vector<std::uint8_t> fileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(DesktopGallery, TheWriterHandsBackTheBytesItWroteForTheShare) {
+    TempDir dir;
+    Stage stage(galleryAt(dir.path()));
+    auto image = std::make_shared<Image>(36, 12);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 36; ++x)
+            image->setPixel(x, y, {static_cast<std::uint8_t>(x * 7), 40, static_cast<std::uint8_t>(y * 20), 255});
+    auto encoded = std::make_shared<PngHandOff>();
+    ASSERT_TRUE(stage.device->saveImageToGallery(std::shared_ptr<const Image>(image), "Kelvaro", "Vestalo0.png",
+                                                 {}, encoded));
+    const auto bytes = encoded->wait();
+    ASSERT_TRUE(bytes);
+    stage.device->waitForWrites();
+    stage.frame();
+    EXPECT_EQ(fileBytes(dir.path() / "Kelvaro" / "Vestalo0.png"), *bytes);
+
+    // The sheet shows the picture it was given as it is (nothing decoded),
+    // and saves the very same bytes.
+    stage.device->share("hi", bytes, image);
+    Node* sheet = stage.world.find("Share sheet");
+    ASSERT_NE(sheet, nullptr);
+    Node* photo = sheet->find("Panel/Photo");
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->get<ui::Image>()->sprite.image(), image);
+    EXPECT_TRUE(stage.device->pressShareButton("Save to folder"));
+    stage.device->waitForWrites();
+    stage.frame();
+    const auto files = filesIn(dir.path() / "Shared");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fileBytes(dir.path() / "Shared" / files[0]), *bytes);
+
+    // A refused save hands nothing back.
+    auto refused = std::make_shared<PngHandOff>();
+    log::LogCapture capture;
+    EXPECT_FALSE(stage.device->saveImageToGallery(std::shared_ptr<const Image>(image), "Kelvaro", "../x.png", {},
+                                                  refused));
+    stage.device->waitForWrites();
+    EXPECT_FALSE(refused->ready());
 }
 
 TEST(DesktopGallery, PendingWritesAreFlushedWhenTheDeviceGoesAway) {
