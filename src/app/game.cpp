@@ -15,6 +15,7 @@
 #include "platform/services/desktop_device.h"
 #include "scenes/autoplay.h"
 #include "scenes/scenes.h"
+#include "scenes/turn_me.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ int launch(const engine::AppOptions& options, const GameSettings& settings, std:
     engine::App app(options);
     auto context = std::make_shared<scenes::SceneContext>(scenes::findAssetDir(), albumDir(app), settings);
     scenes::registerGameScenes(app.world(), context);
+    // A portrait window shows the turn-me picture and the game waits.
+    app.setHoldStage(scenes::buildTurnMeStage(context->assets), scenes::wantsTurning);
     app.world().loadScene(scenes::kLoadingScene);
     if (!options.autoplay) return app.run();
 

@@ -108,6 +108,7 @@ App::~App() {
     if (prefs_) prefs_->flush();
     // The stand-ins take their overlays out of the world, so they go first;
     // the world's sounds tell the audio system when they go, so it goes last.
+    hold_.reset();
     ads_.reset();
     device_.reset();
     if (world_) {
@@ -182,6 +183,29 @@ Input App::pollEvents() {
     return in;
 }
 
+void App::setHoldStage(std::unique_ptr<World> stage, std::function<bool(int, int)> holds) {
+    hold_ = std::move(stage);
+    holds_ = std::move(holds);
+    if (hold_) {
+        hold_->setScreenSize(display_->width(), display_->height());
+        hold_->addHook(Hook::draw, [this] {
+            if (!drawFrames) return;
+            display_->renderer().drawFrame(*hold_, display_->width(), display_->height());
+            display_->present();
+        });
+    }
+}
+
+bool App::holding() const {
+    return hold_ && holds_ && holds_(display_->width(), display_->height());
+}
+
+void App::resizeScreen(int width, int height) {
+    if (display_->windowed() || width <= 0 || height <= 0) return;
+    display_->resize(width, height);
+    resized();
+}
+
 void App::draw() {
     applyVirtualCameras(*world_);
     if (drawFrames) {
@@ -196,6 +220,14 @@ void App::step(double dt) {
     const auto started = std::chrono::steady_clock::now();
     if (dt < 0) dt = fixedDt_ > 0 ? fixedDt_ : 1.0 / 60.0;
     Input in = pollEvents();
+    if (holding()) {
+        // The game waits: nothing of its world moves, not even real time.
+        if (hold_->screenWidth() != display_->width() || hold_->screenHeight() != display_->height())
+            hold_->setScreenSize(display_->width(), display_->height());
+        hold_->frame(dt, {});
+        ++frames_;
+        return;
+    }
     realTime_ += dt;
     if (!script_.empty()) {
         const Input scripted = script_.poll(realTime_);
@@ -242,6 +274,10 @@ int App::run(std::function<void(App&)> perFrame) {
 }
 
 Image App::screenshot() {
+    if (holding()) {
+        display_->renderer().drawFrame(*hold_, display_->width(), display_->height());
+        return display_->read();
+    }
     applyVirtualCameras(*world_);
     auto shot = render_->screenshot();
     return shot ? *shot : Image{};

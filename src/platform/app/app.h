@@ -17,6 +17,11 @@
 // preferences are flushed on the way out. With --frame-log every frame's
 // time, scene and memory go to a file (and headless frames are drawn).
 //
+// A hold stage (setHoldStage) stands in for the game while the screen has a
+// shape the game does not play in: the game's world is then not stepped at
+// all (its clocks hold, no input reaches it) and the hold stage is drawn
+// instead, until a resize gives the screen a shape that fits again.
+//
 // Only one game runs on a data folder at a time (DataFolderLock): a second
 // App on a folder in use throws, with a message saying so.
 //
@@ -84,6 +89,14 @@ public:
     // The screen as the player sees it, drawn now.
     Image screenshot();
 
+    // While holds(width, height) is true for the screen, `stage` is stepped
+    // and drawn instead of the game's world.
+    void setHoldStage(std::unique_ptr<World> stage, std::function<bool(int, int)> holds);
+    bool holding() const;
+    // Headless: a new screen size, as a resized window gives (a window
+    // follows its own size).
+    void resizeScreen(int width, int height);
+
 private:
     Input pollEvents();
     void draw();
@@ -100,6 +113,8 @@ private:
     std::unique_ptr<DeviceServices> device_;
     std::unique_ptr<AdService> ads_;
     ScriptedInput script_;
+    std::unique_ptr<World> hold_;
+    std::function<bool(int, int)> holds_;
     std::unique_ptr<FrameLog> frameLog_;  // --frame-log
     Vec2 pointer_{};
     bool quit_ = false;

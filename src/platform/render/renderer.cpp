@@ -383,7 +383,9 @@ void Renderer::drawWidget(const ui::Widget& widget, int width, int height) {
             }
         }
     } else if (auto* text = dynamic_cast<const ui::Text*>(&widget)) {
-        if (text->text.empty() || text->color.a <= 0 || warming_) return;
+        // A label scaled to nothing (a notice waiting to pop) draws nothing,
+        // rather than a speck at the smallest font size.
+        if (text->text.empty() || text->color.a <= 0 || rect.height <= 0 || rect.width <= 0 || warming_) return;
         // Reference pixels to screen pixels here, node scales included (a label can pop).
         const ui::Canvas* canvas = widget.canvas();
         const float scale = widget.size.y > 0 ? rect.height / widget.size.y

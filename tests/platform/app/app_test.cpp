@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/app/app.h"
+#include "platform/core/controller.h"
 #include "platform/app/data_lock.h"
 #include "platform/core/prefstore.h"
 #include "platform/core/world.h"
@@ -152,6 +153,50 @@ TEST_F(AppStage, ScreenshotShowsTheMainCameraAndTheVirtualCameraLens) {
     const Image shot = app.screenshot();
     ASSERT_EQ(shot.width(), 480);
     EXPECT_EQ(shot.pixel(100, 100), (Rgba8{0x33, 0x66, 0x99, 255}));
+}
+
+// A screen of a shape the game does not play in holds the game: its world
+// does not step (real time included) and the hold stage is drawn instead,
+// until a resize brings a shape that fits; then the game goes on from where
+// it stood.
+TEST_F(AppStage, APortraitScreenHoldsTheGameAndShowsTheHoldStageUntilTurned) {
+    App app(options());
+    int gameFrames = 0;
+    app.world().openScene([&](World& w) {
+        Node& n = w.createNode("Ticker");
+        struct Tick : Controller {
+            int* count = nullptr;
+            void onUpdate() override { ++*count; }
+        };
+        n.add<Tick>().count = &gameFrames;
+    });
+    auto stage = std::make_unique<World>();
+    stage->openScene([](World& w) {
+        auto& camera = w.createNode("Camera").add<Camera>();
+        camera.background = Color::hex(0x00ff00);
+    });
+    app.setHoldStage(std::move(stage), [](int w, int h) { return h > w; });
+
+    for (int i = 0; i < 5; ++i) app.step();
+    EXPECT_FALSE(app.holding());
+    EXPECT_EQ(gameFrames, 5);
+    const double before = app.world().time().realTime;
+
+    app.resizeScreen(216, 480);
+    EXPECT_TRUE(app.holding());
+    for (int i = 0; i < 30; ++i) app.step();
+    EXPECT_EQ(gameFrames, 5);
+    EXPECT_EQ(app.world().time().realTime, before);
+    const Image held = app.screenshot();
+    ASSERT_EQ(held.width(), 216);
+    EXPECT_EQ(held.pixel(100, 240), (Rgba8{0, 255, 0, 255}));
+
+    app.resizeScreen(480, 216);
+    EXPECT_FALSE(app.holding());
+    app.step();
+    EXPECT_EQ(gameFrames, 6);
+    EXPECT_EQ(app.world().screenWidth(), 480);
+    EXPECT_NE(app.screenshot().pixel(100, 100), (Rgba8{0, 255, 0, 255}));
 }
 
 // The frame log's rows as numbers, after checking the header.
