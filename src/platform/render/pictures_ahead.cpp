@@ -20,6 +20,23 @@
 
 namespace engine {
 
+namespace {
+
+// A frame's missing pictures are made in bands of about this many pixels:
+// each band reads the document again, but more bands keep more cores busy
+// while the frame waits (and the reader clears every row once per shape, so
+// shorter bands cost less each).
+constexpr double kFramePixelsPerBand = 300'000;
+
+// Threads a frame's own making may use: more than a single waiting draw, since
+// the whole frame (a scene's first) waits on them.
+int frameThreads() {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores, drawThreads(), std::max(drawThreads(), 8));
+}
+
+}  // namespace
+
 void Renderer::warm(const Node& subtree, const Camera& camera, int width, int height) {
     if (naive || width <= 0 || height <= 0) return;
     warming_ = true;
@@ -83,7 +100,7 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
                         job.rw, job.rh};
         whole.tint = job.key.tint;
         const double area = static_cast<double>(job.rw) * job.rh;
-        const int bands = std::clamp(static_cast<int>(area / 600'000), 1, std::min(drawThreads(), job.rh));
+        const int bands = std::clamp(static_cast<int>(area / kFramePixelsPerBand), 1, std::min(frameThreads(), job.rh));
         for (int k = 0; k < bands; ++k) {
             Part part;
             part.job = &job;
@@ -105,7 +122,7 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
             }
         };
         std::vector<std::thread> helpers;
-        for (int k = 1; k < std::min<int>(drawThreads(), static_cast<int>(parts.size())); ++k) helpers.emplace_back(work);
+        for (int k = 1; k < std::min<int>(frameThreads(), static_cast<int>(parts.size())); ++k) helpers.emplace_back(work);
         work();
         for (auto& t : helpers) t.join();
         for (Part& part : parts) {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "svg_cull.h"
+
 namespace engine {
 
 PixelRect unite(const PixelRect& a, const PixelRect& b) {
@@ -92,6 +94,8 @@ SDL_Surface* rasteriseSvgRegion(const std::vector<std::uint8_t>& svg, const Spri
     edited += stripSizing(doc.substr(open + 4, tagEnd - open - 4));
     edited += sizing;
     edited.append(doc, tagEnd, std::string::npos);
+    // The reader visits every shape for every row: what lies outside goes first.
+    edited = withoutShapesOutside(edited, {vx, vy, vw, vh}, 2 * ux, 2 * uy);
 
     SDL_RWops* rw = SDL_RWFromConstMem(edited.data(), static_cast<int>(edited.size()));
     SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, region.w, region.h) : nullptr;
