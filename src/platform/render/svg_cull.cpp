@@ -24,9 +24,10 @@ struct Tag {
             if (k == key) return v;
         return std::nullopt;
     }
-    // Attributes that move, clip or restyle what is inside or under them.
+    // Attributes that clip or restyle what is inside or under them (a
+    // transform is read on its own).
     bool changesGeometry() const {
-        for (const char* key : {"transform", "style", "clip-path", "mask", "filter", "class"})
+        for (const char* key : {"style", "clip-path", "mask", "filter", "class"})
             if (attribute(key)) return true;
         return false;
     }
@@ -84,6 +85,25 @@ std::optional<double> number(std::string_view text) {
     const double v = std::strtod(copy.c_str(), &end);
     if (end != copy.c_str() + copy.size()) return std::nullopt;
     return v;
+}
+
+// The offset of "translate(x)", "translate(x,y)" or "translate(x y)"; nothing
+// for any other transform.
+std::optional<std::pair<double, double>> translation(std::string_view text) {
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    constexpr std::string_view head = "translate(";
+    if (text.substr(0, head.size()) != head || text.back() != ')') return std::nullopt;
+    std::string_view args = text.substr(head.size(), text.size() - head.size() - 1);
+    const std::size_t split = args.find_first_of(", ");
+    const auto x = number(args.substr(0, split));
+    if (!x) return std::nullopt;
+    if (split == std::string_view::npos) return std::pair{*x, 0.0};
+    std::string_view rest = args.substr(split + 1);
+    while (!rest.empty() && (isSpace(rest.front()) || rest.front() == ',')) rest.remove_prefix(1);
+    const auto y = number(rest);
+    if (!y) return std::nullopt;
+    return std::pair{*x, *y};
 }
 
 // Bounds of a simple shape in its own units, or nothing when unsure.
@@ -149,34 +169,52 @@ std::string withoutShapesOutside(const std::string& text, const UnitRect& seen, 
     const double padX = slackX + widestStroke * 2, padY = slackY + widestStroke * 2;
     const double x0 = seen.x - padX, y0 = seen.y - padY, x1 = seen.x + seen.w + padX, y1 = seen.y + seen.h + padY;
 
-    // Pass 2: under plain groups only, take out what lies wholly outside.
+    // Pass 2: under plain (at most moved) groups, take out what lies wholly outside.
+    struct Open {
+        bool plain = false;  // may its children go?
+        double dx = 0, dy = 0;  // where its children's units start
+    };
     std::string out;
     out.reserve(text.size());
     std::size_t copied = 0;
-    std::vector<bool> plain;  // per open element: may its children go?
+    std::vector<Open> open;
     bool sawRoot = false;
+    // The element's own offset added to its parent's; nothing when it turns, scales or is unreadable.
+    auto placed = [](const Tag& tag, const Open& parent) -> std::optional<Open> {
+        if (!parent.plain || tag.changesGeometry()) return std::nullopt;
+        Open here{true, parent.dx, parent.dy};
+        if (const auto transform = tag.attribute("transform")) {
+            const auto by = translation(*transform);
+            if (!by) return std::nullopt;
+            here.dx += by->first;
+            here.dy += by->second;
+        }
+        return here;
+    };
     for (const Tag& tag : tags) {
         if (tag.closing) {
-            if (plain.empty()) return text;
-            plain.pop_back();
+            if (open.empty()) return text;
+            open.pop_back();
             continue;
         }
-        const bool here = sawRoot && !plain.empty() && plain.back();
         if (!sawRoot) {
             if (tag.name != "svg") return text;
             sawRoot = true;
-            if (!tag.selfClosing) plain.push_back(!tag.changesGeometry());
+            if (!tag.selfClosing)
+                open.push_back({!tag.changesGeometry() && !tag.attribute("transform"), 0, 0});
             continue;
         }
+        if (open.empty()) return text;
+        const std::optional<Open> here = placed(tag, open.back());
         if (!tag.selfClosing) {
-            plain.push_back(here && tag.name == "g" && !tag.changesGeometry());
+            open.push_back(here && tag.name == "g" ? *here : Open{});
             continue;
         }
-        if (!here || tag.changesGeometry()) continue;
+        if (!here) continue;
         const auto bounds = boundsOf(tag);
         if (!bounds) continue;
-        const bool outside =
-            bounds->x + bounds->w < x0 || bounds->x > x1 || bounds->y + bounds->h < y0 || bounds->y > y1;
+        const double bx = bounds->x + here->dx, by = bounds->y + here->dy;
+        const bool outside = bx + bounds->w < x0 || bx > x1 || by + bounds->h < y0 || by > y1;
         if (!outside) continue;
         out.append(doc.substr(copied, tag.begin - copied));
         copied = tag.end;

@@ -5,7 +5,7 @@
 // is, so a band of a background with hundreds of dots costs nearly as much
 // per row as the whole picture. Only shapes whose bounds are plain to read
 // go: a circle, ellipse, rect or line written as one tag, with number
-// attributes, under nothing but untransformed groups. Anything unsure stays,
+// attributes, under nothing but plain or moved (translated) groups. Anything unsure stays,
 // and documents with style sheets or <use> are left as they are. What is
 // taken out could not have touched a pixel of the rectangle.
 #pragma once

@@ -38,8 +38,12 @@ TEST(SvgCull, OnlyShapesPlainlyOutsideGo) {
         {"a line outside", R"x(<line x1="0" y1="300" x2="400" y2="300" stroke="#000"/>)x", false},
         {"a line crossing", R"x(<line x1="0" y1="0" x2="400" y2="400" stroke="#000"/>)x", true},
         {"outside, under a plain group", R"x(<g fill="red"><g><circle cx="350" cy="20" r="5"/></g></g>)x", false},
-        {"outside, under a moved group", R"x(<g transform="translate(-250 0)"><circle cx="350" cy="150" r="5"/></g>)x",
+        {"brought inside by a moved group", R"x(<g transform="translate(-200 0)"><circle cx="350" cy="150" r="5"/></g>)x",
          true},
+        {"moved further out by groups", R"x(<g transform="translate(0,-130)"><g transform="translate(30)"><circle cx="350" cy="150" r="5"/></g></g>)x",
+         false},
+        {"outside, under a scaled group", R"x(<g transform="scale(0.5)"><circle cx="350" cy="350" r="5"/></g>)x", true},
+        {"outside, under a group moved twice", R"x(<g transform="translate(-100) translate(-100)"><circle cx="350" cy="150" r="5"/></g>)x", true},
         {"outside, itself moved", R"x(<circle cx="350" cy="150" r="5" transform="translate(-200 0)"/>)x", true},
         {"outside, in defs", R"x(<defs><circle cx="350" cy="350" r="5"/></defs>)x", true},
         {"outside, in a clip path", R"x(<clipPath><rect x="300" y="300" width="5" height="5"/></clipPath>)x", true},
@@ -67,8 +71,8 @@ TEST(SvgCull, OnlyShapesPlainlyOutsideGo) {
     }
 }
 
-// The same document with every shape under a moved-by-nothing group, which
-// keeps them all: the reader then sees every shape.
+// The same document with every shape under a scale(1) group, which keeps
+// them all: the reader then sees every shape.
 std::vector<std::uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 TEST(SvgCull, APartMadeWithoutTheShapesOutsideHasTheSamePixels) {
@@ -86,8 +90,10 @@ TEST(SvgCull, APartMadeWithoutTheShapesOutsideHasTheSamePixels) {
                           std::to_string(x + 15) + "\" y2=\"" + std::to_string(y + 4) +
                           "\" stroke=\"#0a0\" stroke-width=\"8\" stroke-linecap=\"square\"/>";
         }
-    const std::string culled = doc("<g fill=\"#ff0\">" + shapes + "</g>");
-    const std::string whole = doc("<g transform=\"translate(0,0)\" fill=\"#ff0\">" + shapes + "</g>");
+    const std::string culled =
+        doc("<g fill=\"#ff0\">" + shapes + "</g><g transform=\"translate(13,-21)\">" + shapes + "</g>");
+    const std::string whole = doc("<g transform=\"scale(1)\"><g fill=\"#ff0\">" + shapes +
+                                  "</g><g transform=\"translate(13,-21)\">" + shapes + "</g></g>");
     const Sprite::Box box{0, 0, 400, 400};
     struct Part {
         int full;
