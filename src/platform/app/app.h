@@ -12,9 +12,11 @@
 // One frame: events -> Input (a press is pointerDown at its position in
 // screen pixels, bottom-left origin; Escape or the Android back key is
 // backPressed; a resize sets the world's screen size), then World::frame,
-// whose draw phase applies the virtual cameras, draws and presents. The loop
-// stops on window close, DeviceServices::quit(), or after --frames; the
-// preferences are flushed on the way out.
+// whose draw phase applies the virtual cameras, draws and presents. frame()
+// is one display frame (the clock, the step, the per-frame work); the frame
+// runner calls it (frame_runner.h): a loop on the desktop, the browser's
+// frame callback in a page. It stops on window close, DeviceServices::quit(),
+// or after --frames; the preferences are flushed on the way out.
 //
 // Must never: read the wall clock for game logic (the world gets deltas),
 // or block a frame on the gallery's disk writes.
@@ -66,9 +68,17 @@ public:
     // only when asked (screenshots, tests), the cameras still apply.
     bool drawFrames = true;
 
-    // Runs frames until quit; perFrame runs after each frame. Returns the
-    // process's exit code.
+    // Runs frames here until quit; perFrame runs after each frame. Returns
+    // the process's exit code.
     int run(std::function<void(App&)> perFrame = {});
+    // What runs after each frame (the autoplay's next tap, a screenshot).
+    void setPerFrame(std::function<void(App&)> perFrame) { perFrame_ = std::move(perFrame); }
+    // One display frame on this app's clock: the step, then the per-frame
+    // work. False once the app is done (then the preferences are flushed).
+    bool frame();
+    // The least time a frame lasts: a window on the real clock keeps to the
+    // target rate; fixed steps and headless runs go as fast as they can.
+    double frameInterval() const;
     // One frame of dt real seconds (the fixed step when dt < 0).
     void step(double dt = -1);
     long long frames() const { return frames_; }
@@ -98,6 +108,9 @@ private:
     bool sdlStarted_ = false;
     long long frames_ = 0;
     double realTime_ = 0;
+    std::function<void(App&)> perFrame_;
+    std::uint64_t lastCounter_ = 0;  // the real clock at the last frame (0: none yet)
+    bool finished_ = false;
 };
 
 }  // namespace engine

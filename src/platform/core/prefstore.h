@@ -52,6 +52,8 @@ public:
     // error (logged; the changes stay pending for the next try).
     bool flushIfDirty();
     bool flush();
+    // How many times the file was written (a browser syncs its storage after each).
+    long long writes() const { return writes_; }
 
     const std::filesystem::path& file() const { return file_; }
     using Value = std::variant<std::int32_t, float, std::string>;
@@ -70,6 +72,7 @@ private:
     std::map<std::string, Value> entries_;
     bool dirty_ = false;
     bool failing_ = false;  // the last write failed (logged once per run of failures)
+    long long writes_ = 0;
 };
 
 }  // namespace engine
