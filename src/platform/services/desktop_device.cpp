@@ -380,6 +380,8 @@ void DesktopDevice::waitForWrites() { impl_->writer.waitIdle(); }
 
 bool DesktopDevice::runWrites(double seconds) { return impl_->writer.runFor(seconds); }
 
+bool DesktopDevice::writesPending() { return !impl_->writer.idle(); }
+
 bool DesktopDevice::shareSheetOpen() const {
     Node* node = impl_->sheet.get();
     return node && !node->destroyed();

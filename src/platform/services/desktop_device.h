@@ -108,6 +108,8 @@ public:
     // With writeOnFrameLoop: works on the queued writes for about this many
     // seconds; returns whether work is left.
     bool runWrites(double seconds);
+    // Whether gallery writes are queued or running.
+    bool writesPending();
 
     // The share sheet, for tests and the demo: is it open, and press one of
     // its buttons ("Copy text", "Save to folder", "Close") as a tap would.

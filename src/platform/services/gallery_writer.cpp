@@ -84,7 +84,11 @@ struct GalleryWriter::Encoding {
     explicit Encoding(Job j) : job(std::move(j)), encoder(*job.image) {}
 };
 
-GalleryWriter::GalleryWriter(Threading threading) : threading_(threading) {}
+GalleryWriter::GalleryWriter(Threading threading) : threading_(threading) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    threading_ = Threading::slicedOnFrameLoop;  // a browser build without threads
+#endif
+}
 
 GalleryWriter::~GalleryWriter() {
     if (threading_ == Threading::slicedOnFrameLoop) {
