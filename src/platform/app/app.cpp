@@ -156,8 +156,15 @@ Input App::pollEvents() {
                 }
                 break;
             case SDL_FINGERDOWN:
+                // One finger at a time: a second one while the first is down is ignored.
+                if (fingerDown_) break;
+                fingerDown_ = true;
+                finger_ = e.tfinger.fingerId;
                 pointer_ = {e.tfinger.x * static_cast<float>(outW), (1 - e.tfinger.y) * static_cast<float>(outH)};
                 in.pointerDown = true;
+                break;
+            case SDL_FINGERUP:
+                if (fingerDown_ && e.tfinger.fingerId == finger_) fingerDown_ = false;
                 break;
             case SDL_KEYDOWN:
                 if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))

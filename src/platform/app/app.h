@@ -22,6 +22,7 @@
 // or block a frame on the gallery's disk writes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -104,6 +105,8 @@ private:
     std::unique_ptr<AdService> ads_;
     ScriptedInput script_;
     Vec2 pointer_{};
+    bool fingerDown_ = false;
+    std::int64_t finger_ = 0;  // the finger that is down
     bool quit_ = false;
     bool sdlStarted_ = false;
     long long frames_ = 0;
