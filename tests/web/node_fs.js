@@ -1,6 +1,7 @@
 // Runs before a unit test built for the browser starts under node: the
 // test's environment reaches getenv, the checkout's assets are at /assets
-// (where the page has its packed ones), and /tmp is the machine's.
+// (where the page has its packed ones), and /tmp and the build folder (where
+// tests leave their files) are the machine's.
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   for (var key in process.env) ENV[key] = process.env[key];
@@ -8,6 +9,11 @@ Module.preRun.push(function () {
   if (assets) {
     FS.mkdirTree("/assets");
     FS.mount(NODEFS, { root: assets }, "/assets");
+  }
+  var build = process.env.VESTALO_WEB_BINARY_DIR;
+  if (build) {
+    FS.mkdirTree(build);
+    FS.mount(NODEFS, { root: build }, build);
   }
   var tmp = require("os").tmpdir();
   FS.mkdirTree("/tmp");

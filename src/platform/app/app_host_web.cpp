@@ -51,7 +51,7 @@ using Clock = std::chrono::steady_clock;
 // take after the game's own work.
 constexpr double kFrameBudget = 1.0 / 60.0;
 constexpr double kLeastWriteSlice = 0.002;
-constexpr double kMostWriteSlice = 0.006;
+constexpr double kMostWriteSlice = 0.004;
 
 struct HostState {
     int hiddenSeen = 0;

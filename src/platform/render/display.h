@@ -67,7 +67,7 @@ public:
 private:
     bool target(int width, int height);
     World& world_;
-    Display& display_;
+    [[maybe_unused]] Display& display_;  // kept for the screen-sized paths
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<Renderer> draw_;

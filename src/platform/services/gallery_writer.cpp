@@ -170,7 +170,7 @@ bool GalleryWriter::runFor(double seconds) {
     using Clock = std::chrono::steady_clock;
     const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     // Rows per slice: small enough that a slice never holds the frame long.
-    constexpr int kRowsPerSlice = 16;
+    constexpr int kRowsPerSlice = 8;
     do {
         if (!encoding_) {
             std::optional<Job> next;

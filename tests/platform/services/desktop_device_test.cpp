@@ -193,6 +193,46 @@ TEST(DesktopGallery, AFailedWriteIsLoggedAndReportedFalse) {
     EXPECT_NE(capture.lines().back().find("could not save Vestalo0.png"), std::string::npos);
 }
 
+// Where there are no threads, the writer works in slices on the frame loop:
+// a big photo takes several slices, nothing is written before its last one,
+// and the file is the whole PNG.
+TEST(SlicedGalleryWriter, EncodesAPhotoOverSeveralSlicesThenWritesItWhole) {
+    TempDir dir;
+    GalleryWriter writer(GalleryWriter::Threading::slicedOnFrameLoop);
+    auto image = std::make_shared<Image>(600, 400);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600; ++x)
+            image->setPixel(x, y, {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 90, 255});
+    bool done = false;
+    writer.enqueue({dir.path() / "Kelvaro", "Vestalo1.png", nullptr, image, [&](bool ok) { done = ok; }});
+    writer.enqueue({dir.path() / "Kelvaro", "Vestalo2.png", photoPng(), nullptr, {}});
+    int slices = 0;
+    while (writer.runFor(0)) {
+        ++slices;
+        if (writer.takeResults().empty()) EXPECT_FALSE(fs::exists(dir.path() / "Kelvaro" / "Vestalo1.png"));
+        ASSERT_LT(slices, 1000);
+    }
+    EXPECT_GT(slices, 5);  // 400 rows do not fit one slice
+    EXPECT_TRUE(writer.idle());
+    auto decoded = loadPng(dir.path() / "Kelvaro" / "Vestalo1.png");
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_TRUE(std::equal(image->data(), image->data() + 600 * 400 * 4, decoded->data()));
+    EXPECT_TRUE(fs::exists(dir.path() / "Kelvaro" / "Vestalo2.png"));
+}
+
+TEST(SlicedGalleryWriter, WaitingOrGoingAwayFinishesEveryAcceptedWrite) {
+    TempDir dir;
+    {
+        GalleryWriter writer(GalleryWriter::Threading::slicedOnFrameLoop);
+        writer.enqueue({dir.path() / "a", "Vestalo1.png", nullptr, std::make_shared<Image>(50, 50), {}});
+        writer.waitIdle();
+        EXPECT_EQ(writer.takeResults().size(), 1u);
+        writer.enqueue({dir.path() / "a", "Vestalo2.png", nullptr, std::make_shared<Image>(50, 50), {}});
+        writer.enqueue({dir.path() / "a", "Vestalo3.png", photoPng(), nullptr, {}});
+    }
+    EXPECT_EQ(filesIn(dir.path()).size(), 3u);
+}
+
 TEST(AtomicWrite, ReplacesAnExistingFileWhole) {
     TempDir dir;
     std::string error;
