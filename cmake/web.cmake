@@ -54,9 +54,10 @@ endif()
 # process's environment and temporary folder passed through, the exit code
 # handed back.
 function(vestalo_web_test name)
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/tests/web/node_fs.js")
   target_link_options(${name} PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -lnodefs.js
     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/tests/web/node_fs.js")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VESTALO_WEB_ASSETS=${CMAKE_SOURCE_DIR}/assets")
+    "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VESTALO_WEB_ASSETS=${CMAKE_SOURCE_DIR}/assets;VESTALO_WEB_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
