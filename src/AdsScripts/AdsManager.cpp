@@ -104,14 +104,14 @@ void AdsManager::OnAdShowStart(const std::string& adUnitId) {
     if (adUnitId == _interstitialAdUnitId && IntersitialUsed) LoadInterstitial();
     if (adUnitId == _rewardedAdUnitId && RewardedAdUsed) LoadRewardedAd();
     world().setTimeScale(0);
-    holdingTime_ = true;
+    holdingUnit_ = adUnitId;
 }
 
 void AdsManager::OnAdShowClick(const std::string&) {}
 
 void AdsManager::OnAdShowComplete(const std::string& adUnitId, engine::ShowCompletionState state) {
     world().setTimeScale(1);
-    holdingTime_ = false;
+    holdingUnit_.reset();
     if (adUnitId == _rewardedAdUnitId && state == engine::ShowCompletionState::completed)
         engine::log::debug("Rewarded ad completed");
 }
@@ -120,11 +120,13 @@ void AdsManager::OnAdShowFailure(const std::string& adUnitId, engine::ShowError 
                                  const std::string& message) {
     engine::log::debug("Error showing Ad Unit ", adUnitId, ": ", engine::name(error), " - ",
                        message);
-    // A failure after the show started would otherwise leave the game frozen
-    // for good; a failure before any start leaves the time scale as it was.
-    if (holdingTime_) {
+    // A failure of the ad that started the hold would otherwise leave the
+    // game frozen for good. Any other failure (one before any start, another
+    // unit's, a second request turned away while an ad is up) leaves the time
+    // scale as it was.
+    if (holdingUnit_ && *holdingUnit_ == adUnitId && error != engine::ShowError::alreadyShowing) {
         world().setTimeScale(1);
-        holdingTime_ = false;
+        holdingUnit_.reset();
     }
 }
 

@@ -8,6 +8,7 @@
 // them into the fields below before the manager's first scene start.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/core/controller.h"
@@ -70,8 +71,9 @@ class AdsManager : public engine::Controller,
 
   private:
     engine::AdService* service() const;
-    // A show start holds the game's time at 0 until its completion or failure.
-    bool holdingTime_ = false;
+    // A show start holds the game's time at 0 until its completion or its
+    // own failure; the unit that started the hold.
+    std::optional<std::string> holdingUnit_;
 };
 
 // Asks the registered ads manager for an interstitial; logs and goes on when

@@ -1,5 +1,7 @@
 #include "ScreenShoot/ScreenshotController.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "AdsScripts/AdsManager.h"
@@ -44,7 +46,7 @@ void ScreenshotController::onCreate() {
 void ScreenshotController::onStart() {
     myCamera = node().get<engine::Camera>();
     // One and a half screens wide: an odd width of 1081 gives 1620.
-    captureWidth = (world().screenWidth() / 2) * 3;
+    captureWidth = photoWidthFor(world().screenWidth());
     captureHeight = world().screenHeight();
     node().setActive(false);
 }
@@ -87,7 +89,9 @@ std::shared_ptr<engine::Image> ScreenshotController::GettingScreenShot() {
     }
     renderTexture = render->renderOnce(*myCamera, captureWidth, captureHeight);
     if (!renderTexture || renderTexture->empty()) {
-        engine::log::error("photo: the render gave no image");
+        engine::log::error("photo: the ", captureWidth, "x", captureHeight,
+                           " photo target was refused (the renderer takes at most ", kMaxPhotoSide,
+                           " pixels a side); no photo taken, none saved");
         renderTexture.reset();
         return nullptr;
     }
@@ -125,7 +129,9 @@ void ScreenshotController::SavingImage() {
 
 void ScreenshotController::CRSaveScreenshot() {
     engine::DeviceServices* device = world().services().device;
-    const int n = prefs().getInt(PrefKeys::LastImage);
+    // A damaged counter below 0 starts at 0: the gallery never writes over a
+    // photo and numbers past the highest one already in the album.
+    const int n = std::max(prefs().getInt(PrefKeys::LastImage), 0);
     const std::string fileName = "Vestalo" + std::to_string(n) + ".png";
     if (!device || !photoTexture) {
         engine::log::error("photo ", fileName,
@@ -141,7 +147,8 @@ void ScreenshotController::CRSaveScreenshot() {
         engine::log::error("photo ", fileName, " was refused by the gallery");
         return;
     }
-    prefs().setInt(PrefKeys::LastImage, prefs().getInt(PrefKeys::LastImage) + 1);
+    // At the top of int the counter stays put; the gallery goes on past it.
+    if (n < std::numeric_limits<int>::max()) prefs().setInt(PrefKeys::LastImage, n + 1);
     showPopup();
 }
 

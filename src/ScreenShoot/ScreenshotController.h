@@ -29,6 +29,11 @@ class ScreenshotController : public engine::Controller {
 
     static engine::Registry<ScreenshotController> instance;
 
+    // The photo's width for a screen this wide, and the widest photo target
+    // the renderer makes; wider screens get no photo.
+    static int photoWidthFor(int screenWidth) { return (screenWidth / 2) * 3; }
+    static constexpr int kMaxPhotoSide = 16384;
+
     int captureWidth = 1018;
     int captureHeight = 656;
     engine::Node* SavedText = nullptr;

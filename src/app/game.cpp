@@ -1,10 +1,13 @@
 #include "game.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 
+#include "ScreenShoot/ScreenshotController.h"
 #include "platform/app/app.h"
+#include "platform/app/data_lock.h"
 #include "platform/app/frame_runner.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -18,6 +21,14 @@ namespace {
 
 // Ends a play-through that somehow never reaches the collection.
 constexpr long long kMaxFramesPerRun = 60LL * 60 * 5;
+// The exit code of an autoplay run that played through but saved no photo.
+constexpr int kNoPhotoSaved = 4;
+
+int widestScreenForAPhoto() {
+    int width = ScreenshotController::kMaxPhotoSide;
+    while (ScreenshotController::photoWidthFor(width) > ScreenshotController::kMaxPhotoSide) --width;
+    return width;
+}
 
 std::filesystem::path settingsFile(const engine::AppOptions& options) {
     if (!options.settingsFile.empty()) return options.settingsFile;
@@ -28,6 +39,21 @@ std::filesystem::path albumDir(engine::App& app) {
     if (auto* desktop = dynamic_cast<engine::DesktopDevice*>(&app.device()))
         return desktop->galleryDir() / scenes::kAlbum;
     return {};
+}
+
+// The photos in the album now: numbered "Vestalo<n>.png" files.
+int photosIn(const std::filesystem::path& album) {
+    int count = 0;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(album, ec);
+    if (ec) return 0;
+    for (const auto& entry : it) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 11 && name.rfind("Vestalo", 0) == 0 && name.ends_with(".png") &&
+            entry.is_regular_file(ec))
+            ++count;
+    }
+    return count;
 }
 
 void savePng(const engine::Image& image, const std::filesystem::path& file) {
@@ -43,11 +69,12 @@ void savePng(const engine::Image& image, const std::filesystem::path& file) {
 // The game as the frame runner sees it: one launch at a time, the loading
 // scene first; with the autoplay, each launch until its play-through reached
 // the collection, then the next one. Everything the frames use lives here,
-// on the heap.
+// on the heap, the data folder's lock too.
 class GameSession : public engine::FrameTask {
 public:
-    GameSession(engine::AppOptions options, GameSettings settings, std::uint64_t seed)
-        : options_(std::move(options)), settings_(std::move(settings)), seed_(seed) {}
+    GameSession(engine::AppOptions options, GameSettings settings, std::uint64_t seed,
+                std::shared_ptr<engine::DataFolderLock> lock)
+        : options_(std::move(options)), settings_(std::move(settings)), seed_(seed), lock_(std::move(lock)) {}
 
     bool step() override {
         if (!app_ && !launch()) return false;
@@ -63,8 +90,10 @@ public:
 
 private:
     bool launch() {
-        options_.seed = seed_ + static_cast<std::uint64_t>(run_) - 1;
-        if (options_.autoplay) options_.seedGiven = true;
+        if (options_.autoplay) {
+            options_.seed = seed_ + static_cast<std::uint64_t>(run_) - 1;
+            options_.seedGiven = true;
+        }
         try {
             app_ = std::make_unique<engine::App>(options_);
         } catch (const std::exception& e) {
@@ -99,6 +128,7 @@ private:
                 savePng(app_->screenshot(), options_.shotsDir / name);
             };
         }
+        photosBefore_ = photosIn(albumDir(app));
         app.setPerFrame([this](engine::App& a) {
             const engine::Input in = autoplay_->nextInput();
             if (in.pointerDown) a.script().tapAt(a.world().time().realTime, in.pointerPosition);
@@ -107,30 +137,40 @@ private:
         return true;
     }
 
-    // The end of a launch: with the autoplay, did it play through?
+    // The end of a launch: with the autoplay, did it play through and save a photo?
     int finishRun() {
         if (!autoplay_) return 0;
         engine::App& app = *app_;
-        const scenes::Autoplay& autoplay = *autoplay_;
-        if (!autoplay.finished()) {
+        const auto autoplay = std::move(autoplay_);
+        if (!autoplay->finished()) {
             engine::log::error("autoplay: run ", run_, " did not reach the collection in ", app.frames(), " frames");
-            autoplay_.reset();
             return 3;
         }
-        if (auto* desktop = dynamic_cast<engine::DesktopDevice*>(&app.device())) desktop->waitForWrites();
-        std::printf("autoplay: run %d played through in %lld frames (%d taps, %d reshuffles%s); photos in %s\n", run_,
-                    app.frames(), autoplay.taps(), autoplay.reshuffles(), autoplay.pickedPet() ? ", a pet" : "",
-                    albumDir(app).string().c_str());
+        if (auto* desktop = dynamic_cast<engine::DesktopDevice*>(&app.device())) {
+            desktop->waitForWrites();
+            desktop->pump();  // the outcome lines of the last writes
+        }
+        // Counted in the album itself: a photo refused, lost to a full disk or
+        // never taken does not count.
+        const int saved = std::max(0, photosIn(albumDir(app)) - photosBefore_);
+        std::printf("autoplay: run %d played through in %lld frames (%d taps, %d reshuffles%s); %d photo%s saved in %s\n",
+                    run_, app.frames(), autoplay->taps(), autoplay->reshuffles(), autoplay->pickedPet() ? ", a pet" : "",
+                    saved, saved == 1 ? "" : "s", albumDir(app).string().c_str());
         std::fflush(stdout);
-        autoplay_.reset();
+        if (saved == 0) {
+            engine::log::error("autoplay: run ", run_, " saved no photo in ", albumDir(app).string());
+            return kNoPhotoSaved;
+        }
         return 0;
     }
 
     engine::AppOptions options_;
     GameSettings settings_;
     std::uint64_t seed_;
+    std::shared_ptr<engine::DataFolderLock> lock_;
     int run_ = 1;
     int code_ = 0;
+    int photosBefore_ = 0;
     std::unique_ptr<engine::App> app_;
     std::unique_ptr<scenes::Autoplay> autoplay_;
 };
@@ -138,9 +178,25 @@ private:
 }  // namespace
 
 int playGame(engine::AppOptions options) {
+    if (options.sizeGiven &&
+        ScreenshotController::photoWidthFor(options.width) > ScreenshotController::kMaxPhotoSide) {
+        std::fprintf(stderr,
+                     "--size: the photo is one and a half screens wide, at most %d pixels, so the "
+                     "screen can be at most %d pixels wide, got %d\n",
+                     ScreenshotController::kMaxPhotoSide, widestScreenForAPhoto(), options.width);
+        return 2;
+    }
     if (options.dataDir.empty()) options.dataDir = engine::defaultDataDir();
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);
+    // Before the settings: one game per data folder, and the settings'
+    // problems go to the log file too.
+    const auto lock = engine::DataFolderLock::acquire(options.dataDir);
+    if (lock.inUse) {
+        std::fprintf(stderr, "vestalo: %s\n", lock.message.c_str());
+        return 1;
+    }
+    engine::log::openFile(options.dataDir / "vestalo.log");
     const auto settingsPath = settingsFile(options);
     GameSettings::writeDefaultFile(settingsPath);
     const GameSettings settings = GameSettings::load(settingsPath);
@@ -148,5 +204,5 @@ int playGame(engine::AppOptions options) {
         options.seedGiven ? options.seed : static_cast<std::uint64_t>(std::time(nullptr));
     if (options.autoplay && (options.headless || !engine::displayAvailable()))
         std::printf("autoplay: playing %d play-through(s) headless\n", options.runs);
-    return engine::runFrames(std::make_unique<GameSession>(std::move(options), settings, seed));
+    return engine::runFrames(std::make_unique<GameSession>(std::move(options), settings, seed, lock.lock));
 }

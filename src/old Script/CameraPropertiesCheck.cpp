@@ -1,5 +1,7 @@
 #include "CameraPropertiesCheck.h"
 
+#include <cmath>
+
 #include "PrefKeys.h"
 #include "platform/core/log.h"
 #include "platform/core/prefstore.h"
@@ -14,6 +16,19 @@ constexpr float kStopWidth = 10.24f;
 constexpr float kStep = 0.01f;
 constexpr float kMarkerDepth = 10;
 }  // namespace
+
+float CameraPropertiesCheck::viewWidthFor(float size) const {
+    const int h = world().screenHeight();
+    if (h <= 0) return 0;
+    return 2 * size * static_cast<float>(world().screenWidth()) / static_cast<float>(h);
+}
+
+bool CameraPropertiesCheck::fitsScreen(float size) const {
+    if (!std::isfinite(size) || size <= 0) return false;
+    if (world().screenWidth() <= 0 || world().screenHeight() <= 0) return true;  // nothing to judge by
+    const float width = viewWidthFor(size);
+    return width >= kStopWidth / kMaxMisfit && width <= kStopWidth * kMaxMisfit;
+}
 
 void CameraPropertiesCheck::placeMarkers() {
     const float width = static_cast<float>(world().screenWidth());
@@ -36,11 +51,19 @@ void CameraPropertiesCheck::onStart() {
         return;
     }
     const float stored = prefs().getFloat(PrefKeys::CameraSize);
-    if (stored != 0) {
+    if (stored != 0 && fitsScreen(stored)) {
         cameraSize = stored;
         applySize();
         engine::log::debug("Getting Player Pref");
         return;
+    }
+    if (stored != 0) {
+        // Fitted on another screen (or damaged): on this one it would draw
+        // the stage at many times its size, so it counts as never fitted.
+        engine::log::warning("camera fit: the stored size ", stored, " cannot fit a ",
+                             world().screenWidth(), "x", world().screenHeight(),
+                             " screen (the view would be ", viewWidthFor(stored),
+                             " units wide); fitting again");
     }
     if (!leftSide || !rightSide) {
         engine::log::warning("camera fit: no side markers to measure the view with");
@@ -97,6 +120,13 @@ void CameraPropertiesCheck::onStart() {
     }
 
     cameraSize = mainCam->orthographicSize;
+    if (!fitsScreen(cameraSize)) {
+        engine::log::warning("camera fit ended at size ", cameraSize,
+                             ", which does not fit the screen; keeping size ", authoredSize);
+        cameraSize = authoredSize;
+        applySize();
+        return;
+    }
     prefs().setFloat(PrefKeys::CameraSize, cameraSize);
     engine::log::debug("Setting Player Pref");
     applySize();

@@ -6,6 +6,13 @@
 // markers placed at the screen's bottom corners. The walk is bounded: a
 // camera whose view does not follow its size keeps its authored size, the
 // give-up is logged, and nothing is stored.
+//
+// A stored size is used as it is unless it cannot fit the present screen at
+// all: not a positive finite number, or a view less than a quarter or more
+// than four times the fitted width (a size fitted on another screen, e.g. a
+// strip 4096x128 stores 0.16, which on a phone draws every sprite some 30
+// times too big). Such a size counts as never fitted: logged, fitted again
+// and the new size stored.
 #pragma once
 
 #include "platform/core/controller.h"
@@ -21,6 +28,8 @@ class CameraPropertiesCheck : public engine::Controller {
 
     // The most size steps one fit takes before it gives up.
     static constexpr int kMaxFitSteps = 10000;
+    // How far a stored size's view may be from the fitted width, either way.
+    static constexpr float kMaxMisfit = 4;
 
     void onStart() override;
 
@@ -28,4 +37,6 @@ class CameraPropertiesCheck : public engine::Controller {
     void placeMarkers();
     float markerDistance() const;
     void applySize();
+    float viewWidthFor(float size) const;
+    bool fitsScreen(float size) const;
 };

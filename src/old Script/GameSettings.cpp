@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/core/log.h"
+#include "platform/core/small_file.h"
 #include "platform/services/device.h"
 
 namespace {
@@ -85,14 +86,18 @@ GameSettings GameSettings::parse(std::string_view text) {
 }
 
 GameSettings GameSettings::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const engine::SmallFile read = engine::readSmallFile(file, kMaxFileBytes);
+    if (read.outcome == engine::SmallFile::Outcome::missing) {
         engine::log::info("no settings file ", file.filename().string(), ": using the defaults");
         return {};
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str());
+    if (read.outcome == engine::SmallFile::Outcome::refused) {
+        // Left as it is: the settings file is the player's to fix.
+        engine::log::error("settings: cannot read ", file.string(), " (", read.problem,
+                           "); using the defaults");
+        return {};
+    }
+    return parse(read.text);
 }
 
 std::string GameSettings::defaultFileText() {
@@ -128,12 +133,12 @@ std::string GameSettings::defaultFileText() {
 }
 
 bool GameSettings::writeDefaultFile(const std::filesystem::path& file) {
+    engine::removeOrphanedTemporaries(file);  // a killed first start's half-written file
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) return true;
     // Written beside and renamed into place, so a half-written file never
     // stands in for the settings.
-    std::filesystem::path temporary = file;
-    temporary += ".tmp";
+    const std::filesystem::path temporary = engine::uniqueTemporaryName(file);
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << defaultFileText();

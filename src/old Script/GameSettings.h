@@ -23,6 +23,7 @@
 // until someone with a real ad account switches it off.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ struct GameSettings {
     std::string adsAndroidGameId;
     std::string adsIosGameId;
     bool adsTestMode = true;
+
+    // A bigger settings file is not read (the defaults are used, logged);
+    // so is anything that is not a regular file.
+    static constexpr std::size_t kMaxFileBytes = 1u << 20;
 
     // Settings from the text of a settings file; defaults where it says nothing.
     static GameSettings parse(std::string_view text);

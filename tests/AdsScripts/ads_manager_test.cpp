@@ -236,6 +236,33 @@ TEST_F(Ads, AShowFailureAfterTheStartGivesTheGameItsTimeBack) {
     EXPECT_EQ(h.world.time().timeScale, 0.5f);
 }
 
+TEST_F(Ads, OnlyAFailureOfTheUnitThatHoldsTheTimeGivesItBack) {
+    struct Case {
+        const char* what;
+        const char* failingUnit;
+        ShowError error;
+        float timeScaleAfter;
+    };
+    const Case cases[] = {
+        {"the holding ad fails", "Interstitial_Android", ShowError::videoPlayerError, 1.0f},
+        {"another unit's request fails", "Rewarded_Android", ShowError::notReady, 0.0f},
+        {"another unit is turned away", "Rewarded_Android", ShowError::alreadyShowing, 0.0f},
+        {"a second request of the same unit is turned away", "Interstitial_Android",
+         ShowError::alreadyShowing, 0.0f},
+    };
+    initialise();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ads->OnAdShowStart("Interstitial_Android");
+        ASSERT_EQ(h.world.time().timeScale, 0.0f);
+        ads->OnAdShowFailure(c.failingUnit, c.error, "injected");
+        EXPECT_EQ(h.world.time().timeScale, c.timeScaleAfter);
+        // The first ad ends as ads do; the time is back either way.
+        ads->OnAdShowComplete("Interstitial_Android", ShowCompletionState::completed);
+        EXPECT_EQ(h.world.time().timeScale, 1.0f);
+    }
+}
+
 TEST_F(Ads, ASecondManagerRemovesItselfAndLeavesTheFirstUntouched) {
     h.world.registerScene(1, [](engine::World& w) {
         auto& copy = addManager(w, "Ads copy");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,32 @@ TEST_F(PhotoTest, SavesNumberedPhotosToTheAlbumAndCountsThem) {
     ASSERT_EQ(saved->width(), photo.width());
     EXPECT_TRUE(std::equal(photo.data(), photo.data() + photo.width() * photo.height() * 4,
                            saved->data()));
+}
+
+// The counter as the gallery is asked: never a negative number, never an
+// overflow at the top of int (the gallery numbers past a taken name).
+TEST_F(PhotoTest, TheCounterNeverGoesNegativeOrOverflows) {
+    struct Case {
+        int stored;
+        const char* asked;
+        int after;
+    };
+    const Case cases[] = {
+        {-5, "Vestalo0.png", 1},
+        {std::numeric_limits<int>::min(), "Vestalo0.png", 1},
+        {std::numeric_limits<int>::max() - 1, "Vestalo2147483646.png", std::numeric_limits<int>::max()},
+        {std::numeric_limits<int>::max(), "Vestalo2147483647.png", std::numeric_limits<int>::max()},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        h.prefs.setInt(PrefKeys::LastImage, c.stored);
+        h.device.saved.clear();
+        stage.shot->takeScreenShot();
+        ASSERT_EQ(h.device.saved.size(), 1u);
+        EXPECT_EQ(h.device.saved[0].fileName, c.asked);
+        EXPECT_EQ(lastImage(), c.after);
+    }
 }
 
 TEST(PhotoNumbering, GoesOnAcrossLaunches) {

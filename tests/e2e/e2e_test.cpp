@@ -1,12 +1,16 @@
 // The real game binary, headless and in a window on a virtual display,
 // plays whole play-throughs by itself across launches.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,29 @@ int run(const std::vector<std::string>& args, const std::vector<std::string>& ex
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same, but a run that takes longer than `seconds` is killed and counts
+// as a hang (-2).
+int runWithin(const std::vector<std::string>& args, int seconds) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    for (int waited = 0; waited < seconds * 20; ++waited) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(50'000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -2;
+}
+
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 fs::path freshDir(const std::string& name) {
@@ -95,7 +122,7 @@ TEST(EndToEnd, ThreeLaunchesFollowTheOutfitRulesAndSaveNumberedPhotos) {
         EXPECT_EQ(image->width(), 1920);  // one and a half screens wide
         EXPECT_EQ(image->height(), 720);
     }
-    EXPECT_FALSE(fs::exists(prefsFile.string() + ".corrupt"));
+    EXPECT_FALSE(fs::exists(prefsFile.string() + ".corrupt-1"));
 
     // Each show was shared with its message: the two spaces and the views.
     std::ifstream log(data / "vestalo.log");
@@ -108,6 +135,75 @@ TEST(EndToEnd, ThreeLaunchesFollowTheOutfitRulesAndSaveNumberedPhotos) {
         EXPECT_NE(line.find(" M Views\"", at), std::string::npos) << line;
     }
     EXPECT_EQ(shares, 3);
+}
+
+// Odd things where the preferences or the settings should be: the game
+// starts at once with what it can read, says why in vestalo.log, keeps
+// the preferences' original aside and loses no entry it could read.
+TEST(EndToEnd, OddDataFilesNeverStopTheGame) {
+    struct Case {
+        const char* what;
+        bool prefs;  // else the settings
+        std::function<void(const fs::path&)> make;
+        std::string logged;
+    };
+    const std::string bigLine = "# " + std::string(4096, 'c') + "\n";
+    const auto huge = [&](const fs::path& p) {
+        std::ofstream out(p, std::ios::binary);
+        out << "vestalo-prefs 1\n";
+        for (int n = 0; n < 1300; ++n) out << bigLine;  // over both limits
+    };
+    const std::vector<Case> cases = {
+        {"prefs FIFO", true, [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "preferences: cannot read"},
+        {"prefs zero", true, [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "preferences: cannot read"},
+        {"prefs directory", true, [](const fs::path& p) { fs::create_directories(p); }, "preferences: cannot read"},
+        {"prefs huge", true, huge, "preferences: cannot read"},
+        {"prefs damaged", true,
+         [](const fs::path& p) { std::ofstream(p) << "vestalo-prefs 1\ni LastImage=5\nnot a line\ns Dress=dress2\n"; },
+         "is damaged (line 3: not an entry); kept 2 entries"},
+        {"settings FIFO", false, [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "settings: cannot read"},
+        {"settings zero", false, [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "settings: cannot read"},
+        {"settings directory", false, [](const fs::path& p) { fs::create_directories(p); }, "settings: cannot read"},
+        {"settings huge", false, huge, "settings: cannot read"},
+        {"settings bad line", false, [](const fs::path& p) { std::ofstream(p) << "colour = red\n"; },
+         "settings line 1: unknown key 'colour', ignored"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name = c.what;
+        for (char& ch : name) ch = ch == ' ' ? '-' : ch;
+        const fs::path data = freshDir("odd-" + name), gallery = freshDir("odd-" + name + "-gallery");
+        const fs::path target = data / (c.prefs ? "prefs.txt" : "settings.ini");
+        c.make(target);
+        const int status = runWithin({VESTALO_GAME, "--headless", "--frames", "30", "--size", "640x480",
+                                      "--data-dir", data.string(), "--gallery-dir", gallery.string()},
+                                     120);
+        ASSERT_EQ(status, 0) << "-2 is a hang";
+        EXPECT_NE(fileText(data / "vestalo.log").find(c.logged), std::string::npos) << fileText(data / "vestalo.log");
+        if (c.prefs) {
+            EXPECT_TRUE(fs::exists(fs::symlink_status(data / "prefs.txt.corrupt-1"))) << "the original is kept";
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << "a clean file took its place";
+            engine::PrefStore prefs(target);
+            if (c.what == std::string("prefs damaged")) {
+                EXPECT_EQ(prefs.getInt("LastImage"), 5);
+                EXPECT_EQ(prefs.getString("Dress"), "dress2");
+            }
+        }
+    }
+}
+
+TEST(EndToEnd, AnAutoplayThatSavesNoPhotoSaysSoAndFails) {
+    const fs::path data = freshDir("no-photo-data"), gallery = freshDir("no-photo-gallery");
+    auto args = game(data, gallery, 1);
+    args.push_back("--deny-storage");
+    EXPECT_EQ(runWithin(args, 300), 4);
+    EXPECT_NE(fileText(data / "vestalo.log").find("autoplay: run 1 saved no photo"), std::string::npos);
+    // A screen too wide for any photo is refused before anything starts.
+    EXPECT_EQ(runWithin({VESTALO_GAME, "--headless", "--autoplay", "--size", "10924x720", "--data-dir",
+                         (data / "wide").string(), "--gallery-dir", gallery.string()},
+                        60),
+              2);
+    EXPECT_FALSE(fs::exists(data / "wide"));
 }
 
 TEST(EndToEnd, PlaysInARealWindowOnAVirtualDisplay) {

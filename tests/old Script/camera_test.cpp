@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 
 #include "old Script/CameraPropertiesCheck.h"
 #include "old Script/CameraShake.h"
@@ -20,8 +22,9 @@ struct Fit {
     engine::Node* right = nullptr;
     engine::log::LogCapture log;
 
-    Fit(int width, int height, float startSize, float stored = -1) : h(width, height) {
-        if (stored >= 0) h.prefs.setFloat(PrefKeys::CameraSize, stored);
+    Fit(int width, int height, float startSize, std::optional<float> stored = std::nullopt)
+        : h(width, height) {
+        if (stored) h.prefs.setFloat(PrefKeys::CameraSize, *stored);
         h.open([&](engine::World& w) {
             engine::Node& cam = w.createNode("Main Camera");
             cam.setLocalPosition({1.5f, 2, -10});
@@ -111,6 +114,48 @@ TEST(CameraFitStored, AStoredSizeIsUsedWithoutMeasuring) {
     EXPECT_TRUE(f.log.contains("Getting Player Pref"));
     EXPECT_FALSE(f.log.contains("Setting Player Pref"));
     EXPECT_FLOAT_EQ(f.left->worldPosition().x, 0);  // never placed
+}
+
+// A stored size is kept unless it cannot fit this screen at all (its view
+// under a quarter or over four times the fitted 10.24 wide); then it counts
+// as never fitted: logged, fitted again, and the new size stored.
+TEST(CameraFitStored, ASizeThatCannotFitThisScreenIsFittedAgain) {
+    struct Case {
+        const char* what;
+        float stored;
+        bool kept;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"fitted on a 4:3 screen (view 1.6 times as wide)", 3.84f, true},
+        {"a view almost four times as wide", 9.2f, true},
+        {"a view just over a quarter as wide", 0.6f, true},
+        {"fitted on a 4096x128 strip", 0.16f, false},
+        {"written by hand", 0.05f, false},
+        {"a view over four times as wide", 9.5f, false},
+        {"huge", 1e30f, false},
+        {"negative", -2.31f, false},
+        {"infinite", inf, false},
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fit f(2400, 1080, 5.0f, c.stored);
+        bool refitLogged = false;
+        for (const std::string& line : f.log.lines())
+            refitLogged = refitLogged || line.find("cannot fit a 2400x1080 screen") != std::string::npos;
+        EXPECT_EQ(refitLogged, !c.kept);
+        if (c.kept) {
+            EXPECT_FLOAT_EQ(f.camera->orthographicSize, c.stored);
+            EXPECT_TRUE(f.log.contains("Getting Player Pref"));
+            continue;
+        }
+        const float size = f.camera->orthographicSize;
+        EXPECT_NEAR(f.widthAt(size), 10.24f, 0.05f);
+        EXPECT_FLOAT_EQ(f.h.prefs.getFloat(PrefKeys::CameraSize), size);
+        EXPECT_FLOAT_EQ(f.virtualCamera->lens.orthographicSize, size);
+        EXPECT_TRUE(f.log.contains("Setting Player Pref"));
+    }
 }
 
 TEST(CameraFitStored, AStoredZeroCountsAsNotFitted) {

@@ -2,8 +2,14 @@
 // https://, and the commented default file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "old Script/GameSettings.h"
 #include "platform/core/log.h"
@@ -94,7 +100,8 @@ TEST_F(SettingsFile, TheDefaultFileIsCommentedAndReadsBackAsTheDefaults) {
     const auto file = dir / kGameSettingsFileName;
     ASSERT_TRUE(GameSettings::writeDefaultFile(file));
     ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path(), file) << "no temporary file is left";
     std::ifstream in(file);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const char* key : {"privacy_policy_url", "store_page_url", "ads_android_game_id",
@@ -115,6 +122,60 @@ TEST_F(SettingsFile, AnExistingFileIsNeverOverwritten) {
     }
     ASSERT_TRUE(GameSettings::writeDefaultFile(file));
     EXPECT_EQ(GameSettings::load(file).adsAndroidGameId, "42");
+}
+
+// Whatever sits at the settings path, the game starts at once with the
+// defaults, says why, and leaves the thing as it is for the player to fix.
+TEST_F(SettingsFile, AnOddFileGivesTheDefaultsAtOnceAndIsLeftAsItIs) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        bool needsNonRoot;  // root reads a file without read permission anyway
+    };
+    const std::string readable = "ads_android_game_id = 42\n";
+    const std::vector<Case> cases = {
+        {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, false},
+        {"a link to /dev/zero",
+         [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }, false},
+        {"a directory", [](const std::filesystem::path& p) { std::filesystem::create_directories(p); }, false},
+        {"a file without read permission",
+         [&](const std::filesystem::path& p) {
+             std::ofstream(p) << readable;
+             std::filesystem::permissions(p, std::filesystem::perms::none);
+         },
+         true},
+        {"a file far too big",
+         [&](const std::filesystem::path& p) {
+             std::ofstream out(p);
+             out << readable;
+             const std::string comment = "# " + std::string(1000, 'c') + "\n";
+             for (std::size_t n = 0; n <= GameSettings::kMaxFileBytes / comment.size(); ++n) out << comment;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsNonRoot && ::geteuid() == 0) continue;
+        const auto file = dir / c.what / kGameSettingsFileName;
+        std::filesystem::create_directories(file.parent_path());
+        c.make(file);
+        const auto before = std::filesystem::symlink_status(file).type();
+        engine::log::LogCapture log;
+        ::alarm(30);  // a blocking open would hang here; the alarm ends the test instead
+        ASSERT_TRUE(GameSettings::writeDefaultFile(file));
+        const GameSettings s = GameSettings::load(file);
+        ::alarm(0);
+        EXPECT_EQ(s.adsAndroidGameId, "");
+        EXPECT_TRUE(s.adsTestMode);
+        bool logged = false;
+        for (const auto& line : log.lines())
+            logged = logged || line.find("settings: cannot read " + file.string()) == 0;
+        EXPECT_TRUE(logged);
+        EXPECT_EQ(std::filesystem::symlink_status(file).type(), before);
+        // Only the file made unreadable gets its permission back (a chmod
+        // through the link would reach /dev/zero itself).
+        if (c.needsNonRoot) std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    }
 }
 
 TEST_F(SettingsFile, AFolderThatCannotBeWrittenReportsFailure) {

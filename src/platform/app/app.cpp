@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <stdexcept>
 
 #include "app_host.h"
+#include "data_lock.h"
 #include "frame_runner.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
@@ -32,6 +34,11 @@ App::App(AppOptions options) : options_(std::move(options)) {
     std::error_code ec;
     std::filesystem::create_directories(options_.dataDir, ec);
     if (ec) log::warning("app: cannot make the data folder ", options_.dataDir.string(), ": ", ec.message());
+    // One game per data folder, before anything in it is touched.
+    auto lock = DataFolderLock::acquire(options_.dataDir);
+    if (lock.inUse) throw std::runtime_error(lock.message);
+    if (!lock.lock) log::warning("app: ", lock.message, "; going on without the lock");
+    dataLock_ = std::move(lock.lock);
     log::openFile(options_.dataDir / "vestalo.log");
 
     fixedDt_ = options_.fixedDt > 0 ? options_.fixedDt : (options_.autoplay ? 1.0 / 60.0 : 0);

@@ -18,6 +18,9 @@
 // frame callback in a page. It stops on window close, DeviceServices::quit(),
 // or after --frames; the preferences are flushed on the way out.
 //
+// Only one game runs on a data folder at a time (DataFolderLock): a second
+// App on a folder in use throws, with a message saying so.
+//
 // Must never: read the wall clock for game logic (the world gets deltas),
 // or block a frame on the gallery's disk writes.
 #pragma once
@@ -40,6 +43,7 @@ class AdService;
 class Display;
 class Renderer;
 class SdlRenderService;
+class DataFolderLock;
 
 class App {
 public:
@@ -95,6 +99,7 @@ private:
     void resized();
 
     AppOptions options_;
+    std::shared_ptr<DataFolderLock> dataLock_;  // held from the start to the very end
     double fixedDt_ = 0;
     std::unique_ptr<PrefStore> prefs_;
     std::unique_ptr<AudioSystem> audio_;

@@ -1,7 +1,9 @@
 // The command line of the vestalo executable and where its data lives.
 //
 // Every switch describes itself in --help. Parsing never exits the process:
-// the caller decides what to do with --help or a bad switch.
+// the caller decides what to do with --help or a bad switch. Numbers are
+// checked for their range (no sign on whole numbers, nothing infinite or
+// not-a-number), paths must not be empty; a refusal is one short line.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,11 @@
 #include <vector>
 
 namespace engine {
+
+// The largest values the command line takes.
+inline constexpr unsigned long long kMaxRuns = 1'000'000;
+inline constexpr double kMaxTimescale = 1000;
+inline constexpr double kMaxFixedDt = 1;
 
 struct AppOptions {
     bool headless = false;       // forced headless (also chosen when there is no display)

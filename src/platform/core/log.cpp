@@ -1,15 +1,76 @@
 #include "log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <string>
 
 namespace engine::log {
 namespace {
 
 Level consoleLevel = Level::info;
-std::ofstream logFile;
 std::vector<LogCapture*> captures;
+
+// The log file: appended to, and set aside as "<file>.1" once it passes
+// kMaxFileBytes (one old file kept).
+std::filesystem::path logPath;
+int logFd = -1;
+unsigned long long logBytes = 0;
+
+void closeLog() {
+    if (logFd >= 0) ::close(logFd);
+    logFd = -1;
+    logBytes = 0;
+}
+
+void openLog() {
+    // Non-blocking: a FIFO put where the log goes must not hold the game.
+    logFd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                   0644);
+    if (logFd < 0) {
+        std::fprintf(stderr, "[warning] log: cannot open %s: %s\n", logPath.c_str(), std::strerror(errno));
+        return;
+    }
+    struct stat st {};
+    if (::fstat(logFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "[warning] log: %s is not a regular file; not logging there\n",
+                     logPath.c_str());
+        closeLog();
+        return;
+    }
+    logBytes = static_cast<unsigned long long>(st.st_size);
+}
+
+void rotateLog() {
+    closeLog();
+    std::filesystem::path old = logPath;
+    old += ".1";
+    ::rename(logPath.c_str(), old.c_str());
+    openLog();
+}
+
+void appendToLog(const std::string& text) {
+    if (logFd < 0) return;
+    if (logBytes + text.size() > kMaxFileBytes) {
+        rotateLog();
+        if (logFd < 0) return;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(logFd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;  // a full disk loses log lines, nothing else
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    logBytes += done;
+}
 
 const char* levelName(Level level) {
     switch (level) {
@@ -23,23 +84,42 @@ const char* levelName(Level level) {
 
 }  // namespace
 
-void write(Level level, std::string_view line) {
+std::string cut(std::string_view line) {
+    if (line.size() <= kMaxLineBytes) return std::string(line);
+    std::string out(line.substr(0, kMaxLineBytes));
+    out += "... (" + std::to_string(line.size() - kMaxLineBytes) + " more bytes cut)";
+    return out;
+}
+
+void write(Level level, std::string_view whole) {
+    // A 10 MB key read from a damaged file must not become a 10 MB line.
+    const std::string kept = whole.size() > kMaxLineBytes ? cut(whole) : std::string();
+    const std::string_view line = kept.empty() ? whole : std::string_view(kept);
     for (LogCapture* capture : captures) capture->lines_.emplace_back(line);
     if (level >= consoleLevel) {
         std::fprintf(stderr, "[%s] %.*s\n", levelName(level), static_cast<int>(line.size()),
                      line.data());
     }
-    if (logFile.is_open()) {
-        logFile << '[' << levelName(level) << "] " << line << '\n';
-        logFile.flush();
+    if (logFd >= 0) {
+        std::string text;
+        text.reserve(line.size() + 12);
+        text += '[';
+        text += levelName(level);
+        text += "] ";
+        text += line;
+        text += '\n';
+        appendToLog(text);
     }
 }
 
 void setConsoleLevel(Level level) { consoleLevel = level; }
 
 void openFile(const std::filesystem::path& file) {
-    if (logFile.is_open()) logFile.close();
-    if (!file.empty()) logFile.open(file, std::ios::app);
+    closeLog();
+    logPath = file;
+    if (file.empty()) return;
+    openLog();
+    if (logFd >= 0 && logBytes >= kMaxFileBytes) rotateLog();
 }
 
 LogCapture::LogCapture() { captures.push_back(this); }

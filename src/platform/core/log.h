@@ -5,6 +5,7 @@
 // LogCapture to assert what the game wrote ("Right Click").
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -15,7 +16,15 @@ namespace engine::log {
 
 enum class Level { debug, info, warning, error };
 
+// Longer lines are cut here (with a note of how much was cut).
+inline constexpr std::size_t kMaxLineBytes = 2000;
+// The log file is set aside as "<file>.1" (replacing an older one) when it
+// would grow past this.
+inline constexpr unsigned long long kMaxFileBytes = 1ull << 20;
+
 void write(Level level, std::string_view line);
+// The line as write() keeps it: cut to kMaxLineBytes.
+std::string cut(std::string_view line);
 
 template <class... Parts>
 std::string concat(const Parts&... parts) {
@@ -36,7 +45,8 @@ void error(const Parts&... parts) { write(Level::error, concat(parts...)); }
 // Lines below this level are not printed to standard error (all still reach
 // the file and captures). Default: info.
 void setConsoleLevel(Level level);
-// Also append every line to this file (opened in append mode); empty path closes it.
+// Also append every line to this file (opened in append mode, never
+// blocking; anything but a regular file is not logged to); empty path closes it.
 void openFile(const std::filesystem::path& file);
 
 // Records every line written while it exists (captures nest).

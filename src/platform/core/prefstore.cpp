@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "log.h"
+#include "small_file.h"
 
 namespace engine {
 
@@ -148,28 +149,52 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-// Plain reads: no stream exceptions, whatever sits at the path.
-bool readAll(const std::filesystem::path& file, std::string& text) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return false;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
+// "<file>.corrupt-<n>" for copy number n, 0 when the name is none of them.
+long copyNumber(const std::filesystem::path& file, const std::string& name) {
+    const std::string prefix = file.filename().string() + ".corrupt-";
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+    long n = 0;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || n > 100'000'000) return 0;
+        n = n * 10 + (name[i] - '0');
     }
-    ::close(fd);
-    return true;
+    return n;
+}
+
+// The kept copies of damaged files beside `file`, by number.
+std::map<long, std::filesystem::path> keptCopies(const std::filesystem::path& file) {
+    std::map<long, std::filesystem::path> copies;
+    std::error_code ec;
+    const std::filesystem::path folder =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) return copies;
+    for (const auto& entry : it) {
+        if (const long n = copyNumber(file, entry.path().filename().string()); n > 0)
+            copies[n] = entry.path();
+    }
+    return copies;
+}
+
+// Only the newest few copies stay; a kept directory that is not empty stays too.
+void dropOldCopies(const std::filesystem::path& file) {
+    auto copies = keptCopies(file);
+    std::error_code ec;
+    while (copies.size() > static_cast<std::size_t>(PrefStore::kKeptCopies)) {
+        std::filesystem::remove(copies.begin()->second, ec);
+        copies.erase(copies.begin());
+    }
 }
 
 }  // namespace
+
+std::filesystem::path PrefStore::nextCopyName() const {
+    const auto copies = keptCopies(file_);
+    const long next = copies.empty() ? 1 : copies.rbegin()->first + 1;
+    std::filesystem::path copy = file_;
+    copy += ".corrupt-" + std::to_string(next);
+    return copy;
+}
 
 PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) { load(); }
 
@@ -297,10 +322,10 @@ bool PrefStore::writeFile(const std::string& text, std::string& problem) const {
         problem = "cannot create the directory: " + ec.message();
         return false;
     }
-    std::filesystem::path temporary = file_;
-    temporary += ".tmp";
+    // A name of its own, so two writers never share a half-written file.
+    const std::filesystem::path temporary = uniqueTemporaryName(file_);
 
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         problem = "cannot open the temporary file: " + errnoText();
         return false;
@@ -333,36 +358,60 @@ bool PrefStore::writeFile(const std::string& text, std::string& problem) const {
 }
 
 void PrefStore::load() {
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(file_, ec);
-    if (ec) {
-        log::error("preferences: cannot look at ", file_.string(), ": ", ec.message());
-        return;
-    }
-    if (!exists) return;  // first launch: an empty store
-
-    std::string text;
-    if (!readAll(file_, text)) {
-        log::error("preferences: cannot read ", file_.string(), ": ", errnoText(),
-                   "; starting empty");
+    // Files a killed writer left behind; only this game writes here.
+    removeOrphanedTemporaries(file_);
+    SmallFile read = readSmallFile(file_, kMaxFileBytes);
+    if (read.outcome == SmallFile::Outcome::missing) return;  // first launch: an empty store
+    if (read.outcome == SmallFile::Outcome::refused) {
+        // Whatever sits there is moved aside as it is, so a new file can be
+        // written and nothing of the old one is lost.
+        const std::filesystem::path copy = nextCopyName();
+        if (::rename(file_.c_str(), copy.c_str()) != 0) {
+            log::error("preferences: cannot read ", file_.string(), " (", read.problem,
+                       ") and cannot move it aside: ", errnoText(), "; starting empty");
+            return;
+        }
+        dropOldCopies(file_);
+        log::error("preferences: cannot read ", file_.string(), " (", read.problem,
+                   "); starting empty, the original is kept as ", copy.string());
+        dirty_ = true;
         return;
     }
     std::string problem;
-    if (parse(text, entries_, problem)) return;
+    if (parse(read.text, entries_, problem)) return;
 
-    std::filesystem::path copy = file_;
-    copy += ".corrupt";
-    std::filesystem::copy_file(file_, copy, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) {
+    // The bytes as they were read go into a copy of their own; the file
+    // itself stays until a clean one replaces it.
+    const std::filesystem::path copy = nextCopyName();
+    std::string why;
+    if (!writeCopy(copy, read.text, why)) {
         log::error("preferences: ", file_.string(), " is damaged (", problem,
-                   ") and could not be kept aside: ", ec.message(), "; kept ", entries_.size(),
+                   ") and could not be kept aside: ", why, "; kept ", entries_.size(),
                    " entries");
         return;
     }
+    dropOldCopies(file_);
     log::error("preferences: ", file_.string(), " is damaged (", problem, "); kept ",
                entries_.size(), " entries, the original is kept as ", copy.string());
     // Write a clean file with what was kept at the next flush.
     dirty_ = true;
+}
+
+bool PrefStore::writeCopy(const std::filesystem::path& copy, const std::string& text,
+                          std::string& problem) const {
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        problem = errnoText();
+        return false;
+    }
+    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    if (!ok) problem = errnoText();
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        problem = errnoText();
+    }
+    if (!ok) ::unlink(copy.c_str());
+    return ok;
 }
 
 }  // namespace engine

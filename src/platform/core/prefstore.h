@@ -5,11 +5,17 @@
 //
 // Changes are kept in memory and written together by flush() (the frame
 // loop flushes at the end of every frame that changed something, and at
-// exit). A write never leaves a half-written file: it goes to "<file>.tmp",
-// which is flushed to disk and renamed over the old one, and then the
-// directory is flushed too. A damaged file never stops the game: it is kept
-// beside as "<file>.corrupt", the problem is logged, and the store starts
-// with every entry it could read.
+// exit). A write never leaves a half-written file: it goes to a temporary
+// file of its own ("<file>.tmp-<pid>-<n>"), which is flushed to disk and
+// renamed over the old one, and then the directory is flushed too; ones a
+// killed writer left are removed at the next load.
+//
+// A damaged file never stops the game: its bytes are kept beside as
+// "<file>.corrupt-<n>" (the newest kKeptCopies), the problem is logged, and
+// the store starts with every entry it could read. Whatever cannot be read
+// at all (a directory, a FIFO, a device, a file over kMaxFileBytes, one
+// without read permission) is moved aside under the same kind of name, and
+// the store starts empty. Opening never blocks.
 //
 // The file is plain text, one entry a line after a header line:
 //
@@ -56,6 +62,10 @@ public:
     long long writes() const { return writes_; }
 
     const std::filesystem::path& file() const { return file_; }
+    // A bigger file is not read (and is moved aside).
+    static constexpr std::size_t kMaxFileBytes = 4u << 20;
+    // How many copies of damaged files are kept.
+    static constexpr int kKeptCopies = 5;
     using Value = std::variant<std::int32_t, float, std::string>;
     const std::map<std::string, Value>& entries() const { return entries_; }
 
@@ -68,6 +78,9 @@ public:
 private:
     void load();
     bool writeFile(const std::string& text, std::string& problem) const;
+    bool writeCopy(const std::filesystem::path& copy, const std::string& text,
+                   std::string& problem) const;
+    std::filesystem::path nextCopyName() const;
     std::filesystem::path file_;
     std::map<std::string, Value> entries_;
     bool dirty_ = false;

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "gallery_album.h"
 #include "gallery_writer.h"
 #include "overlay.h"
 #include "platform/core/log.h"
@@ -260,6 +261,8 @@ struct DesktopDevice::Impl {
         for (auto& result : writer.takeResults()) {
             if (!result.ok)
                 log::error("Gallery: could not save ", result.job.name, ": ", result.error);
+            else if (result.savedAs != result.job.name)
+                log::warning("Gallery: ", result.job.name, " was taken; saved as ", result.savedAs);
             if (result.job.done) result.job.done(result.ok);
         }
     }
@@ -269,6 +272,9 @@ DesktopDevice::DesktopDevice(DesktopDeviceConfig config)
     : galleryDir_(config.galleryDir.empty() ? defaultGalleryDir() : config.galleryDir) {
     World* world = config.world;
     impl_ = std::make_unique<Impl>(*this, std::move(config));
+    // Photos a killed game left half-way into an album.
+    if (!galleryDir_.empty())
+        for (const auto& line : recoverInterruptedPhotos(galleryDir_)) log::warning("Gallery: ", line);
     if (world) {
         const std::weak_ptr<char> token = impl_->alive;
         world->addHook(Hook::input, [token, this] {

@@ -5,8 +5,11 @@
 //   nothing and changes nothing (the player said no).
 // - Gallery: <galleryDir>/<album>/<fileName>. Unsafe album or file names
 //   are refused (logged, false). The write runs on one background writer
-//   thread: temporary file in the album folder, fsync, rename, so a photo is
-//   never half-written and never lands outside its album. done(ok) arrives on
+//   thread: temporary file in the album folder, fsync, a rename that never
+//   replaces (a taken name moves on to the next free number), so a photo is
+//   never half-written, never written over and never lands outside its
+//   album. Writes a killed game left unfinished are finished or removed when
+//   the device starts. done(ok) arrives on
 //   the frame loop; a failure is logged there. Pending writes are flushed when
 //   the device is destroyed.
 // - Share sheet: a small sheet drawn over the game with the photo, the text,

@@ -1,5 +1,6 @@
 #include "gallery_writer.h"
 
+#include "gallery_album.h"
 #include "platform/render/image.h"
 
 #include <fcntl.h>
@@ -35,17 +36,16 @@ bool writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 bool writeFileAtomically(const std::filesystem::path& folder, const std::string& name,
-                         const std::vector<std::uint8_t>& bytes, std::string& error) {
+                         const std::vector<std::uint8_t>& bytes, std::string& error,
+                         std::string* savedAs) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec || !std::filesystem::is_directory(folder)) {
         error = "cannot create folder " + folder.string() + (ec ? ": " + ec.message() : "");
         return false;
     }
-    const std::filesystem::path target = folder / name;
     const std::filesystem::path temporary =
-        folder / ("." + name + ".part" + std::to_string(::getpid()) + "-" +
-                  std::to_string(temporaryCounter.fetch_add(1)));
+        folder / temporaryPhotoName(name, ::getpid(), temporaryCounter.fetch_add(1));
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "cannot create " + temporary.string() + ": " + lastError();
@@ -61,9 +61,11 @@ bool writeFileAtomically(const std::filesystem::path& folder, const std::string&
         ok = false;
         error = "cannot close " + temporary.string() + ": " + lastError();
     }
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error = "cannot rename to " + target.string() + ": " + lastError();
+    // Never over another photo: a taken name moves on to the next number.
+    std::string placed;
+    if (ok) {
+        placed = placeWithoutReplacing(temporary, folder, name, error);
+        ok = !placed.empty();
     }
     if (!ok) {
         ::unlink(temporary.c_str());
@@ -75,6 +77,7 @@ bool writeFileAtomically(const std::filesystem::path& folder, const std::string&
         ::fsync(dir);
         ::close(dir);
     }
+    if (savedAs) *savedAs = placed;
     return true;
 }
 
@@ -154,7 +157,7 @@ void GalleryWriter::run() {
 
 GalleryWriter::Result GalleryWriter::write(Job job) {
     Result result;
-    result.ok = job.bytes && writeFileAtomically(job.folder, job.name, *job.bytes, result.error);
+    result.ok = job.bytes && writeFileAtomically(job.folder, job.name, *job.bytes, result.error, &result.savedAs);
     if (!job.bytes) result.error = job.image ? "the PNG encoding failed" : "no image";
     result.job = std::move(job);
     return result;

@@ -1,6 +1,8 @@
 // The desktop gallery's writer: one background thread that writes PNG bytes
 // into <dir>/<album>/<name> atomically (a temporary file in the same folder,
-// fsync, rename, fsync of the folder), so a photo is never half-written.
+// fsync, a rename that never replaces, fsync of the folder), so a photo is
+// never half-written and never written over (see gallery_album.h: a taken
+// name moves on to the next free number).
 // Results are collected for the frame loop to deliver; the writer itself
 // never logs (the log belongs to the main thread). Destroying it flushes the
 // queue: every accepted write is finished first.
@@ -26,10 +28,13 @@ namespace engine {
 
 class Image;
 
-// Writes bytes to folder/name through a temporary file and a rename; creates
-// the folder. On failure nothing is left behind and error says why.
+// Writes bytes to folder/name through a temporary file and a rename that
+// never replaces a file (a taken name moves on to the next free number, the
+// name used goes to savedAs); creates the folder. On failure nothing is left
+// behind and error says why.
 bool writeFileAtomically(const std::filesystem::path& folder, const std::string& name,
-                         const std::vector<std::uint8_t>& bytes, std::string& error);
+                         const std::vector<std::uint8_t>& bytes, std::string& error,
+                         std::string* savedAs = nullptr);
 
 class GalleryWriter {
 public:
@@ -44,6 +49,7 @@ public:
         Job job;
         bool ok = false;
         std::string error;
+        std::string savedAs;  // the name it got (another when job.name was taken)
     };
 
     enum class Threading { backgroundThread, slicedOnFrameLoop };

@@ -2,9 +2,14 @@
 // taps reaching buttons, quitting, and the preferences written on the way out.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <stdexcept>
 
 #include "platform/app/app.h"
+#include "platform/app/data_lock.h"
 #include "platform/core/prefstore.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
@@ -87,6 +92,46 @@ TEST_F(AppStage, PreferencesAreWrittenToTheDataFolderAtExit) {
     PrefStore again(dir / "prefs.txt");
     EXPECT_TRUE(again.hasKey("Music"));
     EXPECT_TRUE(std::filesystem::exists(dir / "vestalo.log"));
+}
+
+TEST_F(AppStage, OnlyOneGameRunsOnADataFolder) {
+    const AppOptions o = options();
+    std::filesystem::create_directories(o.dataDir);
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {  // another game holding the folder until told to go
+        ::alarm(30);
+        auto lock = DataFolderLock::acquire(o.dataDir);
+        const char ok = lock.lock ? 'y' : 'n';
+        if (::write(ready[1], &ok, 1) != 1) ::_exit(2);
+        char c = 0;
+        if (::read(done[0], &c, 1) < 0) ::_exit(3);
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    try {
+        App second(o);
+        ADD_FAILURE() << "a second game started on a folder in use";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("is in use by another Vestalo (process " +
+                                             std::to_string(other) + ")"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(o.dataDir / "prefs.txt")) << "the second touched nothing";
+    ASSERT_EQ(::write(done[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    // Once the other is gone, the folder is free; within one process the lock is shared.
+    App first(o);
+    auto shared = DataFolderLock::acquire(o.dataDir);
+    EXPECT_TRUE(shared.lock);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 TEST_F(AppStage, ScreenshotShowsTheMainCameraAndTheVirtualCameraLens) {

@@ -61,7 +61,7 @@ TEST(PrefStoreKill, AWriterKilledAtRandomMomentsAlwaysLeavesAStateItHadFlushed) 
         fs::temp_directory_path() / ("vestalo-prefs-kill-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     const fs::path file = dir / "prefs.txt";
-    const fs::path corrupt = file.string() + ".corrupt";
+    const fs::path corrupt = file.string() + ".corrupt-1";
 
     std::mt19937 rng(20240611);
     std::uniform_int_distribution<int> delayMicros(0, 15000);
@@ -100,6 +100,8 @@ TEST(PrefStoreKill, AWriterKilledAtRandomMomentsAlwaysLeavesAStateItHadFlushed) 
 
         PrefStore loaded(file);
         ASSERT_FALSE(fs::exists(corrupt)) << "round " << round << " left a damaged file";
+        for (const auto& entry : fs::directory_iterator(dir))
+            ASSERT_TRUE(entry.path() == file) << "round " << round << " left " << entry.path();
         ASSERT_FALSE(loaded.dirty());
         const std::int32_t n = loaded.getInt("counter");
         // The last reported flush is on disk; at most one more finished

@@ -10,7 +10,11 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 
 #include "platform/core/log.h"
 #include "platform/core/prefstore.h"
@@ -43,7 +47,16 @@ protected:
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    fs::path corrupt() const { return fs::path(file.string() + ".corrupt"); }
+    // The first kept copy of a damaged file.
+    fs::path corrupt() const { return fs::path(file.string() + ".corrupt-1"); }
+    // Every file beside the store's own, by name.
+    std::vector<std::string> besides() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(file.parent_path()))
+            if (e.path() != file) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     fs::path dir, file;
 };
@@ -192,7 +205,7 @@ TEST_F(PrefFileTest, AMissingFileIsAnEmptyStoreAndFlushCreatesTheDirectory) {
     ASSERT_TRUE(store.flushIfDirty());
     EXPECT_FALSE(store.dirty());
     EXPECT_EQ(readRaw(file), "vestalo-prefs 1\ns FirstTime=yes\n");
-    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+    EXPECT_TRUE(besides().empty()) << "no temporary file is left";
 }
 
 TEST_F(PrefFileTest, AFailedWriteIsLoggedOnceAndStaysPendingUntilItWorks) {
@@ -266,15 +279,102 @@ TEST_F(PrefFileTest, ADamagedFileStartsWithWhatParsedAndIsKeptAsACorruptCopy) {
     }
 }
 
-TEST_F(PrefFileTest, AFileThatCannotBeReadStartsEmptyWithoutACrash) {
-    fs::create_directories(file);  // a directory where the file should be
-    log::LogCapture capture;
+// Whatever sits where the file should be, the game starts at once with what
+// it could read, says why, and keeps the original aside; the next write
+// puts a clean file in its place.
+struct OddFile {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    bool needsNonRoot;  // root reads a file without read permission anyway
+};
+
+TEST_F(PrefFileTest, AnOddFileStartsEmptyAtOnceLogsAndIsKeptAside) {
+    const std::string readable = "vestalo-prefs 1\ni LastImage=7\n";
+    const std::vector<OddFile> cases = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, false},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, false},
+        {"a directory", [](const fs::path& p) { fs::create_directories(p / "inside"); }, false},
+        {"a file without read permission",
+         [&](const fs::path& p) {
+             std::ofstream(p, std::ios::binary) << readable;
+             fs::permissions(p, fs::perms::none);
+         },
+         true},
+        {"a file far too big",
+         [](const fs::path& p) {
+             std::ofstream out(p, std::ios::binary);
+             out << "vestalo-prefs 1\n";
+             const std::string line = "s k=" + std::string(4096, 'x') + "\n";
+             for (std::size_t n = 0; n <= PrefStore::kMaxFileBytes / line.size(); ++n) out << line;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsNonRoot && ::geteuid() == 0) continue;
+        fs::remove_all(dir);
+        fs::create_directories(file.parent_path());
+        c.make(file);
+        ::alarm(30);  // a blocking open would hang here; the alarm ends the test instead
+        log::LogCapture capture;
+        PrefStore store(file);
+        ::alarm(0);
+        EXPECT_TRUE(store.entries().empty());
+        bool logged = false;
+        for (const auto& line : capture.lines())
+            logged = logged || (line.find("cannot read") != std::string::npos &&
+                                line.find("kept as " + corrupt().string()) != std::string::npos);
+        EXPECT_TRUE(logged);
+        // The original, moved aside as it was.
+        std::error_code ec;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(corrupt(), ec)));
+        EXPECT_EQ(besides(), std::vector<std::string>{corrupt().filename().string()});
+        store.setInt("LastImage", 3);
+        ASSERT_TRUE(store.flush());
+        PrefStore again(file);
+        EXPECT_EQ(again.getInt("LastImage"), 3);
+        // Only the file made unreadable gets its permission back (a chmod
+        // through the link would reach /dev/zero itself).
+        if (c.needsNonRoot) fs::permissions(corrupt(), fs::perms::owner_all, ec);
+    }
+}
+
+TEST_F(PrefFileTest, EachDamagedFileIsKeptAndOnlyTheNewestFewStay) {
+    const int damages = PrefStore::kKeptCopies + 2;
+    for (int n = 1; n <= damages; ++n) {
+        writeRaw("vestalo-prefs 1\ni kept=" + std::to_string(n) + "\ngarbage " + std::to_string(n) + "\n");
+        PrefStore store(file);
+        EXPECT_EQ(store.getInt("kept"), n) << "every readable entry is kept";
+    }
+    std::vector<std::string> expected;
+    for (int n = damages - PrefStore::kKeptCopies + 1; n <= damages; ++n) {
+        const fs::path copy = file.string() + ".corrupt-" + std::to_string(n);
+        expected.push_back(copy.filename().string());
+        EXPECT_EQ(readRaw(copy), "vestalo-prefs 1\ni kept=" + std::to_string(n) + "\ngarbage " +
+                                     std::to_string(n) + "\n");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(besides(), expected);
+}
+
+TEST_F(PrefFileTest, TemporaryFilesAreEachWritersOwnAndOrphansGoAtTheNextLoad) {
+    writeRaw("vestalo-prefs 1\ni a=1\n");
+    // One a killed writer left (no such process), one of a running process.
+    const fs::path orphan = file.string() + ".tmp-999999999-3";
+    const fs::path running = file.string() + ".tmp-1-0";
+    std::ofstream(orphan) << "half";
+    std::ofstream(running) << "busy";
     PrefStore store(file);
-    EXPECT_TRUE(store.entries().empty());
-    EXPECT_FALSE(capture.lines().empty());
-    store.setInt("a", 1);
-    EXPECT_FALSE(store.flush());  // cannot rename over a directory: still pending
-    EXPECT_TRUE(store.dirty());
+    EXPECT_FALSE(fs::exists(orphan));
+    EXPECT_TRUE(fs::exists(running)) << "a running writer's file is left alone";
+    fs::remove(running);
+    // Two stores on one file write through temporaries of their own.
+    PrefStore other(file);
+    store.setInt("a", 2);
+    other.setInt("b", 3);
+    ASSERT_TRUE(store.flush());
+    ASSERT_TRUE(other.flush());
+    EXPECT_TRUE(besides().empty());
 }
 
 TEST(PrefStoreText, TheFileReadsAsPlainLines) {

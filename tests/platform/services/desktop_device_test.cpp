@@ -233,15 +233,20 @@ TEST(SlicedGalleryWriter, WaitingOrGoingAwayFinishesEveryAcceptedWrite) {
     EXPECT_EQ(filesIn(dir.path()).size(), 3u);
 }
 
-TEST(AtomicWrite, ReplacesAnExistingFileWhole) {
+TEST(AtomicWrite, NeverReplacesAnExistingFile) {
     TempDir dir;
-    std::string error;
-    ASSERT_TRUE(writeFileAtomically(dir.path() / "a", "f.png", {1, 2, 3, 4, 5}, error)) << error;
-    ASSERT_TRUE(writeFileAtomically(dir.path() / "a", "f.png", {9}, error)) << error;
-    std::ifstream in(dir.path() / "a" / "f.png", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(bytes, std::vector<char>{9});
-    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"a/f.png"});
+    std::string error, savedAs;
+    ASSERT_TRUE(writeFileAtomically(dir.path() / "a", "f.png", {1, 2, 3, 4, 5}, error, &savedAs)) << error;
+    EXPECT_EQ(savedAs, "f.png");
+    ASSERT_TRUE(writeFileAtomically(dir.path() / "a", "f.png", {9}, error, &savedAs)) << error;
+    EXPECT_EQ(savedAs, "f-2.png");
+    auto read = [&](const char* name) {
+        std::ifstream in(dir.path() / "a" / name, std::ios::binary);
+        return std::vector<char>((std::istreambuf_iterator<char>(in)), {});
+    };
+    EXPECT_EQ(read("f.png"), (std::vector<char>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(read("f-2.png"), std::vector<char>{9});
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"a/f-2.png", "a/f.png"}));
 }
 
 TEST(DesktopPermissions, GrantedUnlessStartedWithDenyStorage) {

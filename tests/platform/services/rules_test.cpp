@@ -56,7 +56,29 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"https://example.org/a b", false},
                       UrlCase{"https://example.org/\n", false},
                       UrlCase{std::string("https://ex\0ample.org", 20), false},
-                      UrlCase{"", false}, UrlCase{"https://[]/", false}));
+                      UrlCase{"", false}, UrlCase{"https://[]/", false},
+                      // Parsed, not pattern-matched: the host must be a host.
+                      UrlCase{"https://play.example.com/store/apps/details?id=com.x&hl=en", true},
+                      UrlCase{"https://example.org/a%20b", true}, UrlCase{"https://example.org.", true},
+                      UrlCase{"https://[2001:db8::1]:8443/x", true},
+                      UrlCase{"https://[::1]evil", false}, UrlCase{"https://[::1]evil.org/", false},
+                      UrlCase{"https://[::1]:", false}, UrlCase{"https://[evil]/", false},
+                      UrlCase{"https://example.org;rm -rf/", false},
+                      UrlCase{"https://example.org/;reboot", false},
+                      UrlCase{"https://example.org/`id`", false},
+                      UrlCase{"https://example.org/$(id)", false},
+                      UrlCase{"https://$HOME.example.org/", false},
+                      UrlCase{"https://good.example@evil.example/", false},
+                      UrlCase{"https://exa mple.org/", false}, UrlCase{"https://example.org	/", false},
+                      UrlCase{"https://example.org/", false},
+                      UrlCase{"https://example.org/cafÃ©", false},
+                      UrlCase{"https://example.org/%zz", false}, UrlCase{"https://example.org/%4", false},
+                      UrlCase{"https://-bad.example/", false}, UrlCase{"https://a..b/", false},
+                      UrlCase{"https://example.org:0/", false}, UrlCase{"https://example.org:65536/", false},
+                      UrlCase{"https://example.org:44x/", false},
+                      UrlCase{"https://example.org/<script>", false},
+                      UrlCase{"https://example.org/a|b", false},
+                      UrlCase{"https://example.org\\@evil/", false}));
 
 TEST(AdNames, EveryKindHasAReadableName) {
     EXPECT_STREQ(name(ShowError::notReady), "NOT_READY");

@@ -1,0 +1,201 @@
+#include "gallery_album.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+#include "device.h"
+
+namespace engine {
+
+namespace {
+
+// Nineteen digits could pass the top of 64 bits; photo numbers never get there.
+constexpr std::size_t kMaxDigits = 18;
+constexpr std::uint64_t kMaxNumber = 999'999'999'999'999'999ull;
+// How many taken names one write steps past before it gives up.
+constexpr int kMaxProbes = 10000;
+// A photo read back for the check at start is never bigger than this.
+constexpr std::size_t kMaxPhotoBytes = 512u << 20;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool readAll(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<unsigned long long>(st.st_size) > kMaxPhotoBytes) {
+        ::close(fd);
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    return true;
+}
+
+bool processGone(long pid) {
+    return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+NumberedName NumberedName::of(const std::string& name) {
+    NumberedName n;
+    const auto dot = name.rfind('.');
+    const std::size_t stemEnd = dot == std::string::npos || dot == 0 ? name.size() : dot;
+    n.suffix = name.substr(stemEnd);
+    std::size_t start = stemEnd;
+    while (start > 0 && isDigit(name[start - 1])) --start;
+    if (start == stemEnd || stemEnd - start > kMaxDigits) {
+        // Not numbered: the next free ones are "name-2.png", "name-3.png", ...
+        n.prefix = name.substr(0, stemEnd) + "-";
+        return n;
+    }
+    n.prefix = name.substr(0, start);
+    for (std::size_t i = start; i < stemEnd; ++i) n.number = n.number * 10 + (name[i] - '0');
+    n.numbered = true;
+    return n;
+}
+
+std::string NumberedName::with(std::uint64_t n) const { return prefix + std::to_string(n) + suffix; }
+
+std::optional<std::uint64_t> highestNumberIn(const std::filesystem::path& folder,
+                                             const NumberedName& kind) {
+    std::optional<std::uint64_t> highest;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) return 0;
+    for (const auto& entry : it) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= kind.prefix.size() + kind.suffix.size()) continue;
+        if (name.compare(0, kind.prefix.size(), kind.prefix) != 0) continue;
+        if (name.compare(name.size() - kind.suffix.size(), kind.suffix.size(), kind.suffix) != 0) continue;
+        const std::string digits =
+            name.substr(kind.prefix.size(), name.size() - kind.prefix.size() - kind.suffix.size());
+        if (digits.empty() || digits.size() > kMaxDigits ||
+            !std::all_of(digits.begin(), digits.end(), isDigit))
+            continue;
+        highest = std::max<std::uint64_t>(highest.value_or(0), std::stoull(digits));
+    }
+    return highest;
+}
+
+namespace {
+
+// 0 when placed, EEXIST when the name is taken, another errno on failure.
+int placeOnce(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    // A file system without it: a hard link never replaces either.
+    if (::link(temporary.c_str(), target.c_str()) != 0) return errno;
+    ::unlink(temporary.c_str());
+    return 0;
+}
+
+}  // namespace
+
+std::string placeWithoutReplacing(const std::filesystem::path& temporary,
+                                  const std::filesystem::path& folder, const std::string& name,
+                                  std::string& error) {
+    const NumberedName kind = NumberedName::of(name);
+    std::uint64_t next = 2;  // an unnumbered name's first other choice
+    if (kind.numbered) {
+        next = kind.number;
+        if (const auto highest = highestNumberIn(folder, kind))
+            next = std::max(next, std::min(*highest, kMaxNumber - 1) + 1);
+    }
+    std::string candidate = kind.numbered ? kind.with(next) : name;
+    for (int probe = 0; probe < kMaxProbes; ++probe) {
+        const int result = placeOnce(temporary, folder / candidate);
+        if (result == 0) return candidate;
+        if (result != EEXIST) {
+            error = "cannot move it into place as " + (folder / candidate).string() + ": " +
+                    std::strerror(result);
+            return {};
+        }
+        if (next >= kMaxNumber) break;
+        candidate = kind.with(kind.numbered ? ++next : next++);
+    }
+    error = "no free name for " + name + " in " + folder.string();
+    return {};
+}
+
+std::string temporaryPhotoName(const std::string& name, long pid, unsigned counter) {
+    return "." + name + ".part" + std::to_string(pid) + "-" + std::to_string(counter);
+}
+
+bool parseTemporaryPhotoName(const std::string& temporary, std::string& name, long& pid) {
+    if (temporary.size() < 2 || temporary.front() != '.') return false;
+    const auto part = temporary.rfind(".part");
+    if (part == std::string::npos || part <= 1) return false;
+    const std::string tail = temporary.substr(part + 5);
+    const auto dash = tail.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 >= tail.size() || dash > 9) return false;
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        if (i != dash && !isDigit(tail[i])) return false;
+    name = temporary.substr(1, part - 1);
+    pid = std::stol(tail.substr(0, dash));
+    return isSafeGalleryName(name);
+}
+
+bool isCompletePng(const std::vector<std::uint8_t>& bytes) {
+    static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    static constexpr std::uint8_t end[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    if (bytes.size() < sizeof signature + sizeof end) return false;
+    return std::equal(std::begin(signature), std::end(signature), bytes.begin()) &&
+           std::equal(std::begin(end), std::end(end), bytes.end() - sizeof end);
+}
+
+std::vector<std::string> recoverInterruptedPhotos(const std::filesystem::path& galleryDir) {
+    std::vector<std::string> lines;
+    std::error_code ec;
+    std::filesystem::directory_iterator albums(galleryDir, ec);
+    if (ec) return lines;
+    for (const auto& album : albums) {
+        if (!album.is_directory(ec) || ec || album.is_symlink(ec)) continue;
+        std::filesystem::directory_iterator files(album.path(), ec);
+        if (ec) continue;
+        for (const auto& file : files) {
+            std::string name;
+            long pid = 0;
+            if (!parseTemporaryPhotoName(file.path().filename().string(), name, pid)) continue;
+            if (!processGone(pid) || !file.is_regular_file(ec) || file.is_symlink(ec)) continue;
+            std::vector<std::uint8_t> bytes;
+            if (readAll(file.path(), bytes) && isCompletePng(bytes)) {
+                std::string error;
+                const std::string placed = placeWithoutReplacing(file.path(), album.path(), name, error);
+                if (!placed.empty()) {
+                    lines.push_back("finished the interrupted photo " +
+                                    (album.path() / placed).string());
+                    continue;
+                }
+                lines.push_back("could not finish the interrupted photo " + file.path().string() +
+                                ": " + error);
+                continue;  // a complete photo is never removed
+            }
+            if (std::filesystem::remove(file.path(), ec))
+                lines.push_back("removed the unfinished photo " + file.path().string());
+        }
+    }
+    return lines;
+}
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+// How photos land in a desktop album folder:
+//
+// - never over another file: the last step is a rename that refuses to
+//   replace (renameat2 with RENAME_NOREPLACE, or a hard link where that is
+//   not supported), and a taken name moves on to the next free number;
+// - a numbered name ("Vestalo12.png") goes on past the highest number of
+//   that kind already in the album, so a lost or damaged counter never
+//   points at an old photo; numbers are unsigned 64-bit, far past any int;
+// - a write that was interrupted (the game killed between writing its
+//   hidden temporary file and the rename) is finished at the next start
+//   when its PNG is complete, and removed when it is not.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// A file name split around its number: "Vestalo12.png" is "Vestalo", 12,
+// ".png". A name without digits before its extension is not numbered.
+struct NumberedName {
+    std::string prefix, suffix;
+    std::uint64_t number = 0;
+    bool numbered = false;
+
+    static NumberedName of(const std::string& name);
+    std::string with(std::uint64_t n) const;
+};
+
+// The highest number of this kind in the folder (none when there is none).
+std::optional<std::uint64_t> highestNumberIn(const std::filesystem::path& folder,
+                                             const NumberedName& kind);
+
+// Moves the finished temporary file to folder/name or, when that is taken,
+// to the next free name; never replaces a file. Returns the name used, or
+// empty with error set (the temporary file is then still there).
+std::string placeWithoutReplacing(const std::filesystem::path& temporary,
+                                  const std::filesystem::path& folder, const std::string& name,
+                                  std::string& error);
+
+// The hidden temporary name of a photo on its way into an album, and back:
+// the photo's name and the writer's process id (false when the name is
+// not one of them).
+std::string temporaryPhotoName(const std::string& name, long pid, unsigned counter);
+bool parseTemporaryPhotoName(const std::string& temporary, std::string& name, long& pid);
+
+// Whether these bytes are a whole PNG (signature first, the end chunk last).
+bool isCompletePng(const std::vector<std::uint8_t>& bytes);
+
+// Finishes or removes the interrupted writes in every album folder under
+// galleryDir (one level down). Writers still running are left alone. One
+// line per file handled, for the log.
+std::vector<std::string> recoverInterruptedPhotos(const std::filesystem::path& galleryDir);
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+// The command line: good values are taken, bad ones refused with one short
+// line that names the switch, never a huge bound or a silent default.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/app/options.h"
+
+namespace engine {
+namespace {
+
+ParseResult parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "vestalo");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+struct Refusal {
+    std::vector<std::string> args;
+    std::string says;  // the start of the message
+};
+
+TEST(CommandLine, RefusesBadValuesWithAShortClearLine) {
+    const std::vector<Refusal> cases = {
+        {{"--data-dir", ""}, "--data-dir: an empty path"},
+        {{"--gallery-dir", ""}, "--gallery-dir: an empty path"},
+        {{"--settings", ""}, "--settings: an empty path"},
+        {{"--shots", ""}, "--shots: an empty path"},
+        {{"--seed", "-1"}, "--seed: expected a whole number from 0 to 18446744073709551615, got '-1'"},
+        {{"--seed", "18446744073709551616"}, "--seed: expected a whole number"},
+        {{"--seed", "1e3"}, "--seed: expected a whole number"},
+        {{"--frames", "-5"}, "--frames: expected a whole number from 0 to"},
+        {{"--frames", "1e400"}, "--frames: expected a whole number"},
+        {{"--runs", "0"}, "--runs: expected a whole number from 1 to 1000000, got '0'"},
+        {{"--runs", std::string(400, '9')}, "--runs: expected a whole number from 1 to 1000000, got '9999"},
+        {{"--timescale", "nan"}, "--timescale: expected a number from 0 to 1000, got 'nan'"},
+        {{"--timescale", "inf"}, "--timescale: expected a number from 0 to 1000"},
+        {{"--timescale", "1e308"}, "--timescale: expected a number from 0 to 1000"},
+        {{"--timescale", "-0.5"}, "--timescale: expected a number from 0 to 1000"},
+        {{"--fixed-dt", "nan"}, "--fixed-dt: expected a number from 0 to 1"},
+        {{"--fixed-dt", "5"}, "--fixed-dt: expected a number from 0 to 1"},
+        {{"--size", "99999x100"}, "--size: expected WxH in pixels from 64 to 16384"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " '" + c.args.back().substr(0, 20) + "'");
+        const ParseResult r = parse(c.args);
+        EXPECT_TRUE(r.exit);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(r.message.rfind(c.says, 0), 0u) << r.message;
+        EXPECT_LT(r.message.size(), 200u) << r.message;
+    }
+}
+
+TEST(CommandLine, TakesGoodValues) {
+    const ParseResult r = parse({"--seed", "18446744073709551615", "--frames", "0", "--runs", "3",
+                                 "--timescale", "2.5", "--fixed-dt", "0.016", "--data-dir", "d",
+                                 "--size", "1024x768"});
+    ASSERT_FALSE(r.exit) << r.message;
+    EXPECT_EQ(r.options.seed, 18446744073709551615ull);
+    EXPECT_TRUE(r.options.seedGiven);
+    EXPECT_EQ(r.options.frames, 0);
+    EXPECT_EQ(r.options.runs, 3);
+    EXPECT_DOUBLE_EQ(r.options.timescale, 2.5);
+    EXPECT_DOUBLE_EQ(r.options.fixedDt, 0.016);
+    EXPECT_EQ(r.options.dataDir, "d");
+    EXPECT_EQ(r.options.width, 1024);
+    EXPECT_EQ(r.options.height, 768);
+}
+
+}  // namespace
+}  // namespace engine
