@@ -50,6 +50,12 @@ if(NOT TARGET CLI11::CLI11)
   target_include_directories(CLI11::CLI11 SYSTEM INTERFACE "${CMAKE_BINARY_DIR}/web-include")
 endif()
 
+# What a page has none of: other processes (locks between games, writers
+# killed midway, files of dead processes), FIFOs and device files. These
+# cases stay with the desktop's tests.
+set(VESTALO_WEB_SKIPPED_TESTS
+  "AppStage.OnlyOneGameRunsOnADataFolder:InterruptedPhotos.*:LogFile.AFifoWhereTheLogGoesNeitherBlocksNorIsWrittenTo:PrefFileTest.AnOddFileStartsEmptyAtOnceLogsAndIsKeptAside:PrefFileTest.TemporaryFilesAreEachWritersOwnAndOrphansGoAtTheNextLoad")
+
 # A unit test under node: the checkout's assets mounted at /assets, the
 # process's environment and temporary folder passed through, the exit code
 # handed back.
@@ -57,7 +63,7 @@ function(vestalo_web_test name)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/tests/web/node_fs.js")
   target_link_options(${name} PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -lnodefs.js
     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/tests/web/node_fs.js")
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${name} "--gtest_filter=-${VESTALO_WEB_SKIPPED_TESTS}")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
     "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VESTALO_WEB_ASSETS=${CMAKE_SOURCE_DIR}/assets;VESTALO_WEB_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
