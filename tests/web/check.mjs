@@ -7,7 +7,8 @@
 //      in device pixels; the first frame of the loading scene within 2 s.
 //   2. A reload of the same profile, touch screen, real clock: progress keys
 //      and photos are still there; a tap on play starts the dress-up and
-//      the audio runs; the canvas is not blank (the README's screenshot).
+//      the audio runs; the canvas is not blank (the README's screenshot);
+//      a resize reaches the game.
 //   3. Offline, the same profile: the service worker starts the game; the
 //      collection shows the photos (it differs from a fresh profile's).
 // Throughout: no page errors, no console errors, no request to another site.
@@ -242,6 +243,12 @@ try {
     fs.mkdirSync(path.dirname(shot), { recursive: true });
     fs.writeFileSync(shot, Buffer.from(shotData, "base64"));
   }
+  // Turned or resized, the page's new size reaches the game.
+  const resizedFrom = lines.length;
+  await touch.page.setViewport({ width: 720, height: 360, deviceScaleFactor: 2, hasTouch: true, isMobile: true, isLandscape: true });
+  const resized = await waitForLine(/app: screen 1440x720/, 5000, resizedFrom);
+  const canvasAfter = await touch.page.evaluate(() => document.getElementById("canvas").width);
+  check(resized >= 0 && canvasAfter === 1440, `a resize reaches the game (canvas ${canvasAfter} wide)`);
   const controlled = await touch.page.evaluate(async () => {
     await navigator.serviceWorker.ready;
     return !!navigator.serviceWorker.controller;
