@@ -11,6 +11,7 @@
 //      a resize reaches the game.
 //   3. Offline, the same profile: the service worker starts the game; the
 //      collection shows the photos (it differs from a fresh profile's).
+//   4. A new version of the service worker replaces the old offline copy.
 // Throughout: no page errors, no console errors, no request to another site.
 // Prints the first frame's time, the gzipped download and the photo's
 // longest main-thread hold.
@@ -48,8 +49,16 @@ const types = {
   ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
   ".png": "image/png", ".webmanifest": "application/manifest+json", ".json": "application/json",
 };
+// Set late in the check: sw.js comes as the next version of itself.
+let nextVersion = false;
 const server = http.createServer((req, res) => {
   const url = new URL(req.url, "http://127.0.0.1");
+  if (nextVersion && url.pathname === "/sw.js") {
+    const text = fs.readFileSync(path.join(dir, "sw.js"), "utf8").replace(/var VERSION = "([^"]*)"/, 'var VERSION = "$1-next"');
+    res.writeHead(200, { "Content-Type": "text/javascript", "Cache-Control": "no-cache" });
+    res.end(text);
+    return;
+  }
   const relative = decodeURIComponent(url.pathname).replace(/^\/+/, "") || "index.html";
   const file = path.resolve(dir, relative);
   if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -290,6 +299,24 @@ try {
   const share = differing / Math.max(1, offline.picture.data.length);
   check(fresh.opened >= 0 && share > 0.05,
     `the collection shows the kept photos (${(share * 100).toFixed(0)} % differs from a fresh profile's)`);
+
+  // ---- 4. a new version replaces the old offline copy ----
+  const before = await openPage("");
+  const oldCaches = await before.page.evaluate(() => caches.keys());
+  nextVersion = true;
+  const caches = await before.page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    await registration.update();
+    for (let i = 0; i < 100; i++) {
+      const names = await caches.keys();
+      if (names.length === 1 && names[0].endsWith("-next")) return names;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    return caches.keys();
+  });
+  check(oldCaches.length === 1 && caches.length === 1 && caches[0] === oldCaches[0] + "-next",
+    `a new version replaces the old offline copy (${oldCaches.join(", ")} -> ${caches.join(", ")})`);
+  await before.page.close();
 } catch (e) {
   check(false, `the check ran to its end: ${e.stack || e}`);
 } finally {
