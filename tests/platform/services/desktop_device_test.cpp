@@ -203,17 +203,23 @@ TEST(SlicedGalleryWriter, EncodesAPhotoOverSeveralSlicesThenWritesItWhole) {
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 600; ++x)
             image->setPixel(x, y, {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 90, 255});
-    bool done = false;
-    writer.enqueue({dir.path() / "Kelvaro", "Vestalo1.png", nullptr, image, [&](bool ok) { done = ok; }});
+    writer.enqueue({dir.path() / "Kelvaro", "Vestalo1.png", nullptr, image, {}});
     writer.enqueue({dir.path() / "Kelvaro", "Vestalo2.png", photoPng(), nullptr, {}});
     int slices = 0;
+    std::vector<GalleryWriter::Result> results;
     while (writer.runFor(0)) {
         ++slices;
-        if (writer.takeResults().empty()) EXPECT_FALSE(fs::exists(dir.path() / "Kelvaro" / "Vestalo1.png"));
+        for (auto& r : writer.takeResults()) results.push_back(std::move(r));
+        if (results.empty()) {
+            EXPECT_FALSE(fs::exists(dir.path() / "Kelvaro" / "Vestalo1.png"));
+        }
         ASSERT_LT(slices, 1000);
     }
+    for (auto& r : writer.takeResults()) results.push_back(std::move(r));
     EXPECT_GT(slices, 5);  // 400 rows do not fit one slice
     EXPECT_TRUE(writer.idle());
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0].ok && results[1].ok) << results[0].error << results[1].error;
     auto decoded = loadPng(dir.path() / "Kelvaro" / "Vestalo1.png");
     ASSERT_TRUE(decoded.has_value());
     EXPECT_TRUE(std::equal(image->data(), image->data() + 600 * 400 * 4, decoded->data()));
