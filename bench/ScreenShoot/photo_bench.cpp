@@ -1,8 +1,16 @@
 // The show's photo on a 2400 x 1080 screen (a 3600 x 1080 photo of the real
-// show stage): the whole takeScreenShot as the game runs it, beside the
-// same steps done naively (per-draw scaled renderer, a copied read-back,
-// libpng at its defaults, the PNG decoded back, the file written on the
-// main thread). Both times are the main thread's; the ratio is printed.
+// show stage).
+//
+// As in play (the headline): a fresh launch's app runner, the dress-up
+// scene, the real stage switch drawn frame by frame, then the show's photo
+// exactly as the show takes it: the first photo of a launch. Then the share
+// tap on the share panel, a second later. Both are the main thread's time.
+//
+// Warm and naive: the whole takeScreenShot on a show stage switched on
+// directly, with a renderer that has drawn the photo before or a fresh one,
+// beside the same steps done naively (per-draw scaled renderer, a copied
+// read-back, libpng at its defaults, the PNG decoded back, the file written
+// on the main thread); the ratio is printed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +23,9 @@
 
 #include "ScreenShoot/ScreenshotController.h"
 #include "ScreenShoot/SharingController.h"
+#include "Scriptes/DicoController.h"
+#include "Scriptes/Switchsce.h"
+#include "platform/app/app.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/prefstore.h"
@@ -83,6 +94,85 @@ struct ShowWorld {
 ShowWorld& show() {
     static ShowWorld w;
     return w;
+}
+
+// A launch as the player has it, up to the show: the app runner headless at
+// 2400 x 1080 drawing every frame, the dress-up scene, and the stage switch
+// (flash in, the show stage takes the dress-up stage's place, flash out).
+struct PlayedShow {
+    fs::path dir = fs::temp_directory_path() / "vestalo_photo_bench_play";
+    std::unique_ptr<engine::App> app;
+    DicoController* show = nullptr;
+
+    PlayedShow() {
+        fs::remove_all(dir);
+        engine::AppOptions options;
+        options.headless = true;
+        options.width = 2400;
+        options.height = 1080;
+        options.sizeGiven = true;
+        options.fixedDt = 1.0 / 60;
+        options.seed = 5;
+        options.seedGiven = true;
+        options.dataDir = dir / "data";
+        options.galleryDir = dir / "gallery";
+        app = std::make_unique<engine::App>(options);
+        app->drawFrames = true;
+        auto context = std::make_shared<scenes::SceneContext>(
+            VESTALO_ASSET_DIR, options.galleryDir / scenes::kAlbum, GameSettings{});
+        scenes::registerGameScenes(app->world(), context);
+        app->world().loadScene(scenes::kDressUpScene);
+        for (int k = 0; k < 30; ++k) app->step();
+        Switchsce::instance.call("StartFlash", [](Switchsce& s) { s.StartFlash(); });
+        for (int k = 0; k < 120; ++k) app->step();  // 1 s in, 0.5 s out, a little show
+        if (engine::Node* stage = app->world().find("ShowStage")) show = stage->get<DicoController>();
+    }
+    // The photo as the show takes it: the show's interface goes into it.
+    bool takePhoto() {
+        if (!show || !show->cn) return false;
+        if (show->ui) show->ui->renderCamera = show->screnshhotcam;
+        show->cn->takeScreenShot();
+        return show->cn->photoTexture != nullptr;
+    }
+    ~PlayedShow() {
+        app.reset();
+        fs::remove_all(dir);
+    }
+};
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The first photo of a launch, as in play.
+void BM_PhotoAsInPlay(benchmark::State& state) {
+    for (auto _ : state) {
+        PlayedShow played;
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = played.takePhoto();
+        state.SetIterationTime(msSince(start) / 1000);
+        if (!ok) return state.SkipWithError("the show took no photo");
+    }
+}
+
+// The share tap a second after that photo, as in play.
+void BM_ShareTapAsInPlay(benchmark::State& state) {
+    double sheetFrameMs = 0;
+    for (auto _ : state) {
+        PlayedShow played;
+        if (!played.takePhoto()) return state.SkipWithError("the show took no photo");
+        for (int k = 0; k < 60; ++k) played.app->step();
+        const auto start = std::chrono::steady_clock::now();
+        played.show->cn->ShareImage();
+        state.SetIterationTime(msSince(start) / 1000);
+        auto* device = dynamic_cast<engine::DesktopDevice*>(&played.app->device());
+        if (!device || !device->shareSheetOpen()) return state.SkipWithError("no share sheet opened");
+        // The frame that first draws the sheet, for the record (not the tap).
+        const auto drawn = std::chrono::steady_clock::now();
+        played.app->step();
+        sheetFrameMs += msSince(drawn);
+    }
+    state.counters["sheet_frame_ms"] = sheetFrameMs / static_cast<double>(state.iterations());
 }
 
 void BM_TakeScreenShot(benchmark::State& state) {
@@ -176,6 +266,8 @@ void BM_PhotoPngOnly(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(engine::encodePng(*w.shot->photoTexture));
 }
 
+BENCHMARK(BM_PhotoAsInPlay)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_ShareTapAsInPlay)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 // Argument 0: a renderer that has drawn the photo before; 1: a fresh one.
 BENCHMARK(BM_TakeScreenShot)
     ->Unit(benchmark::kMillisecond)
@@ -222,6 +314,11 @@ int main(int argc, char** argv) {
             arg[0] == '0' ? "warm" : "fresh", fast->second, naive->second,
             naive->second / fast->second);
     }
+    const auto inPlay = reporter.ms.find("BM_PhotoAsInPlay/iterations:3/manual_time");
+    const auto warm = reporter.ms.find("BM_TakeScreenShot/0/iterations:8/real_time");
+    if (inPlay != reporter.ms.end() && warm != reporter.ms.end() && warm->second > 0)
+        std::printf("photo as in play (first of a launch): %.1f ms; warm: %.1f ms (%.0fx)\n", inPlay->second,
+                    warm->second, inPlay->second / warm->second);
     benchmark::Shutdown();
     return 0;
 }

@@ -97,11 +97,12 @@ std::shared_ptr<engine::Image> ScreenshotController::GettingScreenShot() {
     }
     screenShot = readPixels(std::move(renderTexture), rect);
 
-    // The PNG is made when it is needed, off the frame where it can be: the
-    // gallery encodes on its writer, a share encodes at the tap. Decoding it
-    // back would give the very same pixels (lossless, opaque), so the photo
-    // keeps the pixels it has and skips that round trip.
+    // The PNG is made once, off the frame where it can be: the gallery
+    // encodes on its writer and hands the bytes back for the share. Decoding
+    // it back would give the very same pixels (lossless, opaque), so the
+    // photo keeps the pixels it has and skips that round trip.
     photoPng_.reset();
+    savedPng_.reset();
 
     std::shared_ptr<engine::Image> photo = std::move(screenShot);
     renderTexture.reset();
@@ -138,10 +139,14 @@ void ScreenshotController::CRSaveScreenshot() {
                            " not saved: ", device ? "no photo was taken" : "no device services");
         return;
     }
+    auto encoded = std::make_shared<engine::PngHandOff>();
     const bool handedOver = device->saveImageToGallery(
-        std::shared_ptr<const engine::Image>(photoTexture), kAlbum, fileName, [fileName](bool ok) {
+        std::shared_ptr<const engine::Image>(photoTexture), kAlbum, fileName,
+        [fileName](bool ok) {
             if (!ok) engine::log::error("photo ", fileName, " could not be written to the gallery");
-        });
+        },
+        encoded);
+    if (handedOver) savedPng_ = std::move(encoded);
     if (!handedOver) {
         // Refused at once: the number stays free for the next photo.
         engine::log::error("photo ", fileName, " was refused by the gallery");
@@ -188,6 +193,8 @@ void ScreenshotController::vibrateIfEnabled() {
 }
 
 const std::shared_ptr<const std::vector<std::uint8_t>>& ScreenshotController::photoPng() const {
+    // The share comes seconds after the photo: the writer is long done.
+    if (!photoPng_ && savedPng_) photoPng_ = savedPng_->wait();
     if (!photoPng_ && photoTexture) {
         auto png = std::make_shared<std::vector<std::uint8_t>>(engine::encodePng(*photoTexture));
         if (png->empty())

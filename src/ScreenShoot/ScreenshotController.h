@@ -19,6 +19,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/image.h"
 #include "platform/render/sprite.h"
+#include "platform/services/png_hand_off.h"
 #include "platform/ui/ui.h"
 
 class ScreenshotController : public engine::Controller {
@@ -56,8 +57,9 @@ class ScreenshotController : public engine::Controller {
     void ShareImage();
     void Sceneload();
 
-    // The PNG of the last photo, as saved and shared (empty before one).
-    // The photo as PNG bytes, encoded on first use (the share sheet's).
+    // The PNG of the last photo (empty before one): the very bytes the
+    // gallery's writer made (waited for if it is still at it); encoded here
+    // only when the photo was not saved.
     const std::shared_ptr<const std::vector<std::uint8_t>>& photoPng() const;
 
     void onCreate() override;
@@ -66,4 +68,5 @@ class ScreenshotController : public engine::Controller {
   private:
     void vibrateIfEnabled();
     mutable std::shared_ptr<const std::vector<std::uint8_t>> photoPng_;
+    std::shared_ptr<engine::PngHandOff> savedPng_;  // filled by the gallery's writer
 };

@@ -4,6 +4,7 @@
 
 #include "AdsScripts/AdsManager.h"
 #include "Switchsce.h"
+#include "dress_sleeves.h"
 #include "old Script/CameraShake.h"
 #include "old Script/Game_level_menu_controller.h"
 #include "old Script/PrefKeys.h"
@@ -16,21 +17,6 @@ engine::Registry<StartUpDressController> StartUpDressController::instance;
 namespace {
 
 using Nodes = StartUpDressController::Nodes;
-
-// The sleeve pieces a dress brings: upper-arm index (both sides) and
-// lower-arm index (both sides), -1 for none.
-struct Sleeves {
-    const char* dress;
-    int upper;
-    int lower;
-};
-constexpr std::array<Sleeves, 7> kSleeves{{{"dress3", 0, -1},
-                                           {"dress4", 1, 0},
-                                           {"dress5", 2, 1},
-                                           {"dress6", 3, -1},
-                                           {"dress7", 4, -1},
-                                           {"dress8", 5, -1},
-                                           {"dress9", 6, -1}}};
 
 engine::Node* at(const Nodes& nodes, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= nodes.size()) return nullptr;
@@ -66,6 +52,13 @@ void showChild(engine::Node* node, std::size_t index) {
 }
 
 int width(const Nodes& nodes) { return static_cast<int>(nodes.size()); }
+
+// Whether any node of a bubble list is on: the pick takes the first one.
+bool anyActive(const Nodes& nodes) {
+    for (const engine::Node* node : nodes)
+        if (node && node->activeSelf()) return true;
+    return false;
+}
 
 // The colour names of the store, for palette entries 0..3.
 constexpr std::array<const char*, 4> kColourNames{"col1", "col2", "col3", "col4"};
@@ -260,6 +253,9 @@ void StartUpDressController::StateChange() {
     } else if (State == 7) {
         offall();
         ClickAbles = false;
+        // No pair follows the last pick: the bubble left over pops away
+        // (with its sound) instead of waiting empty for the flash.
+        if (Rabbitan) Rabbitan->fire("DecreasAllSize");
         callLater(&StartUpDressController::delay, 0.5f);
     }
 }
@@ -361,8 +357,14 @@ void StartUpDressController::onUpdate() {
     const float p = camera->screenToWorldPoint({screen.x, screen.y, 0}).x;
     const float d = Point->worldPosition().x;
 
+    // A side whose bubble got nothing (a catalogue too small for a pair) has
+    // nothing to pick: the tap does nothing and the taps stay open, or the
+    // step could never be answered nor reshuffled.
+    const bool right = p > d;
+    if (!anyActive(right ? AllRightSideItem : AllLeftSideItem)) return;
+
     ClickAbles = false;
-    if (p > d) {
+    if (right) {
         engine::log::debug("Right Click");
         if (Characteran) Characteran->setTrigger("right");
         rightclick = true;

@@ -16,6 +16,7 @@
 #include "platform/services/desktop_device.h"
 #include "scenes/autoplay.h"
 #include "scenes/scenes.h"
+#include "scenes/turn_me.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ private:
         if (options_.autoplay) {
             options_.seed = seed_ + static_cast<std::uint64_t>(run_) - 1;
             options_.seedGiven = true;
+            options_.frameLogAppend = run_ > 1;  // one log for all the run's launches
         }
         try {
             app_ = std::make_unique<engine::App>(options_);
@@ -104,12 +106,14 @@ private:
         engine::App& app = *app_;
         auto context = std::make_shared<scenes::SceneContext>(scenes::findAssetDir(), albumDir(app), settings_);
         scenes::registerGameScenes(app.world(), context);
+        // A portrait window shows the turn-me picture and the game waits.
+        app.setHoldStage(scenes::buildTurnMeStage(context->assets), scenes::wantsTurning);
         app.world().loadScene(scenes::kLoadingScene);
         if (!options_.autoplay) return true;
 
-        // Headless, frames nobody looks at are not drawn; the photo and the
-        // screenshots draw when they are taken.
-        if (app.headless()) app.drawFrames = false;
+        // Headless, frames nobody looks at are not drawn (the photo and the
+        // screenshots draw when they are taken), unless the frame log measures them.
+        if (app.headless() && options_.frameLog.empty()) app.drawFrames = false;
         autoplay_ = std::make_unique<scenes::Autoplay>(app.world(), options_.seed);
         scenes::Autoplay& autoplay = *autoplay_;
         if (auto* ads = dynamic_cast<engine::DesktopAds*>(&app.ads())) {
@@ -119,6 +123,12 @@ private:
         if (auto* device = dynamic_cast<engine::DesktopDevice*>(&app.device())) {
             autoplay.shareSheetOpen = [device] { return device->shareSheetOpen(); };
             autoplay.closeShareSheet = [device] { return device->pressShareButton("Close"); };
+            autoplay.grownUpCheckOpen = [device] {
+                return device->grownUpCheck() && device->grownUpCheck()->isOpen();
+            };
+            autoplay.closeGrownUpCheck = [device] {
+                return device->grownUpCheck() && device->grownUpCheck()->press("Not now");
+            };
         }
         if (!options_.shotsDir.empty()) {
             std::error_code ec;

@@ -43,7 +43,9 @@ void Android::share(const std::string& Message, std::shared_ptr<const engine::Im
         png = std::make_shared<std::vector<std::uint8_t>>(engine::encodePng(*refs));
     if (!png || png->empty()) {
         engine::log::warning("share: no photo to send, sharing the text alone");
-        png.reset();
+        device->share(Message, nullptr);
+        return;
     }
-    device->share(Message, std::move(png));
+    // The picture goes along so a sheet that shows it need not decode the PNG.
+    device->share(Message, std::move(png), std::move(refs));
 }

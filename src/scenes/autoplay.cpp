@@ -47,6 +47,14 @@ engine::Input Autoplay::nextInput() {
         return in;
     }
     adSince_ = -1;
+    if (grownUpCheckOpen && grownUpCheckOpen()) {
+        if (wait(1.2) && closeGrownUpCheck) {
+            if (onMoment) onMoment("grownups");
+            closeGrownUpCheck();
+            acted();
+        }
+        return in;
+    }
     if (shareSheetOpen && shareSheetOpen()) {
         if (wait(1.2) && closeShareSheet) {
             closeShareSheet();
@@ -85,7 +93,13 @@ void Autoplay::menu(engine::Input& in) {
     engine::Node* settings = world_.find("Popups/SettingsPopup");
     if (consent && consent->activeSelf()) {
         if (wait(0.8)) {
-            if (onMoment) onMoment("consent");
+            if (!policyTried_ && onMoment) onMoment("consent");
+            if (!policyTried_ && grownUpCheckOpen) {
+                // The privacy link first: it asks for a grown-up.
+                policyTried_ = true;
+                tapWidget("Popups/PrivacyPopup/Panel/Policy", in);
+                return;
+            }
             tapWidget("Popups/PrivacyPopup/Panel/Accept", in);
         }
     } else if (settings && settings->activeSelf()) {

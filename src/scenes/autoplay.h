@@ -29,7 +29,7 @@ public:
     bool finished() const { return finished_; }
 
     // Moments worth a screenshot: "consent", "settings", "menu", "step1".."step6", "show", "share",
-    // "collection", and "ad" for the first advert.
+    // "collection", "grownups" for the check before the privacy link, and "ad" for the first advert.
     std::function<void(const std::string& moment)> onMoment;
     // Full-screen ads of the stand-in network, closed like a player would.
     std::function<bool()> adShowing;
@@ -37,6 +37,10 @@ public:
     // The stand-in share sheet, closed after a look.
     std::function<bool()> shareSheetOpen;
     std::function<bool()> closeShareSheet;
+    // The grown-ups' check before a link: looked at once ("grownups"), then
+    // left with "Not now", as a child's parent would when not wanting to read.
+    std::function<bool()> grownUpCheckOpen;
+    std::function<bool()> closeGrownUpCheck;
 
     int taps() const { return taps_; }
     int reshuffles() const { return reshuffles_; }
@@ -58,6 +62,7 @@ private:
     double adSince_ = -1;
     int lastStep_ = 0;
     int stepReshuffles_ = 0;
+    bool policyTried_ = false;
     bool clickableSeen_ = false;
     bool stepShot_ = false;
     double clickableSince_ = 0;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/core/controller.h"
+
 namespace scenes {
 
 using engine::AnimClip;
@@ -40,10 +42,31 @@ N part(const N& parent, const Frame& frame, Vec2 parentPivot, const std::string&
     return n;
 }
 
-// The girl's draw order, back to front.
+// The girl's draw order, back to front. While she dances her raised arms
+// come forward, in front of her hair and what she wears on her head, in the
+// same order among themselves (oArmFront + their resting order).
 enum Order {
     oHairBack = 1, oShadow, oLegs, oShoes, oArmUpper, oArmLower, oTorso, oSkirt, oDress,
-    oSleeveUpper, oSleeveLower, oHead, oFace, oHair, oAccessory
+    oSleeveUpper, oSleeveLower, oHead, oFace, oHair, oAccessory, oArmFront = 100
+};
+
+// Brings the arms and their sleeves in front of the hair while the "dance"
+// flag is up (the dance raises them over her head), and back behind it when
+// the flag drops. Scene dressing only: it reads the flag, never sets it.
+class ArmsInFront : public engine::Controller {
+public:
+    engine::AnimController* anim = nullptr;
+    std::vector<engine::SpriteRenderer*> arms;  // arms and sleeves, at their resting order
+
+    void onUpdate() override {
+        const bool dancing = anim && anim->getBool("dance");
+        if (dancing == forward_) return;
+        forward_ = dancing;
+        for (auto* r : arms) r->sortingOrder += dancing ? oArmFront : -oArmFront;
+    }
+
+private:
+    bool forward_ = false;
 };
 
 constexpr Vec2 kNeck{350, 322};
@@ -63,18 +86,18 @@ AnimClip girlIdle() {
 }
 
 // The reaction to a chosen side: she leans and points, and the pick starts
-// (PassFunc2) while her arm is up.
+// (PassFunc2) as her arm comes up, so the chosen item answers the tap at once.
 AnimClip girlPoint(const char* name, bool right) {
     const float s = right ? 1.0f : -1.0f;  // right = towards the viewer's right
     AnimClip c{name, 0.75f, false, {}, {}};
-    c.key("", AnimProperty::rotation, {{0, 0}, {0.2f, -4 * s}, {0.55f, -4 * s}, {0.75f, 0}});
-    c.key("", AnimProperty::positionY, {{0, 0}, {0.15f, 0.08f}, {0.3f, 0}, {0.75f, 0}});
-    c.key("Head", AnimProperty::rotation, {{0, 0}, {0.2f, -8 * s}, {0.55f, -8 * s}, {0.75f, 0}});
+    c.key("", AnimProperty::rotation, {{0, 0}, {0.12f, -4 * s}, {0.55f, -4 * s}, {0.75f, 0}});
+    c.key("", AnimProperty::positionY, {{0, 0}, {0.1f, 0.08f}, {0.25f, 0}, {0.75f, 0}});
+    c.key("Head", AnimProperty::rotation, {{0, 0}, {0.12f, -8 * s}, {0.55f, -8 * s}, {0.75f, 0}});
     const char* arm = right ? "ArmLU" : "ArmRU";
     const char* forearm = right ? "ArmLU/ArmLL" : "ArmRU/ArmRL";
-    c.key(arm, AnimProperty::rotation, {{0, 0}, {0.2f, 75 * s}, {0.55f, 75 * s}, {0.75f, 0}});
-    c.key(forearm, AnimProperty::rotation, {{0, 0}, {0.2f, 20 * s}, {0.55f, 20 * s}, {0.75f, 0}});
-    c.event(0.4f, "PassFunc2");
+    c.key(arm, AnimProperty::rotation, {{0, 0}, {0.12f, 75 * s}, {0.55f, 75 * s}, {0.75f, 0}});
+    c.key(forearm, AnimProperty::rotation, {{0, 0}, {0.12f, 20 * s}, {0.55f, 20 * s}, {0.75f, 0}});
+    c.event(kPickHandOff, "PassFunc2");
     return c;
 }
 
@@ -84,11 +107,13 @@ AnimClip girlDance() {
     c.key("", AnimProperty::positionY, {{0, 0}, {0.25f, 0.14f}, {0.5f, 0}, {0.75f, 0.14f}, {1.0f, 0}});
     c.key("", AnimProperty::rotation, {{0, -5}, {0.5f, 5}, {1.0f, -5}});
     c.key("Head", AnimProperty::rotation, {{0, 6}, {0.5f, -6}, {1.0f, 6}});
-    // Arms up and out in a V, waving on every beat; the forearms bend outwards.
-    c.key("ArmRU", AnimProperty::rotation, {{0, -110}, {0.25f, -135}, {0.5f, -110}, {0.75f, -135}, {1.0f, -110}});
-    c.key("ArmLU", AnimProperty::rotation, {{0, 110}, {0.25f, 135}, {0.5f, 110}, {0.75f, 135}, {1.0f, 110}});
-    c.key("ArmRU/ArmRL", AnimProperty::rotation, {{0, 15}, {0.5f, 35}, {1.0f, 15}});
-    c.key("ArmLU/ArmLL", AnimProperty::rotation, {{0, -15}, {0.5f, -35}, {1.0f, -15}});
+    // Arms out and up in a V, waving on every beat: the upper arms rise to
+    // just above the shoulders (so a puff sleeve stays beside her, off her
+    // chest) and the forearms bend up from the elbows.
+    c.key("ArmRU", AnimProperty::rotation, {{0, -85}, {0.25f, -105}, {0.5f, -85}, {0.75f, -105}, {1.0f, -85}});
+    c.key("ArmLU", AnimProperty::rotation, {{0, 85}, {0.25f, 105}, {0.5f, 85}, {0.75f, 105}, {1.0f, 85}});
+    c.key("ArmRU/ArmRL", AnimProperty::rotation, {{0, -30}, {0.5f, -45}, {1.0f, -30}});
+    c.key("ArmLU/ArmLL", AnimProperty::rotation, {{0, 30}, {0.5f, 45}, {1.0f, 30}});
     return c;
 }
 
@@ -107,6 +132,11 @@ Girl buildGirl(const N& parent) {
     g.body = body;
     const Frame& f = kGirlFrame;
     auto tinted = [&](const N& n) { g.skin.push_back(n.node().get<engine::SpriteRenderer>()); };
+    std::vector<engine::SpriteRenderer*> arms;
+    auto armPart = [&](const N& n) {
+        arms.push_back(n.node().get<engine::SpriteRenderer>());
+        return n;
+    };
 
     part(body, f, kSoles, "Shadow", "girl/shadow.svg", oShadow);
     tinted(part(body, f, kSoles, "Legs", "girl/body_legs.svg", oLegs));
@@ -118,20 +148,20 @@ Girl buildGirl(const N& parent) {
     auto arm = [&](const char* upperName, const char* lowerName, const char* side, Vec2 shoulder,
                    Vec2 elbow, std::vector<engine::Node*>& upperSleeves,
                    std::vector<engine::Node*>& lowerSleeves) {
-        N upper = part(body, f, kSoles, upperName, std::string("girl/body_arm_") + side + "_upper.svg",
-                       oArmUpper, &shoulder);
+        N upper = armPart(part(body, f, kSoles, upperName,
+                               std::string("girl/body_arm_") + side + "_upper.svg", oArmUpper, &shoulder));
         tinted(upper);
         for (int k = 0; k <= 6; ++k)
-            upperSleeves.push_back(part(upper, f, shoulder, num("sleeve_upper_", k),
-                                        std::string("girl/sleeve_") + side + "_upper_" + std::to_string(k) + ".svg",
-                                        oSleeveUpper, &shoulder).active(false));
-        N lower = part(upper, f, shoulder, lowerName, std::string("girl/body_arm_") + side + "_lower.svg",
-                       oArmLower, &elbow);
+            upperSleeves.push_back(armPart(part(upper, f, shoulder, num("sleeve_upper_", k),
+                                                std::string("girl/sleeve_") + side + "_upper_" + std::to_string(k) + ".svg",
+                                                oSleeveUpper, &shoulder)).active(false));
+        N lower = armPart(part(upper, f, shoulder, lowerName,
+                               std::string("girl/body_arm_") + side + "_lower.svg", oArmLower, &elbow));
         tinted(lower);
         for (int k = 0; k <= 1; ++k)
-            lowerSleeves.push_back(part(lower, f, elbow, num("sleeve_lower_", k),
-                                        std::string("girl/sleeve_") + side + "_lower_" + std::to_string(k) + ".svg",
-                                        oSleeveLower, &elbow).active(false));
+            lowerSleeves.push_back(armPart(part(lower, f, elbow, num("sleeve_lower_", k),
+                                                std::string("girl/sleeve_") + side + "_lower_" + std::to_string(k) + ".svg",
+                                                oSleeveLower, &elbow)).active(false));
     };
     arm("ArmRU", "ArmRL", "right", kShoulderRight, kElbowRight, g.sleeveRightUpper, g.sleeveRightLower);
     arm("ArmLU", "ArmLL", "left", kShoulderLeft, kElbowLeft, g.sleeveLeftUpper, g.sleeveLeftLower);
@@ -165,6 +195,9 @@ Girl buildGirl(const N& parent) {
     anim.addTriggerState("left", girlPoint("left", false));
     anim.addBoolState("dance", girlDance());
     g.anim = &anim;
+    auto& front = body.add<ArmsInFront>();
+    front.anim = &anim;
+    front.arms = std::move(arms);
     return g;
 }
 

@@ -36,6 +36,10 @@ Rabbit buildRabbit(const N& root, engine::Vec2 at, float scale);
 // A pet sprite node named "petN" (N = 1..6) with a gentle idle bounce clip.
 engine::Node* buildPet(const N& parent, int number, const std::string& layer, int order);
 
+// How far into the girl's pointing reaction the chosen item sets off
+// (PassFunc2), in seconds: soon enough to feel like the tap's own answer.
+inline constexpr float kPickHandOff = 0.12f;
+
 // Counts of each category the art provides.
 inline constexpr int kHairs = 5, kDresses = 9, kSkirts = 5, kShoes = 3, kAccessories = 3,
                      kFaces = 3, kPets = 6;

@@ -3,6 +3,7 @@
 #include "old Script/Game_level_menu_controller.h"
 #include "old Script/soundcontroll.h"
 #include "photo_album.h"
+#include "screen_fit.h"
 #include "scenes.h"
 
 namespace scenes {
@@ -16,16 +17,25 @@ void buildCollectionScene(engine::World& world, SceneContext& context) {
     N ui = canvas(world, assets, "Canvas");
     N popups = canvas(world, assets, "Popups", kPopupCanvasOrder);
     soundcontroll& sc = buildSettings(ui, popups, controllers, true);
-    N home = iconButton(ui, "Home", "ui/btn_home.svg", 110, -110, 0, 1);
+    N home = iconButton(ui, "Home", "ui/btn_home.svg", 125, -125, 0, 1);
     home.node().get<engine::ui::Button>()->onClick(sc, &soundcontroll::Home);
-    N play = ui.child("Play").at(-260, 130);
-    play.anchor(1, 0).image("ui/btn_play.svg");
+    // Play sits at the bottom centre, on the rug (the pouf is at the right).
+    N play = ui.child("Play").at(0, 125);
+    play.anchor(0.5f, 0).image("ui/btn_play.svg");
     play.button().onClick(sc, &soundcontroll::playbtn);
-    ui.child("Title").at(0, -100).anchor(0.5f, 1).text("My photos", 96, kPlum, {900, 140});
+    // The title hangs on a card of its own, in front of the curtain rod.
+    N title = ui.child("Title").at(0, -125);
+    title.anchor(0.5f, 1).image("ui/hint_card.svg").size = {640, 192};
+    title.node().get<engine::ui::Image>()->raycastTarget = false;
+    title.child("Text").at(67, 0).text("My photos", 80, kPlum, {430, 120});  // the card's cream part
 
     auto& album = controllers.add<PhotoAlbum>();
     album.folder = context.albumDir;
-    N grid = ui.child("Grid").at(0, -20);
+    // Three photos a row; a 4:3 screen shows them smaller, between the arrows.
+    N grid = ui.child("Grid");
+    auto& gridFit = grid.add<AspectLayout>();
+    gridFit.narrow = {{0, -10}, 0.6f};
+    gridFit.wide = {{0, -10}, 1};
     for (int i = 0; i < PhotoAlbum::kPerPage; ++i) {
         const float x = -560.0f + 560.0f * static_cast<float>(i % 3);
         const float y = 150.0f - 300.0f * static_cast<float>(i / 3);
@@ -36,14 +46,14 @@ void buildCollectionScene(engine::World& world, SceneContext& context) {
         slot.button().onClick(album, [&album, i] { album.Open(i); });
         album.slots.push_back(&image);
     }
-    N prev = iconButton(ui, "Previous", "ui/btn_back.svg", 110, 0, 0, 0.5f);
+    N prev = iconButton(ui, "Previous", "ui/btn_back.svg", 125, 0, 0, 0.5f);
     prev.node().get<engine::ui::Button>()->onClick(album, &PhotoAlbum::PreviousPage);
     album.previous = prev;
-    N next = iconButton(ui, "Next", "ui/btn_back.svg", -110, 0, 1, 0.5f);
+    N next = iconButton(ui, "Next", "ui/btn_back.svg", -125, 0, 1, 0.5f);
     next.scale(-1, 1);
     next.node().get<engine::ui::Button>()->onClick(album, &PhotoAlbum::NextPage);
     album.next = next;
-    album.pageLabel = &ui.child("Page").at(0, 60).anchor(0.5f, 0).text("", 48, kPlum, {300, 80});
+    album.pageLabel = &ui.child("Page").at(0, -262).anchor(0.5f, 1).text("", 48, kPlum, {300, 80});
 
     N hint = ui.child("Hint").at(0, 0);
     hint.image("ui/hint_card.svg").raycastTarget = false;
@@ -55,6 +65,8 @@ void buildCollectionScene(engine::World& world, SceneContext& context) {
     N big = large.child("Photo");
     auto& bigImage = big.add<engine::ui::Image>();
     bigImage.size = {2100, 630};
+    auto& bigFit = big.add<AspectLayout>();
+    bigFit.narrow = {{0, 0}, 0.64f};
     large.button().onClick(album, &PhotoAlbum::Close);
     album.large = large;
     album.largeImage = &bigImage;

@@ -94,7 +94,7 @@ soundcontroll& buildSettings(const N& canvas, const N& popups, engine::Node& hos
     sc.Playbtn = &clicks.child("Play").sound("sfx/play.wav", 0.9f);
 
     if (withSettingsButton) {
-        N open = iconButton(canvas, "SettingsButton", "ui/btn_settings.svg", -110, -110, 1, 1);
+        N open = iconButton(canvas, "SettingsButton", "ui/btn_settings.svg", -125, -125, 1, 1);
         open.node().get<engine::ui::Button>()->onClick(sc, &soundcontroll::opensetting);
     }
 

@@ -19,7 +19,13 @@
 #include "Scriptes/flashoff.h"
 #include "characters.h"
 #include "camera_follow.h"
+#include "last_outfit.h"
+#include "offer_life.h"
+#include "pet_offer_life.h"
+#include "touch_answer.h"
 #include "common.h"
+#include "photo_effects.h"
+#include "screen_fit.h"
 #include "device/Android.h"
 #include "old Script/Game_level_menu_controller.h"
 #include "old Script/soundcontroll.h"
@@ -113,9 +119,13 @@ void buildOffers(StartUpDressController& dress, Node& left, Node& right, Assets&
             add(accs, offer(it, "acc" + std::to_string(i), "girl/acc" + std::to_string(i) + ".svg"));
         for (int i = 1; i <= kShoes; ++i)
             add(shoes, offer(it, "shoes" + std::to_string(i), "girl/shoes" + std::to_string(i) + ".svg"));
-        for (int i = 1; i <= kFaces; ++i)
-            add(faces, offer(it, "face" + std::to_string(i), "girl/face" + std::to_string(i) + ".svg",
-                             "girl/body_head.svg"));
+        for (int i = 1; i <= kFaces; ++i) {
+            Node* face = offer(it, "face" + std::to_string(i), "girl/face" + std::to_string(i) + ".svg",
+                               "girl/body_head.svg");
+            add(faces, face);
+            // The head an expression is offered on is hers: it takes her tint.
+            dress.PArts.push_back(face->find("Behind")->get<engine::SpriteRenderer>());
+        }
     };
     // The first lists sit in the left bubble, the second ones in the right.
     fill(left, dress.UIHair, dress.UIDress, dress.UISkirt, dress.UIAccories, dress.UIShoes,
@@ -154,7 +164,7 @@ AnimClip rabbitDance() {
 // A step icon: 0 base, 1 marked (the step began), 2 done, 3 glow, 4 sparkle,
 // 5 the icon itself (it pulses on landing).
 Node* stepIcon(const N& row, int index, float x) {
-    N icon = row.child(std::string("Step") + std::to_string(index + 1)).at(x, 0).scale(0.85f);
+    N icon = row.child(std::string("Step") + std::to_string(index + 1)).at(x, 0);
     icon.child("Base").sprite("ui/step_base.svg", "Front", 1);
     icon.child("Marked").active(false).sprite("ui/step_marked.svg", "Front", 3);
     icon.child("Done").at(0.22f, -0.22f).scale(0.6f).active(false).sprite("ui/step_done.svg", "Front", 6);
@@ -197,7 +207,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     dress.Accsories = girl.accessories;
     dress.Hairs = girl.hairs;
     dress.Expersions = girl.faces;
-    dress.PArts = girl.skin;
+    dress.PArts = girl.skin;  // the offered faces' heads join them below
     dress.colors = skinPalette();
     dress.Characteran = girl.anim;
     dress.Point = point;
@@ -219,12 +229,24 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     dress.RightExpo = &burst(fx.child("RightExpo").at(kBubbleX, kBubbleY), "fx/sparkle.svg", 18, gold, 3.5f, -2);
     dress.SmokePOp = &burst(fx.child("SmokePOp").at(0, 0.1f), "fx/smoke.svg", 16, white, 2.2f, 0.5f);
 
-    N icons = stage.child("StepIcons").at(0, 1.92f);
-    for (int k = 0; k < 6; ++k) dress.UIbuttons.push_back(stepIcon(icons, k, -2.0f + 0.8f * k));
+    // The row is drawn at 0.85 so that each icon rests at scale 1, where its
+    // landing pulse ends.
+    constexpr float kIconScale = 0.85f, kIconRowY = 1.92f;
+    N icons = stage.child("StepIcons").at(0, kIconRowY).scale(kIconScale);
+    for (int k = 0; k < 6; ++k)
+        dress.UIbuttons.push_back(stepIcon(icons, k, (-2.0f + 0.8f * k) / kIconScale));
+    // A short view (21:9) would cut the icons at the top: the row keeps under
+    // the view's top edge and above the top of her head.
+    auto& iconFit = icons.add<KeepUnderViewTop>();
+    iconFit.camera = rig.camera;
+    iconFit.authoredY = kIconRowY;
+    iconFit.authoredScale = kIconScale;
+    iconFit.halfHeight = 0.4f;
+    iconFit.floorY = 1.52f;
 
     // The rabbit presents each pair; its clips drive the bubbles.
     N rabbitRoot = stage.child("Rabbit");
-    Rabbit rabbit = buildRabbit(rabbitRoot, {-4.25f, -2.2f}, 0.62f);
+    Rabbit rabbit = buildRabbit(rabbitRoot, {-4.25f, -1.95f}, 0.62f);
     rabbit.anim->addTriggerState("action", presentation("action", false));
     rabbit.anim->addTriggerState("action2", presentation("action2", true));
     dress.Rabbitan = rabbit.anim;
@@ -242,6 +264,41 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     bubbles.VoiceOr = &voices.child("Or").sound("voice/or.ogg");
     bubbles.VoiceRight = &voices.child("Right").sound("voice/right.ogg");
     bubbles.Expo = &voices.child("Pop").sound("sfx/pop.wav", 0.8f);
+
+    // The bubbles swell with a rising wobble, their sparkles twinkle when
+    // both offers are presented, and the chosen item whooshes off.
+    auto& grow = voices.child("Grow").sound("sfx/grow.wav", 0.7f);
+    rabbit.anim->on(grow, "IncreaseAllSize", [&grow] { grow.play(); });
+    auto& twinkle = voices.child("Sparkle").sound("sfx/sparkle.wav", 0.45f);
+    rabbit.anim->on(twinkle, "IncreaseRightSize", [&twinkle] { twinkle.play(); });
+    N girlSounds(*girl.body, assets);
+    auto& whoosh = girlSounds.child("Whoosh").sound("sfx/whoosh.wav", 0.6f);
+    girl.anim->on(whoosh, "PassFunc2", [&whoosh] { whoosh.play(); });
+
+    // Every touch on the stage is answered where it lands, and the offers
+    // stay alive while the child decides.
+    N touchNode = stage.child("TouchAnswer");
+    auto& touch = touchNode.add<TouchAnswer>();
+    touch.camera = rig.camera;
+    touch.sound = &touchNode.sound("sfx/touch.wav", 0.5f);
+    N ripple = stage.child("Ripple");
+    ripple.sprite("fx/ripple.svg", "Ui particles", 30);
+    touch.ripple = ripple;
+    touch.wobbly = {left.node, right.node};
+    auto& life = touchNode.add<OfferLife>();
+    life.breathing = {left.items, right.items};
+    N hand = stage.child("HintHand").scale(0.75f);
+    hand.sprite("ui/hint_hand.svg", "Ui particles", 32, {83.0f / 200.0f, 1.0f - 16.0f / 240.0f});
+    life.hand = hand;
+    life.hintFrom = {-kBubbleX + 0.25f, kBubbleY - 0.35f, 0};
+    life.hintTo = {kBubbleX + 0.25f, kBubbleY - 0.35f, 0};
+    life.waiting = [&dress] { return dress.enabled && dress.ClickAbles; };
+
+    // What she wears once the six picks are made is kept for the menu.
+    auto& keeper = touchNode.add<OutfitKeeper>();
+    keeper.girl = girl;
+    keeper.palette = dress.colors;
+    keeper.done = [&dress] { return dress.State >= 7; };
 
     N sounds = controllerNode.child("Sounds");
     dress.coolsound = &sounds.child("Cool").sound("voice/cool.ogg");
@@ -284,11 +341,18 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
         dress.petbtns.push_back(button);
     }
 
+    // The offer pops in with a sound and wiggles; the rabbit points at it.
+    auto& petLife = petOffer.add<PetOfferLife>();
+    petLife.buttons = dress.petbtns;
+    petLife.pop = &petOffer.child("PetPop").sound("sfx/heart_tap.wav", 0.7f);
+    petLife.pointingArm = rabbitRoot.node().find("Figure/Hop/ArmL");  // the arm on the offer's side
+    petLife.pointDegrees = 115;
+
     N menuNode = root(world, assets, "Menu");
     menuNode.add<Game_level_menu_controller>();
     N popups = canvas(world, assets, "Popups", kPopupCanvasOrder);
     soundcontroll& sc = buildSettings(hud, popups, menuNode, true);
-    N home = iconButton(hud, "HomeButton", "ui/btn_home.svg", -300, -110, 1, 1);
+    N home = iconButton(hud, "HomeButton", "ui/btn_home.svg", -325, -125, 1, 1);
     home.node().get<engine::ui::Button>()->onClick(sc, &soundcontroll::Home);
 
     // ---------------------------------------------------------------- show stage
@@ -323,17 +387,20 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     showCanvas.sortingOrder = 2;
     dico.ui = &showCanvas;
     auto counter = [&](const char* name, const char* art, float x, float ax) {
-        N pill = showUi.child(name).at(x, -90);
+        N pill = showUi.child(name).at(x, -100);
         pill.anchor(ax, 1).image(art).raycastTarget = false;
         return &pill.child("Value").at(50, 0).text("0.00 M", 58, kPlum, {240, 90});
     };
     dico.Heart = counter("Hearts", "ui/counter_heart.svg", 230, 0);
     dico.View = counter("Views", "ui/counter_views.svg", -230, 1);
-    N slider = showUi.child("Progress").at(0, 90);
-    slider.anchor(0.5f, 0);
-    dico.ViewSlider = &slider.slider({900, 60}, 0, 100, "ui/slider_track.svg", "ui/slider_fill.svg");
-    dico.slidertext = &slider.child("Label").at(600, 0).text("0.00 M", 52, kPlum, {300, 80});
-    N torch = iconButton(showUi, "Torch", "ui/torch_on.svg", -110, -260, 1, 1);
+    // The interface keeps to the corners so that the girl, her outfit and
+    // her pet stay free, on the screen and in the photo: the climbing bar
+    // under the hearts, its count above it; the torch under the views.
+    N slider = showUi.child("Progress").at(270, -280);
+    slider.anchor(0, 1);
+    dico.ViewSlider = &slider.slider({440, 50}, 0, 100, "ui/slider_track.svg", "ui/slider_fill.svg");
+    dico.slidertext = &slider.child("Label").at(0, 62).text("0.00 M", 52, kCream, {300, 80});
+    N torch = iconButton(showUi, "Torch", "ui/torch_on.svg", -125, -280, 1, 1);
     dico.flashbtn = torch.node().get<engine::ui::Button>();
     dico.flashbtn->onClick(dico, [&dico] { dico.ClickFlash(); });
     N tapFlash = showUi.child("TapFlash");
@@ -349,13 +416,21 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     device.add<Android>();
 
     // ---------------------------------------------------------------- photo, notice and share panel
+    // The share panel opens in the frame of the capture; the flash and the
+    // saved-photo notice sit on a canvas above it, so the flash covers the
+    // whole stage and the notice is seen.
     N photoUi = canvas(world, assets, "PhotoCanvas", 20);
-    N flashEffect = photoUi.child("FlashEffect");
-    flashEffect.plainImage({6000, 3000}, Color{1, 1, 1, 0.85f}).raycastTarget = false;
+    N photoTop = canvas(world, assets, "PhotoNoticeCanvas", 25);
+    N flashEffect = photoTop.child("FlashEffect");
+    auto& flashLook = flashEffect.plainImage({6000, 3000}, Color{1, 1, 1, 0.9f});
+    flashLook.raycastTarget = false;
+    flashEffect.add<FlashFade>().image = &flashLook;
     flashEffect.active(false);
-    N notice = photoUi.child("SavedNotice").at(0, 360).scale(0);
-    notice.image("ui/notice.svg").raycastTarget = false;
-    notice.child("Text").at(55, 0).text("Photo saved!", 60, kPlum, {510, 110});
+    // The notice grows from the top edge, over the share panel's top.
+    N notice = photoTop.child("SavedNotice").scale(0);
+    N card = notice.child("Card").at(0, -90).scale(0.8f);
+    card.anchor(0.5f, 1).image("ui/notice.svg").raycastTarget = false;
+    card.child("Text").at(55, 0).text("Photo saved!", 60, kPlum, {510, 110});
 
     N photoRig = root(world, assets, "PhotoCamera").at(kShowCentre.x, kShowCentre.y, -10);
     auto& photoCam = photoRig.add<engine::Camera>();
@@ -364,6 +439,34 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     photoCam.background = Color::hex(0x2a1838);
     dico.screnshhotcam = &photoCam;
     if (auto* follow = rig.node->get<CameraFollow>()) follow->sameScale = &photoCam;
+    // The photo's own frame, drawn only into the photo: a cream border with a
+    // fine plum line inside it and the game's name in a corner, so the wide
+    // picture reads as a print to keep.
+    N keepsake = root(world, assets, "PhotoFrame");
+    auto& keepsakeCanvas = keepsake.add<engine::ui::Canvas>();
+    keepsakeCanvas.renderCamera = &photoCam;
+    keepsakeCanvas.sortingOrder = 3;  // over the show's interface
+    constexpr float kBorder = 28, kLine = 6;
+    struct Edge {
+        const char* name;
+        Vec2 anchor, size, offset;
+    };
+    for (const Edge& e : {Edge{"Top", {0.5f, 1}, {8000, kBorder}, {0, -kBorder / 2}},
+                          Edge{"Bottom", {0.5f, 0}, {8000, kBorder}, {0, kBorder / 2}},
+                          Edge{"Left", {0, 0.5f}, {kBorder, 3000}, {kBorder / 2, 0}},
+                          Edge{"Right", {1, 0.5f}, {kBorder, 3000}, {-kBorder / 2, 0}}}) {
+        const bool across = e.size.x > e.size.y;
+        const Vec2 line = across ? Vec2{8000, kLine} : Vec2{kLine, 3000};
+        const float inward = kBorder + kLine / 2;
+        const Vec2 lineAt = across ? Vec2{0, e.anchor.y > 0.5f ? -inward : inward}
+                                   : Vec2{e.anchor.x > 0.5f ? -inward : inward, 0};
+        N lineNode = keepsake.child(std::string(e.name) + "Line").at(lineAt.x, lineAt.y);
+        lineNode.anchor(e.anchor.x, e.anchor.y).plainImage(line, kPlum).raycastTarget = false;
+        N edge = keepsake.child(e.name).at(e.offset.x, e.offset.y);
+        edge.anchor(e.anchor.x, e.anchor.y).plainImage(e.size, kCream).raycastTarget = false;
+    }
+    N stamp = keepsake.child("Stamp").at(-210, 100).scale(0.28f);
+    stamp.anchor(1, 0).image("ui/logo.svg").raycastTarget = false;
     auto& shot = photoRig.add<ScreenshotController>();
     dico.cn = &shot;
     shot.FlashEffect = flashEffect;
@@ -374,25 +477,36 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
 
     Popup panel = buildPopup(photoUi, "SharePanel", "");
     panel.node.node().find("Backdrop")->get<engine::ui::Image>()->color.a = 0.45f;
-    panel.panel.at(0, 60);
+    panel.panel.at(0, 20).scale(0.88f);
     // The photo shows through the frame's window (908 x 376, a little above
-    // the frame's centre).
-    N frame = panel.panel.child("Photo").at(0, 120).scale(0.92f);
+    // the frame's centre), as large as it fits whatever the screen's shape.
+    N frame = panel.panel.child("Photo").at(0, 70).scale(0.88f);
     frame.child("Matte").plainImage({908, 376}, Color::hex(0xf3e6ff)).raycastTarget = false;
     N picture = frame.child("Picture");
     auto& photo = picture.add<engine::ui::Image>();
-    photo.size = {900, 270};
+    photo.size = {900, 368};
     photo.raycastTarget = false;
     frame.child("Frame").at(0, -30).image("ui/photo_frame.svg").raycastTarget = false;
+    auto& print = frame.add<PrintIn>();
+    print.restScale = 0.88f;
+    print.pop = &frame.child("Pop").sound("sfx/pop.wav", 0.9f);
+    for (Vec2 at : {Vec2{-455, 190}, Vec2{470, -200}, Vec2{430, 215}}) {
+        N sparkle = frame.child("Sparkle").at(at.x, at.y).scale(0);
+        sparkle.image("fx/sparkle.svg").raycastTarget = false;
+        print.sparkles.push_back(sparkle);
+    }
     sharing.SharingReference = &photo;
-    panel.panel.child("ViewsLabel").at(0, -170).text("Your show got", 46, kPlum, {800, 70});
-    N views = panel.panel.child("Views").at(0, -237);
-    shot.tx = &views.text("0.00 M", 76, Color::hex(0xff5fa2), {700, 110});
+    // "Your show got 24.37 M views!" on one line under the photo, inside the panel.
+    auto& got = panel.panel.child("ViewsLabel").at(-360, -250).text("Your show got", 46, kPlum, {420, 70});
+    got.align = engine::ui::Text::Align::right;
+    N views = panel.panel.child("Views").at(40, -250);
+    shot.tx = &views.text("0.00 M", 76, Color::hex(0xff5fa2), {360, 110});
     dico.newview = shot.tx;
-    panel.panel.child("ViewsSuffix").at(0, -300).text("views!", 46, kPlum, {800, 70});
-    N share = iconButton(panel.panel, "Share", "ui/btn_share.svg", -190, -500, 0.5f, 0.5f);
+    auto& suffix = panel.panel.child("ViewsSuffix").at(405, -250).text("views!", 46, kPlum, {340, 70});
+    suffix.align = engine::ui::Text::Align::left;
+    N share = iconButton(panel.panel, "Share", "ui/btn_share.svg", -190, -480, 0.5f, 0.5f);
     share.node().get<engine::ui::Button>()->onClick(shot, &ScreenshotController::ShareImage);
-    N next = iconButton(panel.panel, "Next", "ui/btn_play.svg", 180, -500, 0.5f, 0.5f);
+    N next = iconButton(panel.panel, "Next", "ui/btn_play.svg", 180, -480, 0.5f, 0.5f);
     next.node().get<engine::ui::Button>()->onClick(shot, &ScreenshotController::Sceneload);
     sharing.SharingPanel = panel.node;
 

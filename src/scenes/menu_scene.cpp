@@ -2,6 +2,8 @@
 // privacy consent that shows until it is accepted.
 #include "characters.h"
 #include "common.h"
+#include "menu_life.h"
+#include "screen_fit.h"
 #include "old Script/Game_level_menu_controller.h"
 #include "old Script/MianMEn.h"
 #include "old Script/load_privacy_firsttime.h"
@@ -10,32 +12,82 @@
 
 namespace scenes {
 
+namespace {
+
+// The girl giggles: her head shakes, she hops and her arms swing a little.
+engine::AnimClip giggleClip() {
+    using engine::AnimProperty;
+    engine::AnimClip c{"giggle", 0.9f, false, {}, {}};
+    c.key("Head", AnimProperty::rotation, {{0, 0}, {0.12f, 9}, {0.27f, -8}, {0.42f, 8}, {0.6f, -5}, {0.9f, 0}});
+    c.key("", AnimProperty::positionY, {{0, 0}, {0.12f, 0.1f}, {0.25f, 0}, {0.37f, 0.06f}, {0.5f, 0}, {0.9f, 0}});
+    c.key("ArmRU", AnimProperty::rotation, {{0, 0}, {0.15f, -14}, {0.3f, 6}, {0.45f, -12}, {0.6f, 4}, {0.9f, 0}});
+    c.key("ArmLU", AnimProperty::rotation, {{0, 0}, {0.15f, 14}, {0.3f, -6}, {0.45f, 12}, {0.6f, -4}, {0.9f, 0}});
+    return c;
+}
+
+// The rabbit waves hello with a hop.
+engine::AnimClip waveClip() {
+    using engine::AnimProperty;
+    engine::AnimClip c{"wave", 1.0f, false, {}, {}};
+    c.key("Figure/Hop", AnimProperty::positionY, {{0, 0}, {0.15f, 0.2f}, {0.3f, 0}, {1.0f, 0}});
+    c.key("Figure/Hop/ArmR", AnimProperty::rotation,
+          {{0, 0}, {0.15f, -125}, {0.3f, -95}, {0.45f, -125}, {0.6f, -95}, {0.75f, -120}, {1.0f, 0}});
+    c.key("Figure/Hop/Head", AnimProperty::rotation, {{0, 0}, {0.2f, -10}, {0.8f, -10}, {1.0f, 0}});
+    return c;
+}
+
+}  // namespace
+
 void buildMenuScene(engine::World& world, SceneContext& context) {
     Assets& assets = context.assets;
-    buildCameraRig(world, assets, {0, 0, 0});
+    CameraRig rig = buildCameraRig(world, assets, {0, 0, 0});
     root(world, assets, "Background").sprite("stage/dressup_bg2.svg", "Background", 0);
-    root(world, assets, "Spot").at(-2.6f, -2.0f).sprite("stage/floor_spot.svg", "Default", 0);
-    N characters = root(world, assets, "Characters").at(-2.6f, -2.15f).scale(0.85f);
-    buildGirl(characters);
+    // Feet a little above the bottom of the shortest view (21:9).
+    root(world, assets, "Spot").at(-2.6f, -1.85f).sprite("stage/floor_spot.svg", "Default", 0);
+    N characters = root(world, assets, "Characters").at(-2.6f, -2.0f).scale(0.85f);
+    Girl girl = buildGirl(characters);
     N rabbit = root(world, assets, "Rabbit");
-    buildRabbit(rabbit, {-0.7f, -2.1f}, 0.6f);
+    Rabbit friendRabbit = buildRabbit(rabbit, {-0.7f, -1.95f}, 0.6f);
+
+    // She wears the child's last outfit; both answer a touch.
+    girl.anim->addTriggerState("giggle", giggleClip());
+    friendRabbit.anim->addTriggerState("wave", waveClip());
+    auto& life = rabbit.add<MenuLife>();
+    life.girl = girl;
+    life.palette = skinPalette();
+    life.rabbit = friendRabbit.anim;
+    life.rabbitFigure = rabbit.node().find("Figure");
+    life.camera = rig.camera;
+    life.giggle = &characters.child("Giggle").sound("voice/giggle.ogg");
+    life.hello = &rabbit.child("Hello").sound("voice/hello.ogg");
 
     N controllers = root(world, assets, "Menu");
     controllers.add<Game_level_menu_controller>();
     N ui = canvas(world, assets, "Canvas");
-    ui.child("Logo").at(330, 240).image("ui/logo.svg");
+    // The logo and the buttons keep right of the rabbit: on a 4:3 screen
+    // they close up and the logo shrinks so that it is never cut.
+    auto fit = [](const N& n, AspectLayout::Placement narrow, AspectLayout::Placement wide) {
+        auto& layout = n.add<AspectLayout>();
+        layout.narrow = narrow;
+        layout.wide = wide;
+    };
+    N logo = ui.child("Logo");
+    logo.image("ui/logo.svg");
+    fit(logo, {{230, 170}, 0.66f}, {{330, 240}, 1});
 
     N popups = canvas(world, assets, "Popups", kPopupCanvasOrder);
     soundcontroll& sc = buildSettings(ui, popups, controllers, true);
-    N play = ui.child("Play").at(330, -90);
+    N play = ui.child("Play");
     play.image("ui/btn_play.svg");
+    fit(play, {{260, -120}, 1}, {{330, -90}, 1});
     play.button().onClick(sc, &soundcontroll::playbtn);
     N collect = iconButton(ui, "Collection", "ui/btn_collect.svg", 110, -330, 0.5f, 0.5f);
-    collect.at(130, -330);
+    fit(collect, {{60, -330}, 1}, {{130, -330}, 1});
     collect.node().get<engine::ui::Button>()->onClick(sc, &soundcontroll::Collectbtn);
 
     N ratePopup = buildRatePopup(popups, context.settings.storePageUrl);
     N rate = iconButton(ui, "Rate", "ui/btn_rate.svg", 530, -330, 0.5f, 0.5f);
+    fit(rate, {{460, -330}, 1}, {{530, -330}, 1});
     rate.node().get<engine::ui::Button>()->onClick(sc, [popup = &ratePopup.node()] {
         popup->setActive(true);
     });
@@ -49,16 +101,16 @@ void buildMenuScene(engine::World& world, SceneContext& context) {
     consent.panel.child("Body").at(0, 90).text(
         "Your progress and photos stay on this device.\nPlease read our privacy policy with a grown-up.",
         42, kPlum, {1000, 240});
-    N policy = consent.panel.child("Policy").at(-250, -200);
+    N policy = consent.panel.child("Policy").at(-250, -150);
     policy.image("ui/btn_privacy.svg");
     policy.button().onClick(menu, &MianMEn::VisitUs);
-    policy.child("Label").at(0, -120).text("Privacy policy", 40, kPlum, {400, 70});
-    N accept = consent.panel.child("Accept").at(180, -200);
+    policy.child("Label").at(0, -115).text("Privacy policy", 40, kPlum, {400, 70});
+    N accept = consent.panel.child("Accept").at(180, -150);
     accept.image("ui/btn_accept.svg");
     accept.button().onClick(menu, &MianMEn::AcceptUs);
     accept.child("Label").text("Accept", 60, kCream, {400, 100});
     menu.PRicvacy = consent.node;
-    N privacy = iconButton(ui, "Privacy", "ui/btn_privacy.svg", 110, 110, 0, 0);
+    N privacy = iconButton(ui, "Privacy", "ui/btn_privacy.svg", 125, 125, 0, 0);
     privacy.node().get<engine::ui::Button>()->onClick(menu, &MianMEn::OpenPrivacy);
     controllers.add<load_privacy_firsttime>().loadpolicyfirst = consent.node;
 }

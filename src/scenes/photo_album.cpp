@@ -27,25 +27,6 @@ std::vector<std::filesystem::path> listAlbum(const std::filesystem::path& folder
     return out;
 }
 
-std::shared_ptr<engine::Image> shrink(const engine::Image& image, int maxWidth) {
-    if (image.empty()) return std::make_shared<engine::Image>();
-    const int factor = std::max(1, (image.width() + maxWidth - 1) / maxWidth);
-    const int w = std::max(1, image.width() / factor), h = std::max(1, image.height() / factor);
-    auto out = std::make_shared<engine::Image>(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            unsigned r = 0, g = 0, b = 0, a = 0, n = 0;
-            for (int dy = 0; dy < factor; ++dy)
-                for (int dx = 0; dx < factor; ++dx) {
-                    const auto c = image.pixel(x * factor + dx, y * factor + dy);
-                    r += c.r, g += c.g, b += c.b, a += c.a, ++n;
-                }
-            out->setPixel(x, y, {static_cast<std::uint8_t>(r / n), static_cast<std::uint8_t>(g / n),
-                                 static_cast<std::uint8_t>(b / n), static_cast<std::uint8_t>(a / n)});
-        }
-    return out;
-}
-
 void PhotoAlbum::onStart() {
     files_ = listAlbum(folder);
     if (hint) hint->setActive(files_.empty());
@@ -56,7 +37,7 @@ void PhotoAlbum::onStart() {
 void PhotoAlbum::showPage() {
     const int pages = std::max(1, (photoCount() + kPerPage - 1) / kPerPage);
     page_ = std::clamp(page_, 0, pages - 1);
-    pageImages_.assign(slots.size(), nullptr);
+    pageFiles_.assign(slots.size(), {});
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const std::size_t index = static_cast<std::size_t>(page_) * kPerPage + i;
         engine::ui::Image* slot = slots[i];
@@ -65,14 +46,14 @@ void PhotoAlbum::showPage() {
             slot->node().setActive(false);
             continue;
         }
-        auto photo = engine::loadPng(files_[index]);
-        if (!photo) {
+        auto thumbnail = engine::loadPngShrunk(files_[index], kThumbnailWidth);
+        if (!thumbnail) {
             engine::log::warning("collection: cannot read ", files_[index].filename().string());
             slot->node().setActive(false);
             continue;
         }
-        pageImages_[i] = std::make_shared<engine::Image>(std::move(*photo));
-        slot->sprite = engine::Sprite::fromImage(shrink(*pageImages_[i], 720), 100);
+        pageFiles_[i] = files_[index];
+        slot->sprite = engine::Sprite::fromImage(std::make_shared<engine::Image>(std::move(*thumbnail)), 100);
         slot->node().setActive(true);
     }
     if (previous) previous->setActive(page_ > 0);
@@ -92,13 +73,21 @@ void PhotoAlbum::PreviousPage() {
 }
 
 void PhotoAlbum::Open(int slot) {
-    if (slot < 0 || slot >= static_cast<int>(pageImages_.size()) || !pageImages_[slot]) return;
-    if (largeImage) largeImage->sprite = engine::Sprite::fromImage(pageImages_[slot], 100);
+    if (slot < 0 || slot >= static_cast<int>(pageFiles_.size()) || pageFiles_[slot].empty()) return;
+    auto photo = engine::loadPng(pageFiles_[slot]);
+    if (!photo) {
+        // Gone or damaged since the page was shown: stay on the grid.
+        engine::log::warning("collection: cannot open ", pageFiles_[slot].filename().string());
+        return;
+    }
+    if (largeImage)
+        largeImage->sprite = engine::Sprite::fromImage(std::make_shared<engine::Image>(std::move(*photo)), 100);
     if (large) large->setActive(true);
 }
 
 void PhotoAlbum::Close() {
     if (large) large->setActive(false);
+    if (largeImage) largeImage->sprite = {};  // the full photo is not kept
 }
 
 }  // namespace scenes

@@ -1,6 +1,9 @@
 // The collection: the photos this game saved to its album, newest first, as
 // a grid of pages; a tap on a photo opens it large, a tap on the large one
 // closes it. An empty album shows a friendly hint to play.
+//
+// A page keeps only its thumbnails, each decoded straight at thumbnail size;
+// the full photo is decoded when it is opened and let go when it is closed.
 #pragma once
 
 #include <filesystem>
@@ -17,12 +20,10 @@ namespace scenes {
 // "Vestalo<N>.png" files of a folder, highest number (newest) first.
 std::vector<std::filesystem::path> listAlbum(const std::filesystem::path& folder);
 
-// A box-filtered copy at most maxWidth wide (thumbnails).
-std::shared_ptr<engine::Image> shrink(const engine::Image& image, int maxWidth);
-
 class PhotoAlbum : public engine::Controller {
 public:
     static constexpr int kPerPage = 6;
+    static constexpr int kThumbnailWidth = 720;
     std::filesystem::path folder;
     std::vector<engine::ui::Image*> slots;   // kPerPage thumbnails, in reading order
     engine::Node* hint = nullptr;            // shown when the album is empty
@@ -43,7 +44,7 @@ public:
 private:
     void showPage();
     std::vector<std::filesystem::path> files_;
-    std::vector<std::shared_ptr<engine::Image>> pageImages_;
+    std::vector<std::filesystem::path> pageFiles_;  // per slot; empty where none shows
     int page_ = 0;
 };
 

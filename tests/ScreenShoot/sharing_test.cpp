@@ -45,7 +45,9 @@ TEST_F(ShareTest, SendsTheLabelsTextAsTheViewsWithThePhoto) {
         stage.shot->ShareImage();
         ASSERT_EQ(h.device.shares.size(), 1u);
         EXPECT_EQ(h.device.shares[0].text, c.message);
-        // The very PNG that went to the gallery.
+        // The very PNG that went to the gallery, not encoded again.
+        ASSERT_EQ(h.device.saved.size(), 1u);
+        EXPECT_EQ(h.device.shares[0].png, h.device.saved[0].png);
         EXPECT_EQ(h.device.shares[0].png, stage.shot->photoPng());
     }
 }

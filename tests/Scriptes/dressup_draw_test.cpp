@@ -194,12 +194,21 @@ TEST_F(DressUpTest, AStepWithAnEmptyBubbleStillMovesOnFromTheOtherSide) {
     ASSERT_TRUE(s.waitForChoice());
     ASSERT_EQ(DressStage::shown(d.UIHair), Names{"hair2"});
     ASSERT_TRUE(DressStage::shown(d.UIHair2).empty());
-    // The empty left bubble has nothing to pick: the step waits.
+    // A tap on the empty left side does nothing and the taps stay open.
     s.tapLeft();
     s.h.advance(1.5);
     EXPECT_EQ(d.State, 1);
-    // Once the taps are open again, the right side works.
-    d.ClickAbles = true;
+    EXPECT_TRUE(d.ClickAbles);
+    // The reshuffle is still taken, and after it the right side answers.
+    const int clicks = s.plays("uinormalsound");
+    s.tapWidget(s.reshuffle);
+    s.h.frame();
+    EXPECT_FALSE(d.ClickAbles);
+    EXPECT_GT(s.plays("uinormalsound"), clicks);
+    ASSERT_TRUE(s.waitForChoice());
+    s.tapLeft();
+    s.h.frame();
+    EXPECT_TRUE(d.ClickAbles);
     s.tapRight();
     ASSERT_TRUE(s.runUntil([&] { return d.State == 2; }, 3));
     EXPECT_EQ(DressStage::shown(d.Hairs), Names{"hair2"});

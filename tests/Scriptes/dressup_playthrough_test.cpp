@@ -19,6 +19,7 @@ TEST_F(DressUpTest, AFreshInstallPlaysFromTheFirstStepToTheShow) {
     const StartUpDressController::Nodes* wardrobe[] = {&d.Hairs,     &d.DressTop, &d.Skirt,
                                                         &d.Accsories, &d.Shoes,    &d.Expersions};
     Names picked;
+    int popsBeforeTheEnd = 0;
     engine::log::LogCapture log;
     for (int step = 1; step <= 6; ++step) {
         ASSERT_TRUE(s.waitForChoice()) << "step " << step;
@@ -36,6 +37,7 @@ TEST_F(DressUpTest, AFreshInstallPlaysFromTheFirstStepToTheShow) {
             EXPECT_TRUE(d.ClickAbles);  // the pet tap was no side choice
         }
         const bool right = step % 2 == 1;
+        if (step == 6) popsBeforeTheEnd = s.plays("Expo");
         picked.push_back(DressStage::shown(*offers[step - 1][right ? 0 : 1]).at(0));
         right ? s.tapRight() : s.tapLeft();
         ASSERT_TRUE(s.runUntil([&] { return d.State == step + 1; }, 3)) << "step " << step;
@@ -49,7 +51,12 @@ TEST_F(DressUpTest, AFreshInstallPlaysFromTheFirstStepToTheShow) {
     for (auto* list : {&d.UIHair, &d.UIDress2, &d.UIExpersion, &d.UIExpersion2})
         EXPECT_TRUE(DressStage::shown(*list).empty());
     EXPECT_FALSE(d.ClickAbles);
-    s.h.advance(0.4);
+    // The bubble left over pops away with its sound, well before the flash.
+    EXPECT_EQ(s.plays("Expo"), popsBeforeTheEnd + 1);
+    s.h.advance(0.2);
+    EXPECT_EQ(s.leftBubble->localScale(), (engine::Vec3{0, 0, 0}));
+    EXPECT_EQ(s.rightBubble->localScale(), (engine::Vec3{0, 0, 0}));
+    s.h.advance(0.2);
     EXPECT_FALSE(s.flash->raycastTarget);
     ASSERT_TRUE(s.runUntil([&] { return s.flash->raycastTarget; }, 0.3));
     ASSERT_TRUE(s.runUntil([&] { return !d.enabled; }, 1.2));

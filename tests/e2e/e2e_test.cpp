@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -212,7 +213,8 @@ TEST(EndToEnd, PlaysInARealWindowOnAVirtualDisplay) {
                    shots = freshDir("window-shots");
     const int status = run({"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", VESTALO_GAME, "--autoplay",
                             "--runs", "1", "--seed", "3", "--size", "1280x720", "--data-dir", data.string(),
-                            "--gallery-dir", gallery.string(), "--shots", shots.string()},
+                            "--gallery-dir", gallery.string(), "--shots", shots.string(), "--frame-log",
+                            (data / "frames.csv").string()},
                            // The window's system libraries (GL, D-Bus) keep allocations
                            // to the end that the leak checker would report as ours.
                            {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
@@ -233,6 +235,27 @@ TEST(EndToEnd, PlaysInARealWindowOnAVirtualDisplay) {
         }
     EXPECT_GT(distinct, 60);
     EXPECT_GT(brightness / ((shot->width() / 4) * (shot->height() / 4)), 200);
+
+    // The frame log: a row per frame, numbered from 0, through the scenes in
+    // the order of play (loading, menu, dress-up, collection).
+    std::ifstream frames(data / "frames.csv");
+    std::string line;
+    std::getline(frames, line);
+    EXPECT_EQ(line, "frame,ms,scene,rss_mb,cache_mb");
+    std::vector<int> scenes;
+    long long rows = 0;
+    while (std::getline(frames, line)) {
+        long long frame = -1;
+        int scene = -1;
+        double ms = -1, rss = -1, cache = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lld,%lf,%d,%lf,%lf", &frame, &ms, &scene, &rss, &cache), 5) << line;
+        EXPECT_EQ(frame, rows++);
+        EXPECT_GT(ms, 0);
+        EXPECT_GT(rss, 0);
+        if (scenes.empty() || scenes.back() != scene) scenes.push_back(scene);
+    }
+    EXPECT_EQ(scenes, (std::vector<int>{0, 2, 1, 3}));
+    EXPECT_GT(rows, 600);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "Scriptes/DicoController.h"
@@ -100,10 +101,68 @@ TEST(PlayThrough, TheAutoplayReachesTheShowFromTheFirstStep) {
     ASSERT_NE(dress, nullptr);
     EXPECT_EQ(dress->State, 7);
     EXPECT_FALSE(dress->enabled);
+    // Every finished step icon came back from its pulse to the row's size.
+    const float rowScale = dress->UIbuttons.front()->parent()->worldScale().x;
+    for (engine::Node* icon : dress->UIbuttons) EXPECT_NEAR(icon->worldScale().x, rowScale, 1e-4) << icon->name();
+    EXPECT_NEAR(rowScale, 0.85f, 1e-4);
     // The girl stands on the show stage.
     const auto at = h.world.find("Characters")->worldPosition();
     EXPECT_NEAR(at.x, 0.4f, 1e-4);
     EXPECT_NEAR(at.y, -16.05f, 1e-4);
 }
+
+// Whatever her tint, the heads the expressions are offered on are hers: a
+// stored tint of each name, and fresh random outfits (which may draw the
+// fifth, unnamed colour).
+struct TintCase {
+    const char* name;
+    const char* stored;  // nullptr: a random outfit is drawn
+    unsigned seed;
+};
+
+void PrintTo(const TintCase& c, std::ostream* os) { *os << c.name; }
+
+class OfferedFaces : public ::testing::TestWithParam<TintCase> {};
+
+TEST_P(OfferedFaces, TakeTheGirlsTint) {
+    engine::Harness h;
+    h.world.random().reseed(GetParam().seed);
+    h.prefs.setString(PrefKeys::FirstTime, PrefKeys::No);
+    if (GetParam().stored) {
+        h.prefs.setString(PrefKeys::Complete, PrefKeys::No);
+        h.prefs.setString(PrefKeys::Color, GetParam().stored);
+        h.prefs.setString(PrefKeys::Dress, "dress2");
+        h.prefs.setString(PrefKeys::Skirt, "skirt2");
+        h.prefs.setString(PrefKeys::Hairs, "hair2");
+    }
+    scenes::registerGameScenes(h.world, context());
+    h.loadScene(scenes::kDressUpScene);
+    h.frame();
+    StartUpDressController* dress = StartUpDressController::instance.get();
+    ASSERT_NE(dress, nullptr);
+    engine::Node* head = h.world.find("Characters/Body/Head");
+    ASSERT_NE(head, nullptr);
+    const engine::Color tint = head->get<engine::SpriteRenderer>()->color;
+    if (GetParam().stored) {
+        EXPECT_NE(tint, engine::Color::white()) << "the stored tint was applied";
+    }
+    int faces = 0;
+    for (const auto* offered : {&dress->UIExpersion, &dress->UIExpersion2}) {
+        for (engine::Node* face : *offered) {
+            engine::Node* behind = face->find("Behind");
+            ASSERT_NE(behind, nullptr) << face->name();
+            EXPECT_EQ(behind->get<engine::SpriteRenderer>()->color, tint) << face->name();
+            ++faces;
+        }
+    }
+    EXPECT_EQ(faces, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTint, OfferedFaces,
+                         ::testing::Values(TintCase{"col1", "col1", 1}, TintCase{"col2", "col2", 1},
+                                           TintCase{"col3", "col3", 1}, TintCase{"col4", "col4", 1},
+                                           TintCase{"random_a", nullptr, 1}, TintCase{"random_b", nullptr, 2},
+                                           TintCase{"random_c", nullptr, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

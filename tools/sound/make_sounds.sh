@@ -58,6 +58,9 @@ RATE=190 FADE=0.08 speak left "This one," tempo 1.25
 # "or" sits in a 0.4 s gap between the two offers, so it is kept short
 RATE=160 speak or "or" tempo 1.1
 speak right "this one?"
+# the menu's girl and rabbit, when touched
+speak giggle "Hee hee hee!"
+speak hello "Hello!"
 
 # ------------------------------------------------------------ music
 # Each loop is rendered to a WAV by music.py (the four songs in parallel),

@@ -181,8 +181,13 @@ def reverb_loop(send, reverb_args):
 
 def gameplay():
     """Gentle and playful: music box hook, plucked arpeggios, soft bass, light percussion."""
-    s = Song("gameplay", 108, 8, seed=11)
-    prog = ["C", "G", "Am", "F", "C", "G", "F", "G"]
+    # Sixteen bars (about 36 s): the hook over eight bars, then a second
+    # part in the relative minor with its own tune and a rolling arpeggio,
+    # so the tune that plays all through the dress-up does not come round
+    # every quarter of a minute.
+    s = Song("gameplay", 108, 16, seed=11)
+    prog = ["C", "G", "Am", "F", "C", "G", "F", "G",
+            "Am", "F", "C", "G", "Am", "F", "G", "G"]
     hook = [
         "E5:0:.5 G5:.5:.5 C6:1:1 B5:2:.5 C6:2.5:.5 G5:3:1",
         "B5:0:.5 A5:.5:.5 G5:1:1 D5:2:.5 G5:2.5:.5 B5:3:1",
@@ -192,15 +197,25 @@ def gameplay():
         "B5:0:.5 A5:.5:.5 G5:1:1 D5:2:.5 G5:2.5:.5 B5:3:1",
         "A5:0:.5 C6:.5:.5 F6:1:1 E6:2:.5 D6:2.5:.5 C6:3:1",
         "D6:0:1 B5:1:1 G5:2:1 D5:3:1",
+        # the second part
+        "C6:0:1 B5:1:.5 A5:1.5:.5 E5:2:1.5 A5:3.5:.5",
+        "C6:0:.5 A5:.5:.5 F5:1:1 G5:2:.5 A5:2.5:.5 C6:3:1",
+        "G5:0:.5 E5:.5:.5 C5:1:1 E5:2:.5 G5:2.5:.5 C6:3:1",
+        "B5:0:1 D6:1:1 B5:2:.5 A5:2.5:.5 G5:3:1",
+        "A5:0:.5 C6:.5:.5 E6:1:1 D6:2:.5 C6:2.5:.5 A5:3:1",
+        "F5:0:.5 A5:.5:.5 C6:1:1 A5:2:1 F5:3:1",
+        "G5:0:1 B5:1:1 D6:2:1 F6:3:1",
+        "D6:0:1.5 B5:1.5:.5 G5:2:1 D5:3:1",
     ]
     for bar, (ch, line) in enumerate(zip(prog, hook)):
+        second = bar >= 8
         root, iv = chord(ch)
         for beat, m, d in mel(line):
-            s.note("musicbox", bar, beat, m, d, 0.85, pan=0.15, rev=0.35)
-        # plucked broken chord in eighths
+            s.note("musicbox", bar, beat, m, d, 0.85, pan=-0.1 if second else 0.15, rev=0.35)
+        # plucked broken chord in eighths (rolling upwards in the second part)
         tones = [n("C", 4) + root + i for i in iv]
         tones = [t - 12 if t > n("G", 4) else t for t in tones]
-        pattern = [0, 2, 1, 2, 0, 2, 1, 2]
+        pattern = [0, 1, 2, 1, 0, 1, 2, 1] if second else [0, 2, 1, 2, 0, 2, 1, 2]
         for k, idx in enumerate(pattern):
             m = tones[idx] + (12 if k in (2, 6) else 0)
             s.note("pluck", bar, k * 0.5, m, 0.45, 0.5 if k % 2 else 0.6, pan=-0.35, rev=0.25)

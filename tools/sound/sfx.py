@@ -148,6 +148,13 @@ def grow(rng):
     return mul(s, env)
 
 
+def touch(rng):
+    # the answer to any touch on the stage: a soft, short water-drop "plip"
+    s = blip(620.0, 980.0, 0.09, 0.035)
+    add_into(s, blip(1240.0, 1960.0, 0.09, 0.02), 0, 0.12)
+    return lowpass1(s, 3000)
+
+
 EFFECTS = [
     ("click", click, 0.004, 0.02),
     ("play", play, 0.003, 0.06),
@@ -159,7 +166,22 @@ EFFECTS = [
     ("whoosh", whoosh, 0.01, 0.05),
     ("sparkle", sparkle, 0.003, 0.08),
     ("grow", grow, 0.01, 0.03),
+    ("touch", touch, 0.003, 0.03),
 ]
+
+
+# Soft saturation drive for effects whose few sharp peaks would leave them
+# far quieter than the rest at the same peak: the shutter's clicks are so
+# short that, peak-normalised alone, it sat some 9 dB (RMS) under the heart
+# tap and the music it plays over. tanh(drive * x) lifts its body to about
+# -18.5 dB RMS, level with the other effects.
+SATURATE = {"camera": 3.5}
+
+
+def saturate(x, drive):
+    x = normalise(x, 0.0)
+    t = math.tanh(drive)
+    return [math.tanh(drive * v) / t for v in x]
 
 
 def main():
@@ -168,6 +190,8 @@ def main():
     for seed, (name, fn, fin, fout) in enumerate(EFFECTS):
         rng = random.Random(1000 + seed)
         s = fade(fn(rng), fin, fout)
+        if name in SATURATE:
+            s = saturate(s, SATURATE[name])
         s = normalise(s, PEAK_DB)
         write_wav(os.path.join(out, name + ".wav"), [s])
         print("%-10s %.3f s" % (name, len(s) / SR))

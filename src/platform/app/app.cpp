@@ -7,6 +7,7 @@
 
 #include "app_host.h"
 #include "data_lock.h"
+#include "frame_log.h"
 #include "frame_runner.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
@@ -59,7 +60,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
     }
     if (!display_) display_ = Display::openHeadless(options_.width, options_.height);
     if (!display_) throw std::runtime_error("no screen to draw on");
-    drawFrames = display_->windowed() || !options_.shotsDir.empty();
+    if (!options_.frameLog.empty()) frameLog_ = FrameLog::open(options_.frameLog, options_.frameLogAppend);
+    // The frame log measures drawing, so a logged run draws every frame.
+    drawFrames = display_->windowed() || !options_.shotsDir.empty() || frameLog_;
     world_->setScreenSize(display_->width(), display_->height());
 
     const std::uint64_t seed = options_.seedGiven
@@ -103,6 +106,7 @@ App::~App() {
     if (prefs_) prefs_->flush();
     // The stand-ins take their overlays out of the world, so they go first;
     // the world's sounds tell the audio system when they go, so it goes last.
+    hold_.reset();
     ads_.reset();
     device_.reset();
     if (world_) {
@@ -184,6 +188,29 @@ Input App::pollEvents() {
     return in;
 }
 
+void App::setHoldStage(std::unique_ptr<World> stage, std::function<bool(int, int)> holds) {
+    hold_ = std::move(stage);
+    holds_ = std::move(holds);
+    if (hold_) {
+        hold_->setScreenSize(display_->width(), display_->height());
+        hold_->addHook(Hook::draw, [this] {
+            if (!drawFrames) return;
+            display_->renderer().drawFrame(*hold_, display_->width(), display_->height());
+            display_->present();
+        });
+    }
+}
+
+bool App::holding() const {
+    return hold_ && holds_ && holds_(display_->width(), display_->height());
+}
+
+void App::resizeScreen(int width, int height) {
+    if (display_->windowed() || width <= 0 || height <= 0) return;
+    display_->resize(width, height);
+    resized();
+}
+
 void App::draw() {
     applyVirtualCameras(*world_);
     if (!drawFrames) return;
@@ -192,8 +219,17 @@ void App::draw() {
 }
 
 void App::step(double dt) {
+    const auto started = std::chrono::steady_clock::now();
     if (dt < 0) dt = fixedDt_ > 0 ? fixedDt_ : 1.0 / 60.0;
     Input in = pollEvents();
+    if (holding()) {
+        // The game waits: nothing of its world moves, not even real time.
+        if (hold_->screenWidth() != display_->width() || hold_->screenHeight() != display_->height())
+            hold_->setScreenSize(display_->width(), display_->height());
+        hold_->frame(dt, {});
+        ++frames_;
+        return;
+    }
     realTime_ += dt;
     if (!script_.empty()) {
         const Input scripted = script_.poll(realTime_);
@@ -205,6 +241,10 @@ void App::step(double dt) {
         in.pointerPosition = pointer_;
     }
     world_->frame(dt * options_.timescale, in);
+    if (frameLog_) {
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+        frameLog_->frame(frames_, took.count(), world_->sceneIndex(), render_->pictureCacheBytes());
+    }
     ++frames_;
 }
 
@@ -260,6 +300,10 @@ int App::run(std::function<void(App&)> perFrame) {
 }
 
 Image App::screenshot() {
+    if (holding()) {
+        display_->renderer().drawFrame(*hold_, display_->width(), display_->height());
+        return display_->read();
+    }
     applyVirtualCameras(*world_);
     auto shot = render_->screenshot();
     return shot ? *shot : Image{};

@@ -16,7 +16,14 @@
 // is one display frame (the clock, the step, the per-frame work); the frame
 // runner calls it (frame_runner.h): a loop on the desktop, the browser's
 // frame callback in a page. It stops on window close, DeviceServices::quit(),
-// or after --frames; the preferences are flushed on the way out.
+// or after --frames; the preferences are flushed on the way out. With
+// --frame-log every frame's time, scene and memory go to a file (and
+// headless frames are drawn).
+//
+// A hold stage (setHoldStage) stands in for the game while the screen has a
+// shape the game does not play in: the game's world is then not stepped at
+// all (its clocks hold, no input reaches it) and the hold stage is drawn
+// instead, until a resize gives the screen a shape that fits again.
 //
 // Only one game runs on a data folder at a time (DataFolderLock): a second
 // App on a folder in use throws, with a message saying so.
@@ -44,6 +51,7 @@ class Display;
 class Renderer;
 class SdlRenderService;
 class DataFolderLock;
+class FrameLog;
 
 class App {
 public:
@@ -93,6 +101,14 @@ public:
     // The screen as the player sees it, drawn now.
     Image screenshot();
 
+    // While holds(width, height) is true for the screen, `stage` is stepped
+    // and drawn instead of the game's world.
+    void setHoldStage(std::unique_ptr<World> stage, std::function<bool(int, int)> holds);
+    bool holding() const;
+    // Headless: a new screen size, as a resized window gives (a window
+    // follows its own size).
+    void resizeScreen(int width, int height);
+
 private:
     Input pollEvents();
     void draw();
@@ -109,6 +125,9 @@ private:
     std::unique_ptr<DeviceServices> device_;
     std::unique_ptr<AdService> ads_;
     ScriptedInput script_;
+    std::unique_ptr<World> hold_;
+    std::function<bool(int, int)> holds_;
+    std::unique_ptr<FrameLog> frameLog_;  // --frame-log
     Vec2 pointer_{};
     bool fingerDown_ = false;
     std::int64_t finger_ = 0;  // the finger that is down

@@ -109,6 +109,8 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
         ->delimiter(',');
     app.add_option("--settings", o.settingsFile, "Settings file (default: settings.ini in the data directory)")
         ->check(kNotEmptyPath);
+    app.add_option("--frame-log", o.frameLog, "Write each frame's time, scene and memory to this file (CSV; headless frames are then drawn)")
+        ->check(kNotEmptyPath);
     app.add_flag("-v,--verbose", o.verbose, "Print debug lines to standard error");
     try {
         app.parse(argc, argv);

@@ -38,6 +38,8 @@ struct AppOptions {
     std::vector<std::string> failAds;  // injected ad-network failures: init, load, show
     std::filesystem::path settingsFile;
     bool verbose = false;
+    std::filesystem::path frameLog;  // one line per frame: time, scene, memory
+    bool frameLogAppend = false;     // a later launch of the same run adds to the log
 };
 
 struct ParseResult {

@@ -188,6 +188,10 @@ std::shared_ptr<Image> SdlRenderService::renderOnce(Camera& camera, int width, i
     return std::make_shared<Image>(readSurface(surface_));
 }
 
+std::size_t SdlRenderService::pictureCacheBytes() const {
+    return display_.renderer().pictureCacheBytes() + (draw_ ? draw_->pictureCacheBytes() : 0);
+}
+
 std::shared_ptr<Image> SdlRenderService::screenshot() {
     const int w = world_.screenWidth(), h = world_.screenHeight();
     if (!target(w, h)) return std::make_shared<Image>();

@@ -62,6 +62,8 @@ public:
     std::shared_ptr<Image> renderOnce(Camera& camera, int width, int height) override;
     // Draws the screen now, through the same path, into a screen-sized image.
     std::shared_ptr<Image> screenshot() override;
+    // The pictures the screen's and the photo's renderers hold, in bytes.
+    std::size_t pictureCacheBytes() const;
     bool naive = false;  // benchmark
 
 private:

@@ -92,6 +92,8 @@ public:
         std::size_t cachedEntries = 0;
     };
     const Stats& stats() const { return stats_; }
+    // What the cached pictures take now, in bytes.
+    std::size_t pictureCacheBytes() const { return stats_.cachedBytes; }
     void clearCache();
 
 private:

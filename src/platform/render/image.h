@@ -48,11 +48,20 @@ struct PngSettings {
     static PngSettings libpngDefaults() { return {-1, false, true}; }
 };
 
+// A box-filtered copy at most maxWidth wide: each block of factor x factor
+// pixels (factor = ceil(width / maxWidth)) becomes their mean; the edge
+// pixels that do not fill a block are left out.
+Image shrinkImage(const Image& image, int maxWidth);
+
 // Encodes to PNG bytes; empty on failure (logged).
 std::vector<std::uint8_t> encodePng(const Image& image, const PngSettings& settings = {});
 // Decodes PNG bytes; nullopt on damaged data (logged, never a crash).
 std::optional<Image> decodePng(const std::vector<std::uint8_t>& bytes);
 std::optional<Image> loadPng(const std::filesystem::path& file);
+// A PNG decoded straight to shrinkImage(its picture, maxWidth), a row at a
+// time, so the full-size picture never exists in memory (thumbnails).
+std::optional<Image> decodePngShrunk(const std::vector<std::uint8_t>& bytes, int maxWidth);
+std::optional<Image> loadPngShrunk(const std::filesystem::path& file, int maxWidth);
 
 // The same encoding a few rows at a time, so a thread-less writer can spread
 // a photo over several frames. The image must outlive the encoder.

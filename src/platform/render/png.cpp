@@ -122,6 +122,94 @@ bool decodeInto(const std::vector<std::uint8_t>& bytes, Image& image) {
     return true;
 }
 
+// Buffers of a shrinking decode, made before setjmp (see the top).
+struct ShrinkBuffers {
+    std::vector<std::uint8_t> row;   // one decoded row, RGBA
+    std::vector<std::uint32_t> sum;  // the block row's running sums, RGBA per output pixel
+};
+
+enum class Shrunk { ok, failed, interlaced };
+
+Shrunk decodeShrunkInto(const std::vector<std::uint8_t>& bytes, int maxWidth, Image& image, ShrinkBuffers& buffers) {
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+        log::error("png: not a PNG file");
+        return Shrunk::failed;
+    }
+    ReadCursor cursor{&bytes, 0};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    if (!png) return Shrunk::failed;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return Shrunk::failed;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return Shrunk::failed;
+    }
+    png_set_read_fn(png, &cursor, readBytes);
+    png_set_user_limits(png, 16384, 16384);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const int colorType = png_get_color_type(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    // Row by row needs the rows in order: interlaced files go the long way.
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return Shrunk::interlaced;
+    }
+    if (depth == 16) png_set_strip_16(png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4)
+        png_error(png, "unexpected row layout");
+    const png_uint_32 limit = static_cast<png_uint_32>(maxWidth < 1 ? 1 : maxWidth);
+    const png_uint_32 factor = (width + limit - 1) / limit;
+    const png_uint_32 outW = width / factor > 0 ? width / factor : 1;
+    const png_uint_32 outH = height / factor > 0 ? height / factor : 1;
+    image = Image(static_cast<int>(outW), static_cast<int>(outH));
+    buffers.row.assign(static_cast<std::size_t>(width) * 4, 0);
+    buffers.sum.assign(static_cast<std::size_t>(outW) * 4, 0);
+    // A picture smaller than one block still gives its one (partial) block.
+    const png_uint_32 blockW = width < factor ? width : factor, blockH = height < factor ? height : factor;
+    const std::uint32_t count = blockW * blockH;
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(png, buffers.row.data(), nullptr);
+        const png_uint_32 outY = y / factor;
+        if (outY >= outH) continue;  // the rows below the last whole block
+        for (png_uint_32 x = 0; x < outW * factor && x < width; ++x) {
+            std::uint32_t* sum = &buffers.sum[static_cast<std::size_t>(x / factor) * 4];
+            const std::uint8_t* p = &buffers.row[static_cast<std::size_t>(x) * 4];
+            sum[0] += p[0], sum[1] += p[1], sum[2] += p[2], sum[3] += p[3];
+        }
+        if ((y + 1) % factor != 0 && y + 1 != height) continue;
+        std::uint8_t* out = image.data() + static_cast<std::size_t>(outY) * outW * 4;
+        for (std::size_t i = 0; i < buffers.sum.size(); ++i) {
+            out[i] = static_cast<std::uint8_t>(buffers.sum[i] / count);
+            buffers.sum[i] = 0;
+        }
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return Shrunk::ok;
+}
+
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        log::error("png: cannot open ", file.string());
+        return std::nullopt;
+    }
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encodePng(const Image& image, const PngSettings& settings) {
@@ -213,13 +301,29 @@ std::optional<Image> decodePng(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::optional<Image> loadPng(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        log::error("png: cannot open ", file.string());
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto image = decodePng(bytes);
+    const auto bytes = readFile(file);
+    if (!bytes) return std::nullopt;
+    auto image = decodePng(*bytes);
+    if (!image) log::error("png: cannot read ", file.string());
+    return image;
+}
+
+std::optional<Image> decodePngShrunk(const std::vector<std::uint8_t>& bytes, int maxWidth) {
+    Image image;
+    ShrinkBuffers buffers;
+    const Shrunk result = decodeShrunkInto(bytes, maxWidth, image, buffers);
+    if (result == Shrunk::ok) return image;
+    if (result == Shrunk::failed) return std::nullopt;
+    // An interlaced file: the whole picture, then the same box filter.
+    auto whole = decodePng(bytes);
+    if (!whole) return std::nullopt;
+    return shrinkImage(*whole, maxWidth);
+}
+
+std::optional<Image> loadPngShrunk(const std::filesystem::path& file, int maxWidth) {
+    const auto bytes = readFile(file);
+    if (!bytes) return std::nullopt;
+    auto image = decodePngShrunk(*bytes, maxWidth);
     if (!image) log::error("png: cannot read ", file.string());
     return image;
 }

@@ -405,7 +405,7 @@ void Renderer::drawCanvases(const World& world, const Camera* camera, bool scree
 
 void Renderer::drawWidget(const ui::Widget& widget, int width, int height) {
     if (!widget.shown()) return;
-    const ui::Widget::Rect rect = widget.screenRect(width, height);
+    const ui::Widget::Rect rect = widget.drawnRect(width, height);
     const float top = static_cast<float>(height) - (rect.y + rect.height);
     if (auto* image = dynamic_cast<const ui::Image*>(&widget)) {
         if (!image->sprite.valid()) {
@@ -445,7 +445,9 @@ void Renderer::drawWidget(const ui::Widget& widget, int width, int height) {
             }
         }
     } else if (auto* text = dynamic_cast<const ui::Text*>(&widget)) {
-        if (text->text.empty() || text->color.a <= 0) return;
+        // A label scaled to nothing (a notice waiting to pop) draws nothing,
+        // rather than a speck at the smallest font size.
+        if (text->text.empty() || text->color.a <= 0 || rect.height <= 0 || rect.width <= 0) return;
         // Reference pixels to screen pixels here, node scales included (a label can pop).
         const ui::Canvas* canvas = widget.canvas();
         const float scale = widget.size.y > 0 ? rect.height / widget.size.y

@@ -9,7 +9,9 @@
 
 #include "gallery_album.h"
 #include "gallery_writer.h"
+#include "grownup_check.h"
 #include "overlay.h"
+#include "png_hand_off.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/render/image.h"
@@ -101,6 +103,9 @@ struct DesktopDevice::Impl {
     double vibrationStart = 0;
     bool vibrating = false;
 
+    // Built on first use: only a world can show it.
+    std::unique_ptr<GrownUpCheck> grownUps;
+
     Weak<Node> sheet;
     std::string sheetText;
     std::shared_ptr<const std::vector<std::uint8_t>> sheetPng;
@@ -171,7 +176,8 @@ struct DesktopDevice::Impl {
         sheetPng.reset();
     }
 
-    void openSheet(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png) {
+    void openSheet(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
+                   std::shared_ptr<const Image> photo) {
         closeSheet();
         sheetText = text;
         sheetPng = std::move(png);
@@ -186,8 +192,8 @@ struct DesktopDevice::Impl {
                                         {0.98f, 0.95f, 0.9f, 1}, true);
         Node& panelNode = panel.node();
 
-        std::shared_ptr<const Image> photo;
-        if (sheetPng && !sheetPng->empty()) {
+        if (!sheetPng) photo.reset();  // nothing to share, nothing to show
+        if (!photo && sheetPng && !sheetPng->empty()) {
             if (auto decoded = decodePng(*sheetPng)) photo = std::make_shared<Image>(std::move(*decoded));
         }
         if (photo && !photo->empty()) {
@@ -338,20 +344,27 @@ bool DesktopDevice::saveImageToGallery(std::shared_ptr<const std::vector<std::ui
                                        const std::string& album, const std::string& fileName,
                                        std::function<void(bool ok)> done) {
     if (!mayWrite(album, fileName, png && !png->empty())) return false;
-    impl_->writer.enqueue({galleryDir_ / album, fileName, std::move(png), nullptr, std::move(done)});
+    impl_->writer.enqueue({galleryDir_ / album, fileName, std::move(png), nullptr, std::move(done), nullptr});
     return true;
 }
 
 bool DesktopDevice::saveImageToGallery(std::shared_ptr<const Image> image, const std::string& album,
-                                       const std::string& fileName, std::function<void(bool ok)> done) {
+                                       const std::string& fileName, std::function<void(bool ok)> done,
+                                       std::shared_ptr<PngHandOff> encoded) {
     if (!mayWrite(album, fileName, image && !image->empty())) return false;
-    impl_->writer.enqueue({galleryDir_ / album, fileName, nullptr, std::move(image), std::move(done)});
+    impl_->writer.enqueue(
+        {galleryDir_ / album, fileName, nullptr, std::move(image), std::move(done), std::move(encoded)});
     return true;
 }
 
 void DesktopDevice::share(const std::string& text,
                           std::shared_ptr<const std::vector<std::uint8_t>> png) {
-    impl_->openSheet(text, std::move(png));
+    impl_->openSheet(text, std::move(png), nullptr);
+}
+
+void DesktopDevice::share(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
+                          std::shared_ptr<const Image> picture) {
+    impl_->openSheet(text, std::move(png), std::move(picture));
 }
 
 bool DesktopDevice::openUrl(const std::string& url) {
@@ -359,11 +372,24 @@ bool DesktopDevice::openUrl(const std::string& url) {
         log::error("Refused to open a URL that is not https: \"", url, "\"");
         return false;
     }
-    const bool ok = impl_->config.urlOpener ? impl_->config.urlOpener(url)
-                                            : SDL_OpenURL(url.c_str()) == 0;
-    if (!ok) log::warning("Could not open ", url);
-    return ok;
+    if (!impl_->world) {
+        log::warning("No screen to ask a grown-up on: ", url, " stays closed");
+        return false;
+    }
+    // Nothing leaves the game before a grown-up has passed the check.
+    if (!impl_->grownUps) impl_->grownUps = std::make_unique<GrownUpCheck>(*impl_->world);
+    const std::weak_ptr<char> token = impl_->alive;
+    Impl* impl = impl_.get();
+    impl_->grownUps->open([token, impl, url] {
+        if (token.expired()) return;
+        const bool ok = impl->config.urlOpener ? impl->config.urlOpener(url)
+                                               : SDL_OpenURL(url.c_str()) == 0;
+        if (!ok) log::warning("Could not open ", url);
+    });
+    return true;
 }
+
+GrownUpCheck* DesktopDevice::grownUpCheck() const { return impl_->grownUps.get(); }
 
 void DesktopDevice::setScreenSleepNever() {
     screenSleepNever_ = true;

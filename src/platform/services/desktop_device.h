@@ -12,10 +12,13 @@
 //   the device starts. done(ok) arrives on
 //   the frame loop; a failure is logged there. Pending writes are flushed when
 //   the device is destroyed.
-// - Share sheet: a small sheet drawn over the game with the photo, the text,
+// - Share sheet: a small sheet drawn over the game with the photo (the
+//   picture it was made from when the caller has it, else the PNG decoded), the text,
 //   "Copy text" (clipboard), "Save to folder" (album "Shared") and "Close".
-// - openUrl: https only (isHttpsUrl), through SDL's URL opener (injectable
-//   for tests); anything else is refused and logged.
+// - openUrl: https only (isHttpsUrl); a link then opens, through SDL's URL
+//   opener (injectable for tests), only once a grown-up has passed the
+//   grown-ups' check drawn over the game (grownup_check.h). Anything else,
+//   or no world to draw the check in, is refused and logged.
 // - Vibration: a short flash and wiggle at the screen's edges; the torch: a
 //   warm glow at the edges while it is on. Both need the World given in the
 //   config; their overlays live on a node kept across loads, built on first
@@ -32,6 +35,7 @@
 #include <vector>
 
 #include "device.h"
+#include "grownup_check.h"
 
 namespace engine {
 
@@ -82,12 +86,16 @@ public:
     bool saveImageToGallery(std::shared_ptr<const std::vector<std::uint8_t>> png,
                             const std::string& album, const std::string& fileName,
                             std::function<void(bool ok)> done = {}) override;
-    // Encodes the PNG on the writer thread.
+    // Encodes the PNG on the writer thread (and hands the bytes to `encoded`).
     bool saveImageToGallery(std::shared_ptr<const Image> image, const std::string& album,
-                            const std::string& fileName, std::function<void(bool ok)> done = {}) override;
+                            const std::string& fileName, std::function<void(bool ok)> done = {},
+                            std::shared_ptr<PngHandOff> encoded = {}) override;
     using DeviceServices::saveImageToGallery;
     void share(const std::string& text,
                std::shared_ptr<const std::vector<std::uint8_t>> png) override;
+    // The sheet shows `picture` as it is instead of decoding the PNG.
+    void share(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
+               std::shared_ptr<const Image> picture) override;
     bool openUrl(const std::string& url) override;
 
     void quit() override { quitRequested_ = true; }
@@ -118,6 +126,8 @@ public:
     // its buttons ("Copy text", "Save to folder", "Close") as a tap would.
     bool shareSheetOpen() const;
     bool pressShareButton(const std::string& label);
+    // The grown-ups' check of the last link (null before the first).
+    GrownUpCheck* grownUpCheck() const;
     // Whether the vibration cue is on screen now.
     bool vibrationShowing() const;
     // Whether the torch glow is on screen now.

@@ -7,8 +7,8 @@
 //
 // Safety rules every implementation keeps: a gallery file name with a path
 // separator, ".." or a NUL is refused (logged) and nothing is written
-// outside the album; only https:// URLs are opened; nothing goes through a
-// shell.
+// outside the album; only https:// URLs are opened, and only after a
+// grown-ups' check; nothing goes through a shell.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@
 namespace engine {
 
 class Image;
+class PngHandOff;
 
 enum class RunningPlatform { android, iPhone, desktop };
 
@@ -60,16 +61,28 @@ public:
     // The same for an image that still has to become a PNG: the encoding may
     // happen off the frame loop (the desktop's writer does it), so the frame
     // that takes a photo does not wait for it. By default it is encoded here
-    // and handed on as bytes.
+    // and handed on as bytes. When the save is accepted and `encoded` is
+    // given, the PNG bytes go there as soon as they are made (null if the
+    // encoding failed), so a share can send the very bytes the gallery got.
     virtual bool saveImageToGallery(std::shared_ptr<const Image> image, const std::string& album,
                                     const std::string& fileName,
-                                    std::function<void(bool ok)> done = {});
+                                    std::function<void(bool ok)> done = {},
+                                    std::shared_ptr<PngHandOff> encoded = {});
 
     // The share sheet with a text and an image (PNG bytes).
     virtual void share(const std::string& text,
                        std::shared_ptr<const std::vector<std::uint8_t>> png) = 0;
+    // The same with the picture the PNG was made from, for a sheet that shows
+    // it without decoding the PNG again. By default the picture is not needed.
+    virtual void share(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
+                       std::shared_ptr<const Image> picture) {
+        (void)picture;
+        share(text, std::move(png));
+    }
 
-    // Opens an https:// URL in the browser; anything else is refused (false, logged).
+    // Opens an https:// URL in the browser once a grown-up has passed a check
+    // (the desktop's: grownup_check.h); true when it was taken to the check.
+    // Anything else is refused (false, logged).
     virtual bool openUrl(const std::string& url) = 0;
 
     virtual void quit() = 0;

@@ -2,6 +2,7 @@
 
 #include "gallery_album.h"
 #include "platform/render/image.h"
+#include "png_hand_off.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -146,6 +147,7 @@ void GalleryWriter::run() {
         if (!job.bytes && job.image) {
             auto png = std::make_shared<std::vector<std::uint8_t>>(encodePng(*job.image));
             if (!png->empty()) job.bytes = std::move(png);
+            if (job.encoded) job.encoded->set(job.bytes);
         }
         Result result = write(std::move(job));
         lock.lock();

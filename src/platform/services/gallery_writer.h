@@ -2,7 +2,9 @@
 // into <dir>/<album>/<name> atomically (a temporary file in the same folder,
 // fsync, a rename that never replaces, fsync of the folder), so a photo is
 // never half-written and never written over (see gallery_album.h: a taken
-// name moves on to the next free number).
+// name moves on to the next free number). An image is encoded to PNG here,
+// and its bytes handed off (PngHandOff) to whoever asked, before the file
+// is written.
 // Results are collected for the frame loop to deliver; the writer itself
 // never logs (the log belongs to the main thread). Destroying it flushes the
 // queue: every accepted write is finished first.
@@ -27,6 +29,7 @@
 namespace engine {
 
 class Image;
+class PngHandOff;
 
 // Writes bytes to folder/name through a temporary file and a rename that
 // never replaces a file (a taken name moves on to the next free number, the
@@ -44,6 +47,8 @@ public:
         std::shared_ptr<const std::vector<std::uint8_t>> bytes;
         std::shared_ptr<const Image> image;  // encoded to PNG here when there are no bytes
         std::function<void(bool ok)> done;
+        // Gets the bytes encoded here as soon as they are made, before the write.
+        std::shared_ptr<PngHandOff> encoded;
     };
     struct Result {
         Job job;

@@ -6,6 +6,7 @@
 
 #include "ads.h"
 #include "device.h"
+#include "png_hand_off.h"
 
 #include "platform/render/image.h"
 
@@ -184,11 +185,14 @@ const char* name(ShowCompletionState s) {
 }
 
 bool DeviceServices::saveImageToGallery(std::shared_ptr<const Image> image, const std::string& album,
-                                        const std::string& fileName, std::function<void(bool ok)> done) {
+                                        const std::string& fileName, std::function<void(bool ok)> done,
+                                        std::shared_ptr<PngHandOff> encoded) {
     if (!image || image->empty()) return false;
     auto png = std::make_shared<const std::vector<std::uint8_t>>(encodePng(*image));
     if (png->empty()) return false;
-    return saveImageToGallery(std::move(png), album, fileName, std::move(done));
+    if (!saveImageToGallery(png, album, fileName, std::move(done))) return false;
+    if (encoded) encoded->set(std::move(png));
+    return true;
 }
 
 }  // namespace engine

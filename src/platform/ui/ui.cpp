@@ -81,6 +81,25 @@ Widget::Rect Widget::screenRect(int screenWidth, int screenHeight) const {
     return r;
 }
 
+Widget::Rect Widget::drawnRect(int screenWidth, int screenHeight) const {
+    Rect r = screenRect(screenWidth, screenHeight);
+    const Node* canvasNode = nullptr;
+    if (const Canvas* c = canvas()) canvasNode = &c->node();
+    for (const Node* n = &node(); n && n != canvasNode; n = n->parent()) {
+        const Button* button = n->get<Button>();
+        if (!button) continue;
+        const Vec2 look = button->pressLook();
+        if (look.x == 1 && look.y == 1) continue;
+        const Rect around = button->screenRect(screenWidth, screenHeight);
+        const Vec2 centre{around.x + around.width / 2, around.y + around.height / 2};
+        r.x = centre.x + (r.x - centre.x) * look.x;
+        r.y = centre.y + (r.y - centre.y) * look.y;
+        r.width *= look.x;
+        r.height *= look.y;
+    }
+    return r;
+}
+
 Canvas* Widget::canvas() const {
     for (const Node* n = &node(); n; n = n->parent())
         if (auto* c = n->get<Canvas>()) return c;
@@ -104,8 +123,21 @@ std::unique_ptr<Component> Image::cloneFor(Node&) const {
 
 Image* Button::image() const { return node().get<Image>(); }
 
+Vec2 Button::pressLookAt(double age) {
+    if (age < 0 || age >= kPressLookSeconds) return {1, 1};
+    // A damped spring: flattened at once, then taller, settling to rest.
+    const double squash = -0.16 * std::exp(-age / 0.09) * std::cos(2 * 3.14159265 * age / 0.22);
+    return {static_cast<float>(1 - 0.5 * squash), static_cast<float>(1 + squash)};
+}
+
+Vec2 Button::pressLook() const {
+    if (pressedAt_ < 0) return {1, 1};
+    return pressLookAt(world().time().realTime - pressedAt_);
+}
+
 void Button::press() {
     if (!interactable) return;
+    pressedAt_ = world().time().realTime;
     // Copy: a bound call may bind more (the press runs what was bound before it).
     const std::vector<Binding> bindings = bindings_;
     for (const Binding& b : bindings)

@@ -13,6 +13,8 @@
 // Pointer: a tap that hits a button (topmost raycast target under the
 // pointer, by draw order) presses it before the controllers' per-frame calls.
 // pointerOverWidget() is the test controllers use to ignore such taps.
+// Every press gives the button its pressed look (a squash and a bounce,
+// drawn only: see Widget::drawnRect).
 // Only screen-overlay canvases take hits. A button with an image on its node
 // is hit through the image (its look is its surface).
 #pragma once
@@ -57,6 +59,10 @@ public:
     };
     Rect screenRect() const;
     Rect screenRect(int screenWidth, int screenHeight) const;
+    // Where it is drawn: its screen rectangle, squashed about the centre of
+    // any button at or above it that was just pressed (the pressed look).
+    // Hits keep using screenRect, so a squashing button stays under the finger.
+    Rect drawnRect(int screenWidth, int screenHeight) const;
     Canvas* canvas() const;  // the nearest canvas up the tree, or null
     // Drawn and hit only when the node is active in the hierarchy and under a canvas.
     bool shown() const;
@@ -88,7 +94,16 @@ public:
     }
     void press();  // what a tap on it does
 
+    // The pressed look, in real time so it plays even while an advert holds
+    // game time: squashed in the frame of the press, then a springy bounce
+    // back to rest. The x and y scale of the look at `age` seconds after a
+    // press, and now.
+    static constexpr double kPressLookSeconds = 0.4;
+    static Vec2 pressLookAt(double age);
+    Vec2 pressLook() const;
+
 private:
+    double pressedAt_ = -1;
     struct Binding {
         Weak<Component> owner;
         std::function<void()> call;

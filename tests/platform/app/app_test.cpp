@@ -6,14 +6,20 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/app/app.h"
+#include "platform/core/controller.h"
 #include "platform/app/data_lock.h"
 #include "platform/core/prefstore.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "platform/render/display.h"
+#include "platform/render/sprite.h"
 #include "platform/services/device.h"
 #include "platform/ui/ui.h"
 
@@ -147,6 +153,118 @@ TEST_F(AppStage, ScreenshotShowsTheMainCameraAndTheVirtualCameraLens) {
     const Image shot = app.screenshot();
     ASSERT_EQ(shot.width(), 480);
     EXPECT_EQ(shot.pixel(100, 100), (Rgba8{0x33, 0x66, 0x99, 255}));
+}
+
+// A screen of a shape the game does not play in holds the game: its world
+// does not step (real time included) and the hold stage is drawn instead,
+// until a resize brings a shape that fits; then the game goes on from where
+// it stood.
+TEST_F(AppStage, APortraitScreenHoldsTheGameAndShowsTheHoldStageUntilTurned) {
+    App app(options());
+    int gameFrames = 0;
+    app.world().openScene([&](World& w) {
+        Node& n = w.createNode("Ticker");
+        struct Tick : Controller {
+            int* count = nullptr;
+            void onUpdate() override { ++*count; }
+        };
+        n.add<Tick>().count = &gameFrames;
+    });
+    auto stage = std::make_unique<World>();
+    stage->openScene([](World& w) {
+        auto& camera = w.createNode("Camera").add<Camera>();
+        camera.background = Color::hex(0x00ff00);
+    });
+    app.setHoldStage(std::move(stage), [](int w, int h) { return h > w; });
+
+    for (int i = 0; i < 5; ++i) app.step();
+    EXPECT_FALSE(app.holding());
+    EXPECT_EQ(gameFrames, 5);
+    const double before = app.world().time().realTime;
+
+    app.resizeScreen(216, 480);
+    EXPECT_TRUE(app.holding());
+    for (int i = 0; i < 30; ++i) app.step();
+    EXPECT_EQ(gameFrames, 5);
+    EXPECT_EQ(app.world().time().realTime, before);
+    const Image held = app.screenshot();
+    ASSERT_EQ(held.width(), 216);
+    EXPECT_EQ(held.pixel(100, 240), (Rgba8{0, 255, 0, 255}));
+
+    app.resizeScreen(480, 216);
+    EXPECT_FALSE(app.holding());
+    app.step();
+    EXPECT_EQ(gameFrames, 6);
+    EXPECT_EQ(app.world().screenWidth(), 480);
+    EXPECT_NE(app.screenshot().pixel(100, 100), (Rgba8{0, 255, 0, 255}));
+}
+
+// The frame log's rows as numbers, after checking the header.
+std::vector<std::vector<double>> readFrameLog(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "frame,ms,scene,rss_mb,cache_mb");
+    std::vector<std::vector<double>> rows;
+    while (std::getline(in, line)) {
+        std::vector<double> row;
+        std::stringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, ',')) {
+            std::size_t used = 0;
+            row.push_back(std::stod(field, &used));
+            EXPECT_EQ(used, field.size()) << line;
+        }
+        EXPECT_EQ(row.size(), 5u) << line;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(AppStage, FrameLogHasARowPerDrawnFrameWithTheScene) {
+    AppOptions o = options();
+    o.frameLog = dir / "frames.csv";
+    const std::filesystem::path art = std::filesystem::path(VESTALO_ASSET_DIR) / "art" / "ui" / "btn_play.svg";
+    {
+        App app(o);
+        EXPECT_TRUE(app.drawFrames);  // headless, but the log measures drawing
+        auto picture = [&](World& w) {
+            Node& cam = w.createNode("Main Camera");
+            cam.add<Camera>();
+            w.createNode("Picture").add<SpriteRenderer>().sprite = Sprite::fromFile(art, 20);
+        };
+        app.world().registerScene(3, picture);
+        app.world().registerScene(5, picture);
+        app.world().loadScene(3);
+        app.run([](App& a) {
+            if (a.frames() == 4) a.world().loadScene(5);
+            if (a.frames() == 8) a.requestQuit();
+        });
+    }
+    const auto rows = readFrameLog(o.frameLog);
+    ASSERT_EQ(rows.size(), 8u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][0], static_cast<double>(i));
+        EXPECT_GE(rows[i][1], 0);
+        EXPECT_EQ(rows[i][2], i < 4 ? 3 : 5) << "frame " << i;
+        EXPECT_GT(rows[i][3], 1);   // a running process holds more than a MiB
+        EXPECT_GT(rows[i][4], 0);   // the drawn picture is in the cache
+    }
+
+    // A later launch adds to the same log under the one header.
+    o.frameLogAppend = true;
+    o.frames = 2;
+    App(o).run();
+    EXPECT_EQ(readFrameLog(o.frameLog).size(), 10u);
+}
+
+TEST_F(AppStage, AFrameLogThatCannotBeWrittenLeavesTheGameRunning) {
+    AppOptions o = options();
+    o.frameLog = dir / "no such folder" / "frames.csv";
+    o.frames = 3;
+    App app(o);
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_EQ(app.frames(), 3);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ TEST(CommandLine, RefusesBadValuesWithAShortClearLine) {
         {{"--gallery-dir", ""}, "--gallery-dir: an empty path"},
         {{"--settings", ""}, "--settings: an empty path"},
         {{"--shots", ""}, "--shots: an empty path"},
+        {{"--frame-log", ""}, "--frame-log: an empty path"},
         {{"--seed", "-1"}, "--seed: expected a whole number from 0 to 18446744073709551615, got '-1'"},
         {{"--seed", "18446744073709551616"}, "--seed: expected a whole number"},
         {{"--seed", "1e3"}, "--seed: expected a whole number"},
@@ -56,7 +57,7 @@ TEST(CommandLine, RefusesBadValuesWithAShortClearLine) {
 TEST(CommandLine, TakesGoodValues) {
     const ParseResult r = parse({"--seed", "18446744073709551615", "--frames", "0", "--runs", "3",
                                  "--timescale", "2.5", "--fixed-dt", "0.016", "--data-dir", "d",
-                                 "--size", "1024x768"});
+                                 "--size", "1024x768", "--frame-log", "frames.csv"});
     ASSERT_FALSE(r.exit) << r.message;
     EXPECT_EQ(r.options.seed, 18446744073709551615ull);
     EXPECT_TRUE(r.options.seedGiven);
@@ -67,6 +68,7 @@ TEST(CommandLine, TakesGoodValues) {
     EXPECT_EQ(r.options.dataDir, "d");
     EXPECT_EQ(r.options.width, 1024);
     EXPECT_EQ(r.options.height, 768);
+    EXPECT_EQ(r.options.frameLog, "frames.csv");
 }
 
 }  // namespace

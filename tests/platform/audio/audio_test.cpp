@@ -49,7 +49,7 @@ struct Stage : ::testing::Test {
 
 TEST(AudioClipTest, LengthsComeFromTheFile) {
     EXPECT_NEAR(click().length(), 0.07, 1e-3);
-    EXPECT_NEAR(gameplay().length(), 17.7778, 1e-3);
+    EXPECT_NEAR(gameplay().length(), 35.5556, 1e-3);  // 16 bars at 108 bpm
     EXPECT_NEAR(AudioClip::fromFile(kAssets / "audio/voice/or.ogg").length(), 0.3642, 1e-3);
     EXPECT_EQ(click().name(), "click");
     EXPECT_EQ(gameplay().name(), "gameplay");

@@ -166,6 +166,21 @@ TEST_F(DrawStage, LabelsDrawGlyphsWithAnOutline) {
     EXPECT_GT(red, 50);
 }
 
+TEST_F(DrawStage, ALabelScaledToNothingDrawsNothing) {
+    // A notice waiting at scale 0 must not leave a speck of its text behind.
+    Node& n = world.createNode("Canvas");
+    n.add<ui::Canvas>();
+    Node& notice = n.createChild("Notice");
+    notice.setLocalScale({0, 0, 0});
+    auto& text = notice.createChild("Text").add<ui::Text>("Photo saved!");
+    text.size = {2400, 1080};
+    text.fontSize = 600;
+    text.color = Color::white();
+    const Image image = draw();
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) ASSERT_EQ(at(image, x, y), kSky) << x << ", " << y;
+}
+
 TEST_F(DrawStage, ParticlesDrawInTheWorldAndFadeAway) {
     Node& n = world.createNode("Burst");
     auto& p = n.add<Particles>();

@@ -99,6 +99,50 @@ TEST(Png, DamagedDataIsRefusedWithoutACrash) {
     EXPECT_TRUE(encodePng(Image{}).empty());
 }
 
+TEST(Png, AShrunkDecodeIsTheWholePictureShrunk) {
+    struct Case {
+        const char* name;
+        int w, h, maxWidth;
+        bool alpha;
+        int outW, outH;
+    } cases[] = {
+        {"narrower than asked: as it is", 37, 23, 100, false, 37, 23},
+        {"whole blocks of 4", 40, 20, 10, false, 10, 5},
+        {"edges that fill no block are left out", 37, 23, 10, false, 9, 5},
+        {"lower than one block", 30, 2, 5, false, 5, 1},
+        {"with alpha", 45, 30, 15, true, 15, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Image image = pattern(c.w, c.h, c.alpha);
+        const auto bytes = encodePng(image, {1, true, !c.alpha});
+        const auto shrunk = decodePngShrunk(bytes, c.maxWidth);
+        ASSERT_TRUE(shrunk);
+        ASSERT_EQ(shrunk->width(), c.outW);
+        ASSERT_EQ(shrunk->height(), c.outH);
+        const Image expected = shrinkImage(image, c.maxWidth);
+        ASSERT_EQ(expected.width(), c.outW);
+        EXPECT_TRUE(std::equal(expected.data(), expected.data() + c.outW * c.outH * 4, shrunk->data()));
+    }
+    // One block worked out by hand: the mean of the 4 x 4 pixels at (4..7, 4..7).
+    const Image image = pattern(40, 20, false);
+    unsigned r = 0, g = 0;
+    for (int y = 4; y < 8; ++y)
+        for (int x = 4; x < 8; ++x) r += image.pixel(x, y).r, g += image.pixel(x, y).g;
+    const auto shrunk = decodePngShrunk(encodePng(image), 10);
+    ASSERT_TRUE(shrunk);
+    EXPECT_EQ(shrunk->pixel(1, 1).r, r / 16);
+    EXPECT_EQ(shrunk->pixel(1, 1).g, g / 16);
+}
+
+TEST(Png, ADamagedFileGivesNoThumbnail) {
+    const auto good = encodePng(pattern(64, 64, false), {});
+    log::LogCapture capture;
+    EXPECT_FALSE(decodePngShrunk({1, 2, 3}, 16));
+    EXPECT_FALSE(decodePngShrunk(std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() / 2), 16));
+    EXPECT_FALSE(loadPngShrunk("no such file.png", 16));
+}
+
 TEST(ImagePixels, ReadRgbClipsToTheImage) {
     Image image(4, 3);
     image.setPixel(3, 2, {10, 20, 30, 40});

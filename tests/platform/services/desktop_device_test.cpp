@@ -17,6 +17,7 @@
 #include "platform/render/image.h"
 #include "platform/services/desktop_device.h"
 #include "platform/services/gallery_writer.h"
+#include "platform/services/png_hand_off.h"
 #include "platform/ui/ui.h"
 
 namespace engine {
@@ -165,6 +166,51 @@ TEST(DesktopGallery, APhotoHandedOverAsAnImageIsEncodedByTheWriter) {
                                                   "../Vestalo4.png"));
 }
 
+std::vector<std::uint8_t> fileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(DesktopGallery, TheWriterHandsBackTheBytesItWroteForTheShare) {
+    TempDir dir;
+    Stage stage(galleryAt(dir.path()));
+    auto image = std::make_shared<Image>(36, 12);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 36; ++x)
+            image->setPixel(x, y, {static_cast<std::uint8_t>(x * 7), 40, static_cast<std::uint8_t>(y * 20), 255});
+    auto encoded = std::make_shared<PngHandOff>();
+    ASSERT_TRUE(stage.device->saveImageToGallery(std::shared_ptr<const Image>(image), "Kelvaro", "Vestalo0.png",
+                                                 {}, encoded));
+    const auto bytes = encoded->wait();
+    ASSERT_TRUE(bytes);
+    stage.device->waitForWrites();
+    stage.frame();
+    EXPECT_EQ(fileBytes(dir.path() / "Kelvaro" / "Vestalo0.png"), *bytes);
+
+    // The sheet shows the picture it was given as it is (nothing decoded),
+    // and saves the very same bytes.
+    stage.device->share("hi", bytes, image);
+    Node* sheet = stage.world.find("Share sheet");
+    ASSERT_NE(sheet, nullptr);
+    Node* photo = sheet->find("Panel/Photo");
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->get<ui::Image>()->sprite.image(), image);
+    EXPECT_TRUE(stage.device->pressShareButton("Save to folder"));
+    stage.device->waitForWrites();
+    stage.frame();
+    const auto files = filesIn(dir.path() / "Shared");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fileBytes(dir.path() / "Shared" / files[0]), *bytes);
+
+    // A refused save hands nothing back.
+    auto refused = std::make_shared<PngHandOff>();
+    log::LogCapture capture;
+    EXPECT_FALSE(stage.device->saveImageToGallery(std::shared_ptr<const Image>(image), "Kelvaro", "../x.png", {},
+                                                  refused));
+    stage.device->waitForWrites();
+    EXPECT_FALSE(refused->ready());
+}
+
 TEST(DesktopGallery, PendingWritesAreFlushedWhenTheDeviceGoesAway) {
     TempDir dir;
     {
@@ -273,7 +319,17 @@ TEST(DesktopPermissions, GrantedUnlessStartedWithDenyStorage) {
     EXPECT_TRUE(filesIn(dir.path()).empty());
 }
 
-TEST(DesktopUrl, OnlyHttpsReachesTheOpener) {
+// A grown-up answers the sum on screen, digit by digit, as a finger would.
+void passGrownUpCheck(Stage& stage) {
+    GrownUpCheck* check = stage.device->grownUpCheck();
+    ASSERT_NE(check, nullptr);
+    ASSERT_NE(check->sum(), nullptr);
+    for (char digit : std::to_string(check->sum()->answer()))
+        ASSERT_TRUE(check->press(std::string(1, digit)));
+    ASSERT_TRUE(check->press("OK"));
+}
+
+TEST(DesktopUrl, OnlyHttpsReachesTheOpenerAndOnlyPastTheGrownUpsCheck) {
     Stage stage;
     log::LogCapture capture;
     const std::pair<std::string, bool> cases[] = {
@@ -285,17 +341,40 @@ TEST(DesktopUrl, OnlyHttpsReachesTheOpener) {
     std::vector<std::string> expected;
     for (const auto& [url, ok] : cases) {
         EXPECT_EQ(stage.device->openUrl(url), ok) << url;
-        if (ok) expected.push_back(url);
+        if (!ok) continue;
+        // Taken to the check: nothing is open until a grown-up answers.
+        EXPECT_EQ(stage.opened, expected) << url;
+        EXPECT_TRUE(stage.device->grownUpCheck()->isOpen());
+        passGrownUpCheck(stage);
+        expected.push_back(url);
+        EXPECT_FALSE(stage.device->grownUpCheck()->isOpen());
     }
     EXPECT_EQ(stage.opened, expected);
-    EXPECT_EQ(capture.lines().size(), 6u) << "each refusal is logged";
+    int refusals = 0;
+    for (const auto& line : capture.lines()) refusals += line.find("Refused") != std::string::npos;
+    EXPECT_EQ(refusals, 6) << "each refusal is logged";
 }
 
-TEST(DesktopUrl, AFailingOpenerReportsFalse) {
+TEST(DesktopUrl, AFailingOpenerIsLoggedAfterTheCheck) {
     DesktopDeviceConfig config;
     config.urlOpener = [](const std::string&) { return false; };
     Stage stage(std::move(config));
-    EXPECT_FALSE(stage.device->openUrl("https://example.org"));
+    log::LogCapture capture;
+    EXPECT_TRUE(stage.device->openUrl("https://example.org"));
+    passGrownUpCheck(stage);
+    EXPECT_TRUE(capture.contains("Could not open https://example.org"));
+}
+
+TEST(DesktopUrl, WithNoScreenToAskOnNothingOpens) {
+    std::vector<std::string> opened;
+    DesktopDeviceConfig config;
+    config.urlOpener = [&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
+    DesktopDevice device(std::move(config));
+    EXPECT_FALSE(device.openUrl("https://example.org"));
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST(DesktopShareSheet, ShowsThePhotoAndTextAndItsButtonsWork) {

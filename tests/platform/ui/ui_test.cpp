@@ -1,5 +1,6 @@
-// Layout from 4:3 to 20:9, which widget a finger hits, and that a tap on a
-// button presses it before the controllers look at the tap.
+// Layout from 4:3 to 20:9, which widget a finger hits, that a tap on a
+// button presses it before the controllers look at the tap, and the pressed
+// look every button gets.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -285,6 +286,46 @@ TEST_F(TapStage, AButtonWithoutAnImageIsHitByItsOwnRectangle) {
     b.onClick(*menu, &Menu::Play);
     tapAt({300, 540});
     EXPECT_EQ(journal, (std::vector<std::string>{"Play", "update: over widget"}));
+}
+
+TEST_F(TapStage, APressedButtonSquashesInItsFrameAndBouncesBackToRest) {
+    Node& b = world.find("Canvas/playbtn")->createChild("Label");
+    b.setLocalPosition({0, 40, 0});
+    auto& label = b.add<Text>("Play");
+    label.size = {200, 60};
+    const auto rest = button->screenRect(2400, 1080);
+    const auto labelRest = label.screenRect(2400, 1080);
+
+    tapAt({1200 + 140, 540 + 50});  // near the corner: the hit uses the resting rectangle
+    ASSERT_EQ(journal.front(), "Play");
+    // Drawn squashed in the very frame of the press, about the button's centre,
+    // children and all; the rectangle hits use is untouched.
+    const auto squashed = button->drawnRect(2400, 1080);
+    EXPECT_LT(squashed.height, rest.height * 0.9f);
+    EXPECT_GT(squashed.width, rest.width);
+    EXPECT_NEAR(squashed.y + squashed.height / 2, rest.y + rest.height / 2, 1e-3);
+    const auto labelSquashed = label.drawnRect(2400, 1080);
+    EXPECT_LT(labelSquashed.height, labelRest.height);
+    EXPECT_LT(labelSquashed.y, labelRest.y) << "the label moves towards the centre";
+    expectRect(button->screenRect(2400, 1080), rest.x, rest.y, rest.width, rest.height, "hits");
+
+    // It bounces past its size on the way back, then rests.
+    float tallest = 0;
+    for (int i = 0; i < 30; ++i) {
+        world.frame(1.0 / 60, {});
+        tallest = std::max(tallest, button->drawnRect(2400, 1080).height);
+    }
+    EXPECT_GT(tallest, rest.height * 1.02f);
+    const auto settled = button->drawnRect(2400, 1080);
+    expectRect(settled, rest.x, rest.y, rest.width, rest.height, "at rest");
+}
+
+TEST_F(TapStage, AButtonThatTakesNoPressKeepsItsLook) {
+    button->interactable = false;
+    tapAt({1200, 540});
+    const auto rest = button->screenRect(2400, 1080);
+    const auto drawn = button->drawnRect(2400, 1080);
+    expectRect(drawn, rest.x, rest.y, rest.width, rest.height, "not interactable");
 }
 
 }  // namespace

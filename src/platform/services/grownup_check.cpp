@@ -1,0 +1,161 @@
+#include "grownup_check.h"
+
+#include <array>
+
+#include "overlay.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/ui/ui.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::array<const char*, 10> kWords{"zero", "one", "two",   "three", "four",
+                                             "five", "six", "seven", "eight", "nine"};
+const Color kPlum{0.29f, 0.17f, 0.25f, 1};
+const Color kKey{0.55f, 0.33f, 0.62f, 1};
+const Color kQuiet{0.62f, 0.58f, 0.64f, 1};
+
+}  // namespace
+
+GrownUpSum::GrownUpSum(Random& random) : first_(4), second_(6) {
+    // Pairs from 4..9 with a two-digit sum: 10 to 18.
+    do {
+        first_ = random.randomInt(4, 10);
+        second_ = random.randomInt(4, 10);
+    } while (first_ + second_ < 10);
+    *this = GrownUpSum(first_, second_);
+}
+
+GrownUpSum::GrownUpSum(int first, int second) : first_(first), second_(second) {
+    const auto word = [](int n) { return n >= 0 && n <= 9 ? std::string(kWords[n]) : std::to_string(n); };
+    question_ = "What is " + word(first) + " plus " + word(second) + "?";
+}
+
+GrownUpSum::Outcome GrownUpSum::press(int digit) {
+    if (outcome_ != Outcome::waiting) return outcome_;
+    const std::string answerText = std::to_string(answer());
+    typed_ += static_cast<char>('0' + digit);
+    if (digit < 0 || digit > 9 || typed_.size() > answerText.size() ||
+        answerText.compare(0, typed_.size(), typed_) != 0)
+        outcome_ = Outcome::failed;
+    return outcome_;
+}
+
+GrownUpSum::Outcome GrownUpSum::confirm() {
+    if (outcome_ != Outcome::waiting) return outcome_;
+    outcome_ = typed_ == std::to_string(answer()) ? Outcome::passed : Outcome::failed;
+    return outcome_;
+}
+
+GrownUpCheck::GrownUpCheck(World& world)
+    : world_(world), random_(static_cast<std::uint64_t>(world.time().realTime * 1000) + 17) {}
+
+GrownUpCheck::~GrownUpCheck() { close(); }
+
+bool GrownUpCheck::isOpen() const {
+    Node* node = canvas_.get();
+    return node && !node->destroyed();
+}
+
+void GrownUpCheck::close() {
+    if (Node* node = canvas_.get()) node->destroy();
+    canvas_ = {};
+    sum_.reset();
+}
+
+void GrownUpCheck::open(std::function<void()> passed) {
+    close();
+    sum_ = std::make_unique<GrownUpSum>(random_);
+    passed_ = std::move(passed);
+    log::info("Grown-ups' check: ", sum_->question());
+
+    Node& canvasNode = overlay::makeCanvas(world_, "Grown-ups check", kOrder);
+    auto& canvas = *canvasNode.get<ui::Canvas>();
+    // The backdrop takes every tap, so nothing behind the check is pressed.
+    overlay::addPanel(canvasNode, "Backdrop", overlay::screenSize(world_, canvas) * 1.05f,
+                      {0, 0, 0, 0.6f}, true);
+    Node& panel = overlay::addPanel(canvasNode, "Panel", {1300, 920}, {0.98f, 0.95f, 0.9f, 1}, true)
+                      .node();
+    overlay::addText(panel, "Title", "For grown-ups", 54, kPlum, {1200, 80})
+        .node()
+        .setLocalPosition({0, 380, 0});
+    overlay::addText(panel, "Question", sum_->question(), 66, kPlum, {1240, 100})
+        .node()
+        .setLocalPosition({0, 270, 0});
+    Node& typedBox = overlay::addPanel(panel, "Answer", {300, 110}, Color::white(), false).node();
+    typedBox.setLocalPosition({-80, 140, 0});
+    overlay::addText(typedBox, "Typed", "_ _", 70, kPlum, {300, 110});
+
+    const std::weak_ptr<char> token = alive_;
+    auto addKey = [&](const std::string& label, Vec2 at, Vec2 size, Color color,
+                      std::function<void()> action) {
+        auto& look = overlay::addPanel(panel, label, size, color, true);
+        look.node().setLocalPosition({at.x, at.y, 0});
+        auto& button = look.node().add<ui::Button>();
+        button.size = size;
+        button.onClick(button, [token, action] {
+            if (!token.expired()) action();
+        });
+        overlay::addText(look.node(), "Label", label, 64, Color::white(), size);
+    };
+    const int order[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
+    for (int k = 0; k < 10; ++k) {
+        const int d = order[k];
+        const Vec2 at{-440.0f + 220.0f * static_cast<float>(k % 5), k < 5 ? -10.0f : -170.0f};
+        addKey(std::to_string(d), at, {180, 130}, kKey, [this, d] { digit(d); });
+    }
+    addKey("OK", {240, 140}, {200, 110}, kKey, [this] { confirm(); });
+    addKey("Not now", {0, -340}, {460, 110}, kQuiet, [this] {
+        log::info("Grown-ups' check: closed, nothing opened");
+        close();
+    });
+    canvas_ = canvasNode.weak();
+}
+
+void GrownUpCheck::digit(int d) {
+    if (!sum_) return;
+    const GrownUpSum::Outcome outcome = sum_->press(d);
+    refreshTyped();
+    if (outcome != GrownUpSum::Outcome::waiting) finish(outcome);
+}
+
+void GrownUpCheck::confirm() {
+    if (sum_) finish(sum_->confirm());
+}
+
+void GrownUpCheck::finish(GrownUpSum::Outcome outcome) {
+    std::function<void()> passed = std::move(passed_);
+    passed_ = {};
+    close();
+    if (outcome == GrownUpSum::Outcome::passed) {
+        log::info("Grown-ups' check: passed");
+        if (passed) passed();
+    } else {
+        log::info("Grown-ups' check: not passed, nothing opened");
+    }
+}
+
+void GrownUpCheck::refreshTyped() {
+    Node* node = canvas_.get();
+    if (!node || !sum_) return;
+    Node* typed = node->find("Panel/Answer/Typed");
+    auto* label = typed ? typed->get<ui::Text>() : nullptr;
+    if (!label) return;
+    std::string shown = sum_->typed();
+    while (shown.size() < 2) shown += '_';
+    label->text = std::string(1, shown[0]) + " " + shown.substr(1);
+}
+
+bool GrownUpCheck::press(const std::string& label) {
+    Node* node = canvas_.get();
+    if (!node || node->destroyed()) return false;
+    Node* key = node->find("Panel/" + label);
+    auto* button = key ? key->get<ui::Button>() : nullptr;
+    if (!button || !button->shown()) return false;
+    button->press();
+    return true;
+}
+
+}  // namespace engine

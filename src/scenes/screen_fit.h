@@ -1,0 +1,52 @@
+// Layout that follows the screen's shape, for the few places where anchors
+// alone cannot keep a picture whole from 4:3 to 21:9. Both work every frame,
+// so a window resized while playing is laid out again at once.
+//
+//   AspectLayout: a widget (or a group) placed between two authored
+//   placements, one for a 4:3 screen and one for 20:9 and wider, by how wide
+//   the screen is (the logo and the menu's buttons, the collection's grid).
+//
+//   KeepUnderViewTop: a row of world pictures (the step icons) that stays
+//   under the top edge of the camera's view and above a floor line (the top
+//   of the girl's head), shrinking only when the view is too short for both.
+#pragma once
+
+#include "platform/core/controller.h"
+#include "platform/core/math.h"
+#include "platform/render/camera.h"
+
+namespace scenes {
+
+class AspectLayout : public engine::Controller {
+public:
+    struct Placement {
+        engine::Vec2 at;
+        float scale = 1;
+    };
+    Placement narrow;  // at 4:3
+    Placement wide;    // at 20:9 and wider
+    void onStart() override { place(); }
+    void onUpdate() override { place(); }
+    // How far from 4:3 (0) to 20:9 (1) a screen of w x h is.
+    static float wideness(int w, int h);
+
+private:
+    void place();
+};
+
+class KeepUnderViewTop : public engine::Controller {
+public:
+    const engine::Camera* camera = nullptr;
+    float authoredY = 0;      // local y where the row sits when there is room
+    float authoredScale = 1;  // and its scale
+    float halfHeight = 0;     // half the row's height at scale 1, world units
+    float floorY = 0;         // the row's bottom never goes below this (world y)
+    float margin = 0.02f;     // kept free under the view's top, as a share of the view's height
+    void onStart() override { place(); }
+    void onUpdate() override { place(); }
+
+private:
+    void place();
+};
+
+}  // namespace scenes

@@ -1,0 +1,150 @@
+// The grown-ups' check before a link leaves the game: the sum's rules, a
+// grown-up's path through the buttons on screen, "Not now", and a child
+// tapping anywhere at random, which never gets through.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/world.h"
+#include "platform/services/grownup_check.h"
+#include "platform/ui/ui.h"
+
+namespace engine {
+namespace {
+
+using Outcome = GrownUpSum::Outcome;
+
+struct SumCase {
+    const char* name;
+    std::string presses;  // digits, and 'k' for OK
+    Outcome outcome;
+};
+
+class SumRules : public ::testing::TestWithParam<SumCase> {};
+
+TEST_P(SumRules, OnlyTheWholeAnswerThenOkPasses) {
+    GrownUpSum sum(7, 6);  // 13
+    EXPECT_EQ(sum.question(), "What is seven plus six?");
+    Outcome last = Outcome::waiting;
+    for (char c : GetParam().presses) last = c == 'k' ? sum.confirm() : sum.press(c - '0');
+    EXPECT_EQ(last, GetParam().outcome);
+    // A finished check stays finished whatever comes next.
+    if (last != Outcome::waiting) {
+        EXPECT_EQ(sum.press(1), last);
+        EXPECT_EQ(sum.confirm(), last);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GrownUps, SumRules,
+    ::testing::Values(SumCase{"RightAnswer", "13k", Outcome::passed},
+                      SumCase{"RightDigitsNoOkYet", "13", Outcome::waiting},
+                      SumCase{"WrongFirstDigit", "3", Outcome::failed},
+                      SumCase{"WrongSecondDigit", "14", Outcome::failed},
+                      SumCase{"ADigitTooMany", "131", Outcome::failed},
+                      SumCase{"OkTooEarly", "1k", Outcome::failed},
+                      SumCase{"OkAlone", "k", Outcome::failed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GrownUpSums, AreTwoDigitSumsOfSmallNumbersInWords) {
+    Random random(5);
+    for (int i = 0; i < 200; ++i) {
+        GrownUpSum sum(random);
+        EXPECT_GE(sum.answer(), 10);
+        EXPECT_LE(sum.answer(), 18);
+        EXPECT_EQ(sum.question().find_first_of("0123456789"), std::string::npos) << sum.question();
+    }
+}
+
+struct CheckStage {
+    CheckStage() {
+        world.drawEnabled = false;
+        ui::installPointerDispatch(world);
+        world.frame(1.0 / 60, {});
+    }
+    void tapAt(Vec2 p) {
+        Input in;
+        in.pointerDown = true;
+        in.pointerPosition = p;
+        world.frame(1.0 / 60, in);
+    }
+    // Taps the centre of one of the check's buttons, as a finger would.
+    void tapButton(const std::string& label) {
+        Node* canvas = world.find("Grown-ups check");
+        ASSERT_NE(canvas, nullptr);
+        Node* key = canvas->find("Panel/" + label);
+        ASSERT_NE(key, nullptr) << label;
+        const auto r = key->get<ui::Button>()->screenRect();
+        tapAt({r.x + r.width / 2, r.y + r.height / 2});
+    }
+    World world;
+};
+
+TEST(GrownUpCheckOnScreen, AGrownUpPassesAtOnceAndTheCheckCloses) {
+    CheckStage stage;
+    GrownUpCheck check(stage.world);
+    int opened = 0;
+    check.open([&] { ++opened; });
+    ASSERT_TRUE(check.isOpen());
+    for (char digit : std::to_string(check.sum()->answer())) stage.tapButton(std::string(1, digit));
+    EXPECT_EQ(opened, 0);
+    stage.tapButton("OK");
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(check.isOpen());
+    stage.world.frame(1.0 / 60, {});
+    EXPECT_EQ(stage.world.find("Grown-ups check"), nullptr);
+}
+
+TEST(GrownUpCheckOnScreen, NotNowAndAWrongDigitCloseItWithNothingOpened) {
+    CheckStage stage;
+    GrownUpCheck check(stage.world);
+    int opened = 0;
+    check.open([&] { ++opened; });
+    stage.tapButton("Not now");
+    EXPECT_FALSE(check.isOpen());
+
+    check.open([&] { ++opened; });
+    const int wrong = (check.sum()->answer() / 10 + 1) % 10;  // not the tens
+    stage.tapButton(std::to_string(wrong));
+    EXPECT_FALSE(check.isOpen());
+    EXPECT_EQ(opened, 0);
+}
+
+TEST(GrownUpCheckOnScreen, TheBackdropKeepsTapsFromTheGameBehind) {
+    CheckStage stage;
+    Node& canvasNode = stage.world.createNode("Game");
+    canvasNode.add<ui::Canvas>();
+    Node& under = canvasNode.createChild("Play");
+    auto& button = under.add<ui::Button>();
+    button.size = {4000, 4000};
+    int pressed = 0;
+    button.onClick(button, [&] { ++pressed; });
+    GrownUpCheck check(stage.world);
+    check.open([] {});
+    stage.tapAt({20, 20});  // a corner: only the backdrop is there
+    EXPECT_EQ(pressed, 0);
+    EXPECT_TRUE(check.isOpen());
+}
+
+TEST(GrownUpCheckOnScreen, RandomTapsNeverGetThrough) {
+    for (const auto& [width, height] : {std::pair{2400, 1080}, std::pair{1024, 768}}) {
+        CheckStage stage;
+        stage.world.setScreenSize(width, height);
+        GrownUpCheck check(stage.world);
+        Random finger(99);
+        int passes = 0, openings = 0, taps = 0;
+        for (; openings < 300; ++openings) {
+            check.open([&] { ++passes; });
+            // A child taps anywhere until the check goes away (or gets bored).
+            for (int t = 0; t < 60 && check.isOpen(); ++t, ++taps)
+                stage.tapAt({finger.range(0, static_cast<float>(width)),
+                             finger.range(0, static_cast<float>(height))});
+        }
+        EXPECT_EQ(passes, 0) << width << "x" << height << ": " << taps << " taps";
+        EXPECT_GT(taps, openings) << "the taps reached the check";
+    }
+}
+
+}  // namespace
+}  // namespace engine

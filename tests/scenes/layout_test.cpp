@@ -1,0 +1,322 @@
+// The layout holds on every landscape screen from 4:3 to 21:9: at every
+// moment of a play-through (the autoplay's screenshot moments) and in every
+// popup, each widget on screen lies inside the screen's safe area, no two
+// buttons a finger can reach overlap, the world's dress-up furniture (step
+// icons, bubbles, rabbit) stays in view, and in the show and its photo no
+// part of the interface covers the girl or her pet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ScreenShoot/ScreenshotController.h"
+#include "old Script/PrefKeys.h"
+#include "platform/render/camera.h"
+#include "platform/render/image.h"
+#include "platform/render/sprite.h"
+#include "platform/testing/harness.h"
+#include "scenes/autoplay.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+using engine::Node;
+using engine::Vec2;
+using engine::Vec3;
+using Rect = engine::ui::Widget::Rect;
+
+struct Screen {
+    const char* name;
+    int width, height;
+};
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
+const Screen kScreens[] = {{"4:3", 1024, 768}, {"16:9", 1920, 1080}, {"20:9", 2400, 1080}, {"21:9", 2560, 1080}};
+
+// The part of the screen no rounded corner, notch or bezel takes.
+Rect safeArea(int w, int h) {
+    const float inset = 0.02f * static_cast<float>(h);
+    return {inset, inset, static_cast<float>(w) - 2 * inset, static_cast<float>(h) - 2 * inset};
+}
+
+bool inside(const Rect& r, const Rect& area) {
+    constexpr float slack = 0.5f;  // rounding
+    return r.x >= area.x - slack && r.y >= area.y - slack && r.x + r.width <= area.x + area.width + slack &&
+           r.y + r.height <= area.y + area.height + slack;
+}
+bool overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+std::string str(const Rect& r) {
+    std::ostringstream s;
+    s << "(" << r.x << ", " << r.y << " " << r.width << " x " << r.height << ")";
+    return s.str();
+}
+
+std::string pathOf(const Node& n) {
+    std::string p = n.name();
+    for (const Node* up = n.parent(); up; up = up->parent()) p = up->name() + "/" + p;
+    return p;
+}
+
+// A sprite's drawn rectangle on a screen of w x h through `camera`.
+Rect spriteRect(const engine::SpriteRenderer& s, const engine::Camera& camera, int w, int h) {
+    const Node& n = s.node();
+    const Vec2 size = s.sprite.worldSize();
+    const Vec2 pivot = s.sprite.pivot();
+    const Vec3 scale = n.worldScale();
+    const float angle = n.worldRotationZ() * 3.14159265f / 180;
+    const Vec3 at = n.worldPosition();
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (float fx : {0.0f, 1.0f})
+        for (float fy : {0.0f, 1.0f}) {
+            const float lx = (fx - pivot.x) * size.x * scale.x, ly = (fy - pivot.y) * size.y * scale.y;
+            const Vec3 world{at.x + lx * std::cos(angle) - ly * std::sin(angle),
+                             at.y + lx * std::sin(angle) + ly * std::cos(angle), 0};
+            const Vec3 p = camera.worldToScreenPoint(world, w, h);
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool drawn(const engine::SpriteRenderer& s) {
+    return s.visible && s.sprite.valid() && s.color.a > 0 && s.node().activeInHierarchy();
+}
+
+// The union of the drawn sprites under `root` (optionally only those whose
+// path contains one of `parts`).
+Rect figure(Node& root, const engine::Camera& camera, int w, int h, const std::vector<std::string>& skip = {}) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    std::vector<Node*> stack{&root};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        bool skipped = false;
+        for (const auto& s : skip) skipped |= n->name() == s;
+        if (skipped) continue;
+        if (auto* s = n->get<engine::SpriteRenderer>(); s && drawn(*s)) {
+            const Rect r = spriteRect(*s, camera, w, h);
+            x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
+            x1 = std::max(x1, r.x + r.width), y1 = std::max(y1, r.y + r.height);
+        }
+        for (const auto& c : n->children()) stack.push_back(c.get());
+    }
+    if (x1 < x0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// A widget that only dims or lights the whole screen (popup backdrops, flashes).
+bool coversEverything(const Rect& r, int w, int h) {
+    return r.x <= 0 && r.y <= 0 && r.x + r.width >= static_cast<float>(w) && r.y + r.height >= static_cast<float>(h);
+}
+
+// An open popup: a shown node with a backdrop that takes taps.
+Node* topPopup(engine::World& world) {
+    Node* top = nullptr;
+    int topOrder = -1;
+    world.forEachNode([&](Node& n) {
+        Node* backdrop = n.find("Backdrop");
+        if (!backdrop || !n.activeInHierarchy() || backdrop->parent() != &n) return;
+        auto* image = backdrop->get<engine::ui::Image>();
+        if (!image || !image->raycastTarget || !image->shown()) return;
+        const int order = image->canvas() ? image->canvas()->sortingOrder : 0;
+        if (order >= topOrder) top = &n, topOrder = order;
+    });
+    return top;
+}
+
+bool under(const Node& n, const Node* root) {
+    for (const Node* p = &n; p; p = p->parent())
+        if (p == root) return true;
+    return false;
+}
+
+class Layout : public ::testing::TestWithParam<Screen> {
+protected:
+    void check(engine::World& world, const std::string& view) {
+        SCOPED_TRACE(std::string(GetParam().name) + ", " + view);
+        const int w = world.screenWidth(), h = world.screenHeight();
+        const Rect safe = safeArea(w, h);
+        Node* popup = topPopup(world);
+        std::vector<std::pair<std::string, Rect>> buttons;
+        int widgets = 0;
+        world.forEachNode([&](Node& n) {
+            auto* widget = n.get<engine::ui::Widget>();
+            if (!widget || !widget->shown()) return;
+            // A canvas with a camera of its own is drawn into the photo, not on the screen.
+            if (const engine::ui::Canvas* canvas = widget->canvas(); canvas && canvas->renderCamera) return;
+            const Rect r = widget->screenRect();
+            if (r.width <= 0 || r.height <= 0 || coversEverything(r, w, h)) return;
+            ++widgets;
+            EXPECT_TRUE(inside(r, safe)) << pathOf(n) << " " << str(r) << " leaves the safe area " << str(safe);
+            if (n.get<engine::ui::Button>() && (!popup || under(n, popup))) buttons.emplace_back(pathOf(n), r);
+        });
+        EXPECT_GT(widgets, 0);
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            for (std::size_t j = i + 1; j < buttons.size(); ++j)
+                EXPECT_FALSE(overlap(buttons[i].second, buttons[j].second))
+                    << buttons[i].first << " " << str(buttons[i].second) << " overlaps " << buttons[j].first
+                    << " " << str(buttons[j].second);
+        if (view.rfind("step", 0) == 0) checkDressUpWorld(world, safe);
+        if (view == "show") checkShowLeavesTheStageFree(world);
+        ++views;
+    }
+
+    void checkDressUpWorld(engine::World& world, const Rect& safe) {
+        const engine::Camera* camera = mainCamera(world);
+        ASSERT_NE(camera, nullptr);
+        const int w = world.screenWidth(), h = world.screenHeight();
+        for (const char* path : {"DressUpStage/StepIcons", "DressUpStage/Rabbit", "DressUpStage/LeftBubbleRing",
+                                 "DressUpStage/RightBubbleRing"}) {
+            Node* n = world.find(path);
+            ASSERT_NE(n, nullptr) << path;
+            const Rect r = figure(*n, *camera, w, h);
+            EXPECT_TRUE(inside(r, safe)) << path << " " << str(r) << " leaves the safe area " << str(safe);
+        }
+    }
+
+    // Nothing of the show's interface lies on the girl or on her pet, on the
+    // screen and in the photo (which takes the show's canvas with it).
+    void checkShowLeavesTheStageFree(engine::World& world) {
+        const engine::Camera* camera = mainCamera(world);
+        Node* showCanvas = world.find("ShowStage/ShowCanvas");
+        ASSERT_TRUE(camera && showCanvas);
+        const int w = world.screenWidth(), h = world.screenHeight();
+        const int photoW = (w / 2) * 3;
+        const engine::Camera* photo = ScreenshotController::instance.get()
+                                          ? ScreenshotController::instance->node().get<engine::Camera>()
+                                          : nullptr;
+        ASSERT_NE(photo, nullptr);
+        struct Frame {
+            const char* name;
+            const engine::Camera* camera;
+            int w, h;
+        } frames[] = {{"screen", camera, w, h}, {"photo", photo, photoW, h}};
+        for (const Frame& f : frames) {
+            Node* girl = world.find("Characters/Body");
+            ASSERT_NE(girl, nullptr);
+            std::vector<std::pair<std::string, Rect>> keep{{"the girl", figure(*girl, *f.camera, f.w, f.h, {"Shadow"})}};
+            Node* pets = world.find("ShowStage/Pets");
+            for (const auto& pet : pets->children())
+                if (pet->activeInHierarchy()) keep.emplace_back(pet->name(), figure(*pet, *f.camera, f.w, f.h));
+            std::vector<Node*> stack{showCanvas};
+            while (!stack.empty()) {
+                Node* n = stack.back();
+                stack.pop_back();
+                for (const auto& c : n->children()) stack.push_back(c.get());
+                auto* widget = n->get<engine::ui::Widget>();
+                if (!widget || !widget->shown()) continue;
+                const Rect r = widget->screenRect(f.w, f.h);
+                if (r.width <= 0 || coversEverything(r, f.w, f.h)) continue;
+                if (auto* image = n->get<engine::ui::Image>(); image && image->color.a <= 0) continue;
+                for (const auto& [what, area] : keep)
+                    EXPECT_FALSE(overlap(r, area)) << f.name << ": " << pathOf(*n) << " " << str(r) << " covers "
+                                                   << what << " " << str(area);
+            }
+        }
+    }
+
+    static const engine::Camera* mainCamera(engine::World& world) {
+        const engine::Camera* found = nullptr;
+        world.forEachNode([&](Node& n) {
+            if (auto* c = n.get<engine::Camera>(); c && c->isMain) found = c;
+        });
+        return found;
+    }
+
+    int views = 0;
+};
+
+std::shared_ptr<scenes::SceneContext> context(const std::filesystem::path& album = {}) {
+    return std::make_shared<scenes::SceneContext>(VESTALO_ASSET_DIR, album, GameSettings::parse(""));
+}
+
+// Every moment the autoplay takes a picture of, from the loading screen to
+// the collection.
+TEST_P(Layout, EveryMomentOfAPlayThrough) {
+    engine::Harness h(GetParam().width, GetParam().height);
+    scenes::registerGameScenes(h.world, context());
+    h.loadScene(scenes::kLoadingScene);
+    scenes::Autoplay autoplay(h.world, 11);
+    std::vector<std::string> seen;
+    autoplay.onMoment = [&](const std::string& moment) {
+        if (moment == "ad") return;
+        seen.push_back(moment);
+        check(h.world, moment);
+    };
+    bool collection = false;
+    for (int frame = 0; frame < 60 * 180 && !collection; ++frame) {
+        engine::Input in = autoplay.nextInput();
+        if (in.pointerDown) h.tapAt(in.pointerPosition.x, in.pointerPosition.y);
+        h.frame();
+        collection = std::find(seen.begin(), seen.end(), "collection") != seen.end();
+    }
+    for (const char* moment : {"consent", "settings", "menu", "step1", "step3", "step6", "show", "share", "collection"})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), moment), seen.end()) << moment;
+}
+
+// The popups and screens the autoplay does not stop at.
+TEST_P(Layout, EveryPopup) {
+    const auto album = std::filesystem::temp_directory_path() / ("vestalo_layout_" + std::to_string(GetParam().width));
+    std::filesystem::create_directories(album);
+    engine::Image picture(60, 20);
+    for (int i = 0; i < 8; ++i) {
+        const auto bytes = engine::encodePng(picture);
+        std::FILE* f = std::fopen((album / ("Vestalo" + std::to_string(i) + ".png")).string().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    engine::Harness h(GetParam().width, GetParam().height);
+    h.prefs.setInt(PrefKeys::FirstTermPolicy, 1);
+    scenes::registerGameScenes(h.world, context(album));
+    auto open = [&](int scene) {
+        h.loadScene(scene);
+        h.advance(1.0);
+    };
+    auto popup = [&](const std::string& button, const std::string& view) {
+        ASSERT_TRUE(engine::ui::tap(h.world, button)) << button;
+        h.advance(1.0);
+        EXPECT_NE(topPopup(h.world), nullptr) << view;
+        check(h.world, view);
+    };
+
+    open(scenes::kMenuScene);
+    check(h.world, "menu");
+    popup("Canvas/Rate", "menu, rating");
+    open(scenes::kMenuScene);
+    h.back();
+    h.advance(1.0);
+    EXPECT_NE(topPopup(h.world), nullptr);
+    check(h.world, "menu, leave?");
+
+    open(scenes::kDressUpScene);
+    h.advance(2.0);
+    popup("Canvas/SettingsButton", "dress-up, settings");
+    open(scenes::kDressUpScene);
+    h.back();
+    h.advance(1.0);
+    EXPECT_NE(topPopup(h.world), nullptr);
+    check(h.world, "dress-up, leave?");
+
+    open(scenes::kCollectionScene);
+    check(h.world, "collection with photos");
+    ASSERT_TRUE(engine::ui::tap(h.world, "Canvas/Grid/Photo1"));
+    h.advance(1.0);
+    EXPECT_TRUE(h.world.find("Canvas/Large")->activeInHierarchy());
+    check(h.world, "collection, a photo large");
+    std::filesystem::remove_all(album);
+}
+
+INSTANTIATE_TEST_SUITE_P(LandscapeScreens, Layout, ::testing::ValuesIn(kScreens), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), ':', 'x');
+    return "ratio_" + name;
+});
+
+}  // namespace

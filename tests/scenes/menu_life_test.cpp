@@ -1,0 +1,174 @@
+// The menu's girl wears the child's last outfit (kept when the dress-up's
+// picks are done), and she and the rabbit answer a touch in its frame.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "old Script/PrefKeys.h"
+#include "platform/audio/audio.h"
+#include "platform/render/camera.h"
+#include "platform/render/sprite.h"
+#include "platform/testing/harness.h"
+#include "Scriptes/StartUpDressController.h"
+#include "scenes/autoplay.h"
+#include "scenes/characters.h"
+#include "scenes/last_outfit.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+struct MenuStage {
+    explicit MenuStage(const std::function<void(engine::PrefStore&)>& stored = {}) {
+        // Consent given, so no popup stands between the finger and the stage.
+        h.prefs.setInt(PrefKeys::FirstTermPolicy, 1);
+        if (stored) stored(h.prefs);
+        scenes::registerGameScenes(
+            h.world, std::make_shared<scenes::SceneContext>(VESTALO_ASSET_DIR, std::filesystem::path{},
+                                                            GameSettings::parse("")));
+        h.loadScene(scenes::kMenuScene);
+        h.frame();
+        h.world.forEachNode([&](engine::Node& n) {
+            if (auto* c = n.get<engine::Camera>(); c && c->isMain) camera = c;
+        });
+    }
+    bool on(const std::string& path) const {
+        engine::Node* n = h.world.find(path);
+        return n && n->activeSelf();
+    }
+    // Taps a world point; returns the frame of the tap.
+    long long tapWorld(engine::Vec3 at) {
+        const engine::Vec3 s = camera->worldToScreenPoint(at);
+        h.tapAt(s.x, s.y);
+        h.frame();
+        return h.world.time().frameCount;
+    }
+    long long playedIn(const std::string& node) const {
+        for (const auto& p : h.audio.plays())
+            if (p.node == node) return p.frame;
+        return -1;
+    }
+    engine::Harness h;
+    engine::Camera* camera = nullptr;
+};
+
+TEST(MenuLife, TheGirlWearsTheStoredOutfitAndTint) {
+    MenuStage s([](engine::PrefStore& p) {
+        p.setString(PrefKeys::Dress, "dress4");
+        p.setString(PrefKeys::Skirt, "skirt3");
+        p.setString(PrefKeys::Hairs, "hair2");
+        p.setString(PrefKeys::Color, "col4");
+    });
+    EXPECT_TRUE(s.on("Characters/Body/dress4"));
+    EXPECT_FALSE(s.on("Characters/Body/dress1"));
+    EXPECT_TRUE(s.on("Characters/Body/skirt3"));
+    EXPECT_FALSE(s.on("Characters/Body/skirt1"));
+    EXPECT_TRUE(s.on("Characters/Body/Head/hair2"));
+    EXPECT_FALSE(s.on("Characters/Body/Head/hair1"));
+    // dress4 brings its sleeves on both arms, upper and lower.
+    EXPECT_TRUE(s.on("Characters/Body/ArmRU/sleeve_upper_1"));
+    EXPECT_TRUE(s.on("Characters/Body/ArmLU/sleeve_upper_1"));
+    EXPECT_TRUE(s.on("Characters/Body/ArmRU/ArmRL/sleeve_lower_0"));
+    EXPECT_FALSE(s.on("Characters/Body/ArmRU/sleeve_upper_0"));
+    const engine::Color tint = scenes::skinPalette()[3];
+    const auto* head = s.h.world.find("Characters/Body/Head")->get<engine::SpriteRenderer>();
+    EXPECT_FLOAT_EQ(head->color.r, tint.r);
+    EXPECT_FLOAT_EQ(head->color.b, tint.b);
+}
+
+TEST(MenuLife, NothingStoredOrUnknownNamesKeepTheFirstOutfit) {
+    MenuStage s([](engine::PrefStore& p) { p.setString(PrefKeys::Dress, "gown-from-nowhere"); });
+    EXPECT_TRUE(s.on("Characters/Body/dress1"));
+    EXPECT_TRUE(s.on("Characters/Body/skirt1"));
+    EXPECT_TRUE(s.on("Characters/Body/Head/hair1"));
+}
+
+TEST(LastOutfit, ReadsBackWhatItWrites) {
+    const scenes::Outfit cases[] = {
+        {"dress4", "skirt3", "hair2", "acc1", "shoes2", "face3", 3},
+        {"dress9", "skirt1", "hair5", "", "", "face1", -1},  // no accessory, no shoes, no tint
+        {},
+    };
+    for (const auto& outfit : cases) {
+        const std::string text = scenes::formatOutfit(outfit);
+        EXPECT_EQ(scenes::parseOutfit(text), outfit) << text;
+    }
+    EXPECT_EQ(scenes::formatOutfit(cases[0]),
+              "dress=dress4;skirt=skirt3;hair=hair2;acc=acc1;shoes=shoes2;face=face3;tint=3");
+    // Damaged text keeps what it can.
+    const scenes::Outfit damaged = scenes::parseOutfit("dress=dress2;;junk;tint=x;hair=hair4;new=1");
+    EXPECT_EQ(damaged.dress, "dress2");
+    EXPECT_EQ(damaged.hair, "hair4");
+    EXPECT_EQ(damaged.tint, -1);
+}
+
+TEST(MenuLife, TheKeptOutfitComesBeforeTheStartKeys) {
+    MenuStage s([](engine::PrefStore& p) {
+        p.setString(PrefKeys::Dress, "dress2");
+        p.setString(scenes::kLastOutfitKey, "dress=dress5;skirt=skirt2;hair=hair3;acc=acc2;shoes=shoes3;face=face2;tint=2");
+    });
+    EXPECT_TRUE(s.on("Characters/Body/dress5"));
+    EXPECT_FALSE(s.on("Characters/Body/dress2"));
+    EXPECT_TRUE(s.on("Characters/Body/ArmRU/ArmRL/sleeve_lower_1"));
+    EXPECT_TRUE(s.on("Characters/Body/Head/acc2"));
+    EXPECT_TRUE(s.on("Characters/Body/shoes3"));
+    EXPECT_FALSE(s.on("Characters/Body/shoes1"));
+    EXPECT_TRUE(s.on("Characters/Body/Head/face2"));
+    const auto* legs = s.h.world.find("Characters/Body/Legs")->get<engine::SpriteRenderer>();
+    EXPECT_FLOAT_EQ(legs->color.g, scenes::skinPalette()[2].g);
+}
+
+TEST(LastOutfit, APlayThroughKeepsWhatTheGirlWearsWhenThePicksAreDone) {
+    engine::Harness h(1280, 720);
+    scenes::registerGameScenes(
+        h.world, std::make_shared<scenes::SceneContext>(VESTALO_ASSET_DIR, std::filesystem::path{},
+                                                        GameSettings::parse("")));
+    h.loadScene(scenes::kDressUpScene);
+    scenes::Autoplay autoplay(h.world, 3);
+    for (int frame = 0; frame < 60 * 60 && !h.prefs.hasKey(scenes::kLastOutfitKey); ++frame) {
+        engine::Input in = autoplay.nextInput();
+        if (in.pointerDown) h.tapAt(in.pointerPosition.x, in.pointerPosition.y);
+        h.frame();
+    }
+    ASSERT_TRUE(h.prefs.hasKey(scenes::kLastOutfitKey));
+    StartUpDressController* dress = StartUpDressController::instance.get();
+    ASSERT_NE(dress, nullptr);
+    EXPECT_EQ(dress->State, 7);
+    const scenes::Outfit kept = scenes::parseOutfit(h.prefs.getString(scenes::kLastOutfitKey));
+    const auto worn = [](const StartUpDressController::Nodes& nodes) {
+        for (engine::Node* n : nodes)
+            if (n->activeSelf()) return n->name();
+        return std::string();
+    };
+    EXPECT_EQ(kept.dress, worn(dress->DressTop));
+    EXPECT_EQ(kept.skirt, worn(dress->Skirt));
+    EXPECT_EQ(kept.hair, worn(dress->Hairs));
+    EXPECT_EQ(kept.accessory, worn(dress->Accsories));
+    EXPECT_EQ(kept.shoes, worn(dress->Shoes));
+    EXPECT_EQ(kept.face, worn(dress->Expersions));
+    EXPECT_FALSE(kept.accessory.empty()) << "the six picks include an accessory";
+    EXPECT_GE(kept.tint, 0);
+}
+
+TEST(MenuLife, TheGirlGigglesAndTheRabbitWavesWhenTouched) {
+    MenuStage s;
+    ASSERT_NE(s.camera, nullptr);
+    s.h.advance(0.5);
+    const engine::Vec3 girl = s.h.world.find("Characters")->worldPosition();
+    const long long giggled = s.tapWorld({girl.x, girl.y + 1.7f, 0});
+    EXPECT_EQ(s.playedIn("Giggle"), giggled);
+    EXPECT_EQ(s.playedIn("Hello"), -1);
+    const engine::Vec3 rabbit = s.h.world.find("Rabbit/Figure")->worldPosition();
+    const long long waved = s.tapWorld({rabbit.x, rabbit.y + 0.7f, 0});
+    EXPECT_EQ(s.playedIn("Hello"), waved);
+    // The rabbit's arm goes up in the wave.
+    s.h.advance(0.15);
+    EXPECT_LT(s.h.world.find("Rabbit/Figure/Hop/ArmR")->rotationZ(), -60.0f);
+    // A touch on the empty stage answers neither.
+    s.h.advance(1.5);
+    const auto before = s.h.audio.plays().size();
+    s.tapWorld({girl.x + 5.0f, girl.y + 3.0f, 0});
+    EXPECT_EQ(s.h.audio.plays().size(), before);
+}
+
+}  // namespace
