@@ -114,14 +114,20 @@ void wearOutfit(const Girl& girl, const std::vector<engine::Color>& palette, con
 }
 
 Outfit storedOutfit(const engine::PrefStore& store) {
-    if (store.hasKey(kLastOutfitKey)) return parseOutfit(store.getString(kLastOutfitKey));
     Outfit o;
-    o.dress = store.getString(PrefKeys::Dress);
-    o.skirt = store.getString(PrefKeys::Skirt);
-    o.hair = store.getString(PrefKeys::Hairs);
-    const std::string colour = store.getString(PrefKeys::Color);
-    for (std::size_t i = 0; i < kColourNames.size(); ++i)
-        if (colour == kColourNames[i]) o.tint = static_cast<int>(i);
+    if (store.hasKey(kLastOutfitKey)) {
+        o = parseOutfit(store.getString(kLastOutfitKey));
+    } else {
+        o.dress = store.getString(PrefKeys::Dress);
+        o.skirt = store.getString(PrefKeys::Skirt);
+        o.hair = store.getString(PrefKeys::Hairs);
+        const std::string colour = store.getString(PrefKeys::Color);
+        for (std::size_t i = 0; i < kColourNames.size(); ++i)
+            if (colour == kColourNames[i]) o.tint = static_cast<int>(i);
+    }
+    // The body art is near-white and only looks like skin once tinted: before
+    // the first dress-up (or with a damaged tint) she takes the first skin.
+    if (o.tint < 0) o.tint = 0;
     return o;
 }
 

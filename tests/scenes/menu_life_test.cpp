@@ -2,6 +2,7 @@
 // picks are done), and she and the rabbit answer a touch in its frame.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -116,6 +117,21 @@ TEST(MenuLife, TheKeptOutfitComesBeforeTheStartKeys) {
     EXPECT_TRUE(s.on("Characters/Body/Head/face2"));
     const auto* legs = s.h.world.find("Characters/Body/Legs")->get<engine::SpriteRenderer>();
     EXPECT_FLOAT_EQ(legs->color.g, scenes::skinPalette()[2].g);
+}
+
+TEST(MenuLife, TheGirlIsNeverShownUntinted) {
+    // Before the first dress-up nothing names a skin, and a damaged kept
+    // outfit may lose its tint: either way she wears the first skin colour.
+    const std::function<void(engine::PrefStore&)> stores[] = {
+        [](engine::PrefStore&) {},
+        [](engine::PrefStore& p) { p.setString(scenes::kLastOutfitKey, "dress=dress3;tint=x"); },
+    };
+    for (const auto& store : stores) {
+        MenuStage s(store);
+        const auto* legs = s.h.world.find("Characters/Body/Legs")->get<engine::SpriteRenderer>();
+        EXPECT_FLOAT_EQ(legs->color.g, scenes::skinPalette()[0].g);
+        EXPECT_FLOAT_EQ(legs->color.b, scenes::skinPalette()[0].b);
+    }
 }
 
 TEST(LastOutfit, APlayThroughKeepsWhatTheGirlWearsWhenThePicksAreDone) {
