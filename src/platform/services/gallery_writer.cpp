@@ -110,6 +110,11 @@ GalleryWriter::~GalleryWriter() {
 void GalleryWriter::enqueue(Job job) {
     {
         std::lock_guard lock(mutex_);
+        // Sliced, someone waiting for the PNG finishes the queue there and then.
+        if (threading_ == Threading::slicedOnFrameLoop && job.encoded)
+            job.encoded->finishWith([this, token = std::weak_ptr<char>(alive_)] {
+                if (!token.expired()) waitIdle();
+            });
         queue_.push_back(std::move(job));
         if (threading_ == Threading::backgroundThread && !thread_.joinable())
             thread_ = std::thread([this] { run(); });
@@ -199,6 +204,7 @@ bool GalleryWriter::runFor(double seconds) {
         if (!encoding_->encoder.failed())
             job.bytes = std::make_shared<std::vector<std::uint8_t>>(encoding_->encoder.take());
         encoding_.reset();
+        if (job.encoded) job.encoded->set(job.bytes);
         Result result = write(std::move(job));
         std::lock_guard lock(mutex_);
         results_.push_back(std::move(result));

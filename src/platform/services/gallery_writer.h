@@ -90,6 +90,7 @@ private:
     std::deque<Job> queue_;
     std::vector<Result> results_;
     bool stopping_ = false;
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);  // for hand-offs that outlive the writer
     bool busy_ = false;
     std::thread thread_;  // started on the first write
 };

@@ -249,8 +249,8 @@ TEST(SlicedGalleryWriter, EncodesAPhotoOverSeveralSlicesThenWritesItWhole) {
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 600; ++x)
             image->setPixel(x, y, {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 90, 255});
-    writer.enqueue({dir.path() / "Kelvaro", "Vestalo1.png", nullptr, image, {}});
-    writer.enqueue({dir.path() / "Kelvaro", "Vestalo2.png", photoPng(), nullptr, {}});
+    writer.enqueue({dir.path() / "Kelvaro", "Vestalo1.png", nullptr, image, {}, {}});
+    writer.enqueue({dir.path() / "Kelvaro", "Vestalo2.png", photoPng(), nullptr, {}, {}});
     int slices = 0;
     std::vector<GalleryWriter::Result> results;
     while (writer.runFor(0)) {
@@ -276,13 +276,29 @@ TEST(SlicedGalleryWriter, WaitingOrGoingAwayFinishesEveryAcceptedWrite) {
     TempDir dir;
     {
         GalleryWriter writer(GalleryWriter::Threading::slicedOnFrameLoop);
-        writer.enqueue({dir.path() / "a", "Vestalo1.png", nullptr, std::make_shared<Image>(50, 50), {}});
+        writer.enqueue({dir.path() / "a", "Vestalo1.png", nullptr, std::make_shared<Image>(50, 50), {}, {}});
         writer.waitIdle();
         EXPECT_EQ(writer.takeResults().size(), 1u);
-        writer.enqueue({dir.path() / "a", "Vestalo2.png", nullptr, std::make_shared<Image>(50, 50), {}});
-        writer.enqueue({dir.path() / "a", "Vestalo3.png", photoPng(), nullptr, {}});
+        writer.enqueue({dir.path() / "a", "Vestalo2.png", nullptr, std::make_shared<Image>(50, 50), {}, {}});
+        writer.enqueue({dir.path() / "a", "Vestalo3.png", photoPng(), nullptr, {}, {}});
     }
     EXPECT_EQ(filesIn(dir.path()).size(), 3u);
+}
+
+// A share right after the photo waits for the PNG: with no thread to make
+// it, the wait itself finishes the writer's work instead of hanging.
+TEST(SlicedGalleryWriter, WaitingForTheEncodedPngFinishesItThereAndThen) {
+    TempDir dir;
+    GalleryWriter writer(GalleryWriter::Threading::slicedOnFrameLoop);
+    auto image = std::make_shared<Image>(300, 200);
+    auto encoded = std::make_shared<PngHandOff>();
+    writer.enqueue({dir.path() / "a", "Vestalo1.png", nullptr, image, {}, encoded});
+    EXPECT_FALSE(encoded->ready());
+    const auto bytes = encoded->wait();
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, encodePng(*image));
+    EXPECT_TRUE(writer.idle());
+    EXPECT_TRUE(fs::exists(dir.path() / "a" / "Vestalo1.png"));
 }
 
 TEST(AtomicWrite, NeverReplacesAnExistingFile) {
