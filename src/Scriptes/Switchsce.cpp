@@ -2,6 +2,8 @@
 
 #include "StartUpDressController.h"
 #include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/render/render_service.h"
 
 engine::Registry<Switchsce> Switchsce::instance;
 
@@ -19,6 +21,20 @@ void Switchsce::StartFlash() {
     }
     engine::ui::Image* flash = Flash;
     flash->raycastTarget = true;
+    if (engine::RenderService* render = world().services().render; render && ShowCamera) {
+        const int w = world().screenWidth(), h = world().screenHeight();
+        if (Other) render->warm(*Other, *ShowCamera, (w / 2) * 3, h);
+        if (Other && MainCamera && Characters) {
+            // The screen's own view: the camera keeps its offset from the girl,
+            // who will stand on her show mark. Looked through there for a moment.
+            engine::Node& rig = MainCamera->node();
+            const engine::Vec3 was = rig.worldPosition();
+            rig.setWorldPosition(was + (kShowPosition - Characters->worldPosition()));
+            render->warm(*Other, *MainCamera, w, h);
+            rig.setWorldPosition(was);
+        }
+        if (SharePanel) render->warm(*SharePanel, *ShowCamera, w, h);
+    }
     const auto alpha = [flash] { return flash->color.a; };
     const auto setAlpha = [flash](float a) { flash->color.a = a; };
     tweenValue(*flash, alpha, setAlpha, 1.0f, 1.0f).onComplete([this, flash, alpha, setAlpha] {

@@ -9,6 +9,7 @@
 
 #include "platform/core/controller.h"
 #include "platform/core/registry.h"
+#include "platform/render/camera.h"
 #include "platform/ui/ui.h"
 
 class StartUpDressController;
@@ -23,6 +24,11 @@ public:
     engine::Node* Other = nullptr;
     engine::Node* Characters = nullptr;
     StartUpDressController* sp = nullptr;
+    // The show is made ready during the flash: seen through this camera at
+    // the photo's size (which holds the screen's view), and the share panel.
+    engine::Camera* ShowCamera = nullptr;
+    engine::Node* SharePanel = nullptr;
+    engine::Camera* MainCamera = nullptr;  // follows the girl: its view of the show is warmed too
 
     void StartFlash();
 

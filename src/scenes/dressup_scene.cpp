@@ -522,6 +522,9 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     sw.Other = show;
     sw.Characters = characters;
     sw.sp = &dress;
+    sw.ShowCamera = &photoCam;
+    sw.MainCamera = rig.camera;
+    sw.SharePanel = &panel.node.node();
     show.active(false);
 }
 

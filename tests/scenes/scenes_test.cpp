@@ -11,6 +11,7 @@
 #include "Scriptes/StartUpDressController.h"
 #include "old Script/PrefKeys.h"
 #include "platform/audio/audio.h"
+#include "platform/render/display.h"
 #include "platform/render/sprite.h"
 #include "platform/testing/harness.h"
 #include "scenes/autoplay.h"
@@ -164,5 +165,50 @@ INSTANTIATE_TEST_SUITE_P(EveryTint, OfferedFaces,
                                            TintCase{"random_a", nullptr, 1}, TintCase{"random_b", nullptr, 2},
                                            TintCase{"random_c", nullptr, 5}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A whole play-through drawn headless, from the loading bar to the
+// collection: the pictures kept stay within the screen's budget, and no
+// texture is evicted in the frame that draws it.
+TEST(PlayThrough, DrawnFromLaunchToTheCollectionThePicturesStayWithinTheBudget) {
+    constexpr int kW = 640, kH = 288;
+    engine::Harness h(kW, kH);
+    auto display = engine::Display::openHeadless(kW, kH);
+    ASSERT_TRUE(display);
+    engine::SdlRenderService render(h.world, *display);
+    h.world.services().render = &render;
+    engine::Renderer& renderer = display->renderer();
+    renderer.cacheLimitBytes = 6u << 20;  // tight: the scenes' pictures do not all fit
+    h.world.drawEnabled = true;
+    std::size_t overBudget = 0;
+    long long frames = 0;
+    h.world.addHook(engine::Hook::draw, [&] {
+        engine::applyVirtualCameras(h.world);
+        if (frames++ % 3 == 0) renderer.drawFrame(h.world, kW, kH);  // every third frame keeps the test short
+        renderer.warmStep(4);
+        const auto& stats = renderer.stats();
+        // Over the budget only by what this very frame draws.
+        if (stats.cachedBytes > renderer.cacheLimit() && stats.cachedBytes > stats.frameBytes) ++overBudget;
+    });
+    scenes::registerGameScenes(h.world, context());
+    h.loadScene(scenes::kLoadingScene);
+    scenes::Autoplay autoplay(h.world, 5);
+    for (int frame = 0; frame < 60 * 120 && !autoplay.finished(); ++frame) {
+        engine::Input in = autoplay.nextInput();
+        if (in.pointerDown) h.tapAt(in.pointerPosition.x, in.pointerPosition.y);
+        h.frame();
+    }
+    ASSERT_TRUE(autoplay.finished());
+    EXPECT_EQ(h.world.sceneIndex(), scenes::kCollectionScene);
+    const auto& stats = renderer.stats();
+    EXPECT_EQ(overBudget, 0u);
+    EXPECT_EQ(stats.evictedInUse, 0u);
+    EXPECT_GT(stats.cachedEntries, 0u);
+    EXPECT_LE(stats.cachedBytes, renderer.cacheLimit());  // the collection fits: nothing over is kept
+    h.world.services().render = nullptr;
+}
 
 }  // namespace

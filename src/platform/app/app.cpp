@@ -21,6 +21,9 @@ namespace engine {
 
 namespace {
 
+// Main-thread time a frame gives to making pictures ahead of need.
+constexpr double kWarmMillisecondsPerFrame = 4.0;
+
 bool has(const std::vector<std::string>& list, const char* what) {
     for (const auto& s : list)
         if (s == what) return true;
@@ -213,9 +216,12 @@ void App::resizeScreen(int width, int height) {
 
 void App::draw() {
     applyVirtualCameras(*world_);
-    if (!drawFrames) return;
-    display_->renderer().drawFrame(*world_, display_->width(), display_->height());
-    display_->present();
+    if (drawFrames) {
+        display_->renderer().drawFrame(*world_, display_->width(), display_->height());
+        display_->present();
+    }
+    // Pictures asked for ahead (the next stage) are made a few ms a frame.
+    display_->renderer().warmStep(kWarmMillisecondsPerFrame);
 }
 
 void App::step(double dt) {

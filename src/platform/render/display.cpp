@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -172,8 +174,61 @@ bool SdlRenderService::target(int width, int height) {
     }
     // Kept between shots: the next photo of the same size reuses the pictures.
     draw_ = std::make_unique<Renderer>(renderer_);
-    draw_->cacheLimitBytes = 96u << 20;
+    draw_->cacheLimitBytes = Renderer::budgetFor(width, height) / 2;
     return true;
+}
+
+std::shared_ptr<Image> SdlRenderService::drawShared(const Camera* camera, int width, int height) {
+    if (!shareScreenPictures || naive) return nullptr;
+    Renderer& r = display_.renderer();
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r.sdl(), &info) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE)) return nullptr;
+    if ((r.maxTextureWidth() > 0 && width > r.maxTextureWidth()) ||
+        (r.maxTextureHeight() > 0 && height > r.maxTextureHeight()))
+        return nullptr;
+    SDL_Texture* target =
+        SDL_CreateTexture(r.sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!target) return nullptr;
+    SDL_Texture* previous = SDL_GetRenderTarget(r.sdl());
+    if (SDL_SetRenderTarget(r.sdl(), target) != 0) {
+        SDL_DestroyTexture(target);
+        return nullptr;
+    }
+    const std::uint64_t started = SDL_GetPerformanceCounter();
+    if (camera) r.beginPhoto();  // a screenshot is the screen: its pictures stay
+    if (camera) r.drawView(world_, *camera, width, height, true);
+    else r.drawFrame(world_, width, height);
+    // Read in the target's own format (no conversion inside SDL), then turn
+    // it into opaque RGBA in place, one pass.
+    auto image = std::make_shared<Image>(width, height);
+    const bool read = SDL_RenderReadPixels(r.sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, image->data(), width * 4) == 0;
+    SDL_SetRenderTarget(r.sdl(), previous);
+    SDL_DestroyTexture(target);
+    if (camera) r.endPhoto();  // what the shot alone needed goes now
+    if (!read) {
+        log::warning("render: cannot read the target: ", SDL_GetError());
+        return nullptr;
+    }
+    std::uint8_t* px = image->data();
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t p;  // 0xAARRGGBB
+        std::uint8_t* out = px + i * 4;
+        std::memcpy(&p, out, 4);
+        out[0] = static_cast<std::uint8_t>(p >> 16);
+        out[1] = static_cast<std::uint8_t>(p >> 8);
+        out[2] = static_cast<std::uint8_t>(p);
+        out[3] = 255;  // the screen is opaque
+    }
+    log::debug("render: ", camera ? "photo " : "screenshot ", width, "x", height, " in ",
+               static_cast<int>(static_cast<double>(SDL_GetPerformanceCounter() - started) * 1000.0 /
+                                static_cast<double>(SDL_GetPerformanceFrequency())),
+               " ms from the screen's pictures");
+    return image;
+}
+
+void SdlRenderService::warm(Node& subtree, Camera& camera, int width, int height) {
+    display_.renderer().warm(subtree, camera, width, height);
 }
 
 std::shared_ptr<Image> SdlRenderService::renderOnce(Camera& camera, int width, int height) {
@@ -181,6 +236,7 @@ std::shared_ptr<Image> SdlRenderService::renderOnce(Camera& camera, int width, i
         log::error("render: refused a target of ", width, "x", height);
         return std::make_shared<Image>();
     }
+    if (auto shared = drawShared(&camera, width, height)) return shared;
     if (!target(width, height)) return std::make_shared<Image>();
     draw_->naive = naive;
     draw_->drawView(world_, camera, width, height, true);
@@ -194,6 +250,7 @@ std::size_t SdlRenderService::pictureCacheBytes() const {
 
 std::shared_ptr<Image> SdlRenderService::screenshot() {
     const int w = world_.screenWidth(), h = world_.screenHeight();
+    if (auto shared = drawShared(nullptr, w, h)) return shared;
     if (!target(w, h)) return std::make_shared<Image>();
     draw_->naive = naive;
     draw_->drawFrame(world_, w, h);

@@ -1,8 +1,10 @@
 // Where frames go: a real, resizable window with an accelerated renderer, or
 // a headless software surface. Both are drawn by the same Renderer.
 //
-// SdlRenderService is the RenderService the game reaches: render-once into
-// a software target of any size (the photo) and the screen as drawn.
+// SdlRenderService is the RenderService the game reaches: render-once (the
+// photo) and the screen as drawn, both into a target of the display's own
+// renderer so they draw from the screen's pictures; a size the renderer
+// cannot target falls back to a software target with its own pictures.
 #pragma once
 
 #include <memory>
@@ -62,12 +64,17 @@ public:
     std::shared_ptr<Image> renderOnce(Camera& camera, int width, int height) override;
     // Draws the screen now, through the same path, into a screen-sized image.
     std::shared_ptr<Image> screenshot() override;
+    void warm(Node& subtree, Camera& camera, int width, int height) override;
     // The pictures the screen's and the photo's renderers hold, in bytes.
     std::size_t pictureCacheBytes() const;
     bool naive = false;  // benchmark
+    // false: draw photos with their own renderer and pictures (tests, benchmarks).
+    bool shareScreenPictures = true;
 
 private:
     bool target(int width, int height);
+    // Into a target texture of the display's renderer; null when it cannot.
+    std::shared_ptr<Image> drawShared(const Camera* camera, int width, int height);
     World& world_;
     [[maybe_unused]] Display& display_;  // kept for the screen-sized paths
     SDL_Surface* surface_ = nullptr;

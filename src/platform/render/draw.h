@@ -17,6 +17,16 @@
 // all that off (one texture per sprite, scaled and colour-modulated per
 // draw) so the benchmark can show the difference.
 //
+// Pictures (see pictures.cpp): a plain-colour picture is a filled rectangle,
+// never a raster. A large picture mostly off the target is rasterised only
+// over the part seen plus a margin for the camera's shake. A size within a
+// few percent of one already made reuses it, scaled (small zooms). Nothing
+// is made above the renderer's texture limit, and a picture that fails is
+// not tried again. The cache's budget follows the screen size; a texture
+// drawn in the current frame is never evicted. warm() queues the pictures a
+// node will need; warmStep() makes them a few milliseconds at a time, in
+// bands, so the frame that shows them finds them ready.
+//
 // Must never: include game headers, or change the world it draws (the
 // virtual cameras are applied by the caller, see applyVirtualCameras()).
 #pragma once
@@ -31,6 +41,7 @@
 
 #include "camera.h"
 #include "image.h"
+#include "svg_region.h"
 #include "platform/core/math.h"
 #include "sprite.h"
 
@@ -42,6 +53,9 @@ namespace engine {
 
 class World;
 class Node;
+struct SpriteData;
+struct PictureTask;
+class PictureWorker;
 class SpriteRenderer;
 class Particles;
 namespace ui {
@@ -83,18 +97,49 @@ public:
     bool naive = false;  // benchmark: scale and modulate per draw
     // The label font (the bundled Comfortaa Bold unless changed before the first text).
     std::filesystem::path fontFile;
-    // Bytes the cached pictures may take.
-    std::size_t cacheLimitBytes = 160u << 20;
+    // Bytes the cached pictures may take; 0: budgetFor() the screen drawn.
+    std::size_t cacheLimitBytes = 0;
+    // The budget for a screen: a few screenfuls of pictures.
+    static std::size_t budgetFor(int width, int height);
+    std::size_t cacheLimit() const;
     struct Stats {
         int draws = 0;             // copies this frame
         int rasterised = 0;        // pictures made this frame
-        std::size_t cachedBytes = 0;
+        int fills = 0;             // plain-colour pictures filled this frame
+        std::size_t cachedBytes = 0;     // textures, plus pictures being warmed
         std::size_t cachedEntries = 0;
+        std::size_t peakBytes = 0;       // the most cachedBytes has been
+        std::size_t frameBytes = 0;      // of the textures drawn this frame
+        std::size_t evictedInUse = 0;    // textures evicted in the frame that drew them (never, by design)
+        std::size_t failures = 0;        // pictures that could not be made (each tried once)
     };
     const Stats& stats() const { return stats_; }
     // What the cached pictures take now, in bytes.
     std::size_t pictureCacheBytes() const { return stats_.cachedBytes; }
     void clearCache();
+
+    // Warming ahead: queue the pictures `subtree` (its sprites and widgets,
+    // whether or not it is active yet) needs when seen through `camera` on a
+    // width x height target. Only missing pictures are queued.
+    void warm(const Node& subtree, const Camera& camera, int width, int height);
+    // Makes queued pictures for about `milliseconds`; false when none are left.
+    bool warmStep(double milliseconds);
+    std::size_t warmQueued() const { return jobs_.size(); }
+    // Warm on a worker thread where there are threads (else in slices).
+    bool warmOnWorker = true;
+    // Cut large pictures to the part seen (off: always whole, for comparison).
+    bool cutToView = true;
+    // Before a screen frame, make the pictures it lacks side by side on
+    // threads (where there are threads) rather than one after another.
+    bool prepareInParallel = true;
+
+    // A photo drawn by this renderer into one of its targets: pictures made
+    // only for it are the first to go after endPhoto().
+    void beginPhoto();
+    void endPhoto();
+    // The largest texture this renderer can make (0: no limit).
+    int maxTextureWidth() const { return maxTextureW_; }
+    int maxTextureHeight() const { return maxTextureH_; }
 
 private:
     struct Key {
@@ -110,6 +155,40 @@ private:
         SDL_Texture* texture = nullptr;
         std::size_t bytes = 0;
         std::list<Key>::iterator lru;
+        PixelRect clip;         // the part of the w x h picture it holds
+        int rw = 0, rh = 0;     // its texture's size (below the clip's only at the texture limit)
+        std::uint64_t frame = 0;  // the last frame that drew it
+        bool photoOnly = false;   // made for a photo and not drawn on the screen since
+        std::uint64_t keepUntil = 0;  // warmed and not drawn yet: evicted last until this frame
+    };
+    // A picture asked for: the sprite at w x h, of which `need` (pixels of
+    // that picture) is seen; whole: all of it (rotated art).
+    struct Want {
+        const Sprite* sprite;
+        int w, h;
+        std::uint32_t tint;
+        PixelRect need;
+        bool mayScale;
+        bool whole;
+    };
+    struct Got {
+        SDL_Texture* texture = nullptr;
+        Key key{};
+        PixelRect clip;
+        int rw = 0, rh = 0;
+    };
+    // A picture being made a band at a time.
+    struct Job {
+        Key key;
+        PixelRect clip;
+        int rw = 0, rh = 0;
+        std::shared_ptr<SpriteData> data;
+        SDL_Surface* surface = nullptr;
+        int row = 0;
+        bool photoOnly = false;
+        std::shared_ptr<PictureTask> task;  // on the worker
+        std::size_t pending = 0;            // bytes it holds, counted in the budget
+        bool now = false;                   // wanted by the frame being prepared
     };
     struct Item {
         int layer, order;
@@ -119,28 +198,56 @@ private:
     };
 
     void beginFrame();
-    void collect(const Node& node, int& tree);
+    void drawWorld(const World& world, const Camera& camera, int width, int height, bool clear);
+    void prepare(const World& world, const Camera* camera, int width, int height);
+    void collect(const Node& node, int& tree, bool evenInactive = false);
     void drawItem(const Item& item, const Camera& camera, int width, int height);
     void drawParticles(const Particles& p, const Camera& camera, int width, int height);
     void drawCanvases(const World& world, const Camera* camera, bool screen, int width, int height);
     void drawWidget(const ui::Widget& widget, int width, int height);
-    SDL_Texture* picture(const Sprite& sprite, int w, int h, std::uint32_t tint, bool mayScale,
-                         int& gotW, int& gotH);
-    SDL_Surface* rasterise(const Sprite& sprite, int w, int h, std::uint32_t tint);
+    void drawPlain(const SpriteData& data, float x, float y, float w, float h, Color tint, float angle,
+                   float pivotX, float pivotY);
+    bool picture(const Want& want, Got& got);
+    bool use(const Key& key, Entry& entry, Got& got);
+    PixelRect clipFor(const Want& want) const;
+    void textureSizeFor(const PixelRect& clip, int& rw, int& rh) const;
+    Job makeJob(const Key& key, const PixelRect& clip, const std::shared_ptr<SpriteData>& data);
+    bool advance(Job& job, double nanoseconds);  // false: failed
+    bool takeFromWorker(Job& job, bool wait);     // false: failed, or not done and not waited for
+    bool finish(Job& job);                       // makes the texture; false: failed
+    void dropJob(Job& job);
+    void insert(const Key& key, SDL_Texture* texture, const PixelRect& clip, int rw, int rh, bool photoOnly);
+    void erase(const Key& key);
     void evict();
+    void countBytes();
     void clearTextCache();
     SDL_Texture* textTexture(const std::string& text, float pixelSize, Color color, Color outline,
                              bool withOutline, int& w, int& h);
 
     SDL_Renderer* sdl_;
     bool software_ = false;
+    int maxTextureW_ = 0, maxTextureH_ = 0;
     Stats stats_;
     std::unordered_map<Key, Entry, KeyHash> cache_;
     std::list<Key> lru_;  // front: most recently used
-    std::unordered_map<std::uint64_t, Key> lastKey_;  // last picture made per sprite and tint
+    std::unordered_map<std::uint64_t, std::vector<Key>> sizes_;  // the sizes kept per sprite and tint
+    std::unordered_map<Key, bool, KeyHash> failed_;   // pictures that could not be made
+    std::list<Job> jobs_;
+    double nanosPerPixel_ = 40;  // how fast pictures are made here, measured as they are
     std::vector<Item> items_;
     std::vector<const ui::Canvas*> canvases_;
+    // New pictures per frame beyond which a sprite changing size every frame
+    // (a scale tween) is drawn scaled from a size it has instead.
+    static constexpr int kRasterBudget = 12;
     int rasterBudget_ = 0;
+    int targetW_ = 0, targetH_ = 0;  // the target being drawn
+    std::uint64_t frame_ = 1;
+    std::size_t screenBudget_ = 0;
+    std::size_t textureBytes_ = 0, pendingBytes_ = 0;
+    std::unique_ptr<PictureWorker> worker_;
+    bool warming_ = false;
+    bool preparing_ = false;
+    bool photo_ = false;
 
     struct TextCache;
     std::unique_ptr<TextCache> text_;

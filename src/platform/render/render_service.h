@@ -11,6 +11,7 @@
 namespace engine {
 
 class Camera;
+class Node;
 
 class RenderService {
 public:
@@ -20,6 +21,10 @@ public:
     virtual std::shared_ptr<Image> renderOnce(Camera& camera, int width, int height) = 0;
     // The screen as last drawn (drawn now when frames are not being drawn).
     virtual std::shared_ptr<Image> screenshot() = 0;
+    // Makes ahead, a little each frame, the pictures `subtree` will need when
+    // seen through `camera` on a width x height target (the next stage during
+    // a transition). Active or not; nothing is drawn.
+    virtual void warm(Node& /*subtree*/, Camera& /*camera*/, int /*width*/, int /*height*/) {}
 };
 
 }  // namespace engine

@@ -2,10 +2,13 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cmath>
-#include <unordered_set>
 
 #include "draw.h"
+#include "picture_worker.h"
 #include "platform/anim/anim.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -32,11 +35,6 @@ float bucketSize(float px) {
     return std::exp2(k / 12.0f);
 }
 
-void logOnce(const std::string& what) {
-    static std::unordered_set<std::string> said;
-    if (said.insert(what).second) log::warning(what);
-}
-
 }  // namespace
 
 Camera* findMainCamera(const World& world) {
@@ -60,209 +58,132 @@ void applyVirtualCameras(World& world) {
     });
 }
 
-std::size_t Renderer::KeyHash::operator()(const Key& k) const {
-    std::size_t h = std::hash<std::uint64_t>{}(k.id);
-    h ^= (static_cast<std::size_t>(k.w) * 0x9E3779B97F4A7C15ull) + (h << 6) + (h >> 2);
-    h ^= (static_cast<std::size_t>(k.h) * 0xC2B2AE3D27D4EB4Full) + (h << 6) + (h >> 2);
-    h ^= (static_cast<std::size_t>(k.tint) * 0x165667B19E3779F9ull) + (h << 6) + (h >> 2);
-    return h;
-}
-
 Renderer::Renderer(SDL_Renderer* target) : sdl_(target), text_(std::make_unique<TextCache>()) {
+#ifdef __GLIBC__
+    // Pictures are large and short-lived: always map them on their own so a
+    // freed one goes back to the system (the allocator's moving threshold
+    // would otherwise keep them in its heaps and the process only grows).
+    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
+    (void)mapped;
+#endif
     fontFile = std::filesystem::path(VESTALO_ASSET_DIR) / "fonts" / "Comfortaa-Bold.ttf";
     SDL_RendererInfo info{};
-    if (sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0)
+    if (sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0) {
         software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::string(info.name) == "software";
+        maxTextureW_ = info.max_texture_width;
+        maxTextureH_ = info.max_texture_height;
+    }
     items_.reserve(256);
 }
 
 Renderer::~Renderer() {
 clearCache(); }
 
-void Renderer::clearCache() {
-    for (auto& [key, entry] : cache_)
-        if (entry.texture) SDL_DestroyTexture(entry.texture);
-    cache_.clear();
-    lru_.clear();
-    lastKey_.clear();
-    stats_.cachedBytes = 0;
-    stats_.cachedEntries = 0;
-    clearTextCache();
-}
-
-void Renderer::beginFrame() {
-    stats_.draws = 0;
-    stats_.rasterised = 0;
-    // New pictures per frame beyond which a sprite changing size every frame
-    // (a scale tween) is drawn scaled from its last picture instead.
-    rasterBudget_ = 12;
-}
-
-SDL_Surface* Renderer::rasterise(const Sprite& sprite, int w, int h, std::uint32_t tint) {
-    const SpriteData& data = *sprite.data();
-    SDL_Surface* made = nullptr;
-    if (data.svg) {
-        SDL_RWops* rw = SDL_RWFromConstMem(data.svgBytes.data(), static_cast<int>(data.svgBytes.size()));
-        SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-        if (rw) SDL_RWclose(rw);
-        if (!raw) {
-            logOnce("sprite: cannot rasterise " + data.source + ": " + SDL_GetError());
-            return nullptr;
-        }
-        made = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(raw);
-    } else if (data.image) {
-        const Image& image = *data.image;
-        SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<std::uint8_t*>(image.data()), image.width(), image.height(), 32,
-            image.width() * 4, SDL_PIXELFORMAT_RGBA32);
-        if (view) {
-            made = SDL_ConvertSurfaceFormat(view, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(view);
-        }
-    }
-    if (!made) return nullptr;
-    if (made->w != w || made->h != h) {
-        // The SVG reader keeps the aspect and rounds up; images come at their
-        // own size. Bring the picture to the exact size once, here.
-        SDL_Surface* exact = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (exact) {
-            SDL_SetSurfaceBlendMode(made, SDL_BLENDMODE_NONE);
-            const bool nearSize = std::abs(made->w - w) <= 1 && std::abs(made->h - h) <= 1;
-            if (nearSize) {
-                SDL_FillRect(exact, nullptr, 0);
-                SDL_BlitSurface(made, nullptr, exact, nullptr);
-            } else {
-                SDL_Rect to{0, 0, w, h};
-                if (SDL_SoftStretchLinear(made, nullptr, exact, &to) != 0)
-                    SDL_BlitScaled(made, nullptr, exact, &to);
-            }
-            SDL_FreeSurface(made);
-            made = exact;
-        }
-    }
-    if (tint != 0xFFFFFF) {
-        const std::uint32_t tr = (tint >> 16) & 0xff, tg = (tint >> 8) & 0xff, tb = tint & 0xff;
-        SDL_LockSurface(made);
-        for (int y = 0; y < made->h; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(made->pixels) + y * made->pitch);
-            for (int x = 0; x < made->w; ++x) {
-                const std::uint32_t p = row[x];
-                const std::uint32_t r = ((p >> 16) & 0xff) * tr / 255, g = ((p >> 8) & 0xff) * tg / 255,
-                                    b = (p & 0xff) * tb / 255;
-                row[x] = (p & 0xff000000u) | (r << 16) | (g << 8) | b;
-            }
-        }
-        SDL_UnlockSurface(made);
-    }
-    return made;
-}
-
-SDL_Texture* Renderer::picture(const Sprite& sprite, int w, int h, std::uint32_t tint, bool mayScale,
-                               int& gotW, int& gotH) {
-    const std::uint64_t id = sprite.data()->id;
-    const Key key{id, w, h, tint};
-    const std::uint64_t lastSlot = id * 0x100000001B3ull ^ tint;
-    if (auto it = cache_.find(key); it != cache_.end()) {
-        lru_.splice(lru_.begin(), lru_, it->second.lru);
-        gotW = w;
-        gotH = h;
-        return it->second.texture;
-    }
-    if (mayScale && rasterBudget_ <= 0) {
-        if (auto last = lastKey_.find(lastSlot); last != lastKey_.end()) {
-            if (auto it = cache_.find(last->second); it != cache_.end() && last->second.id == id) {
-                lru_.splice(lru_.begin(), lru_, it->second.lru);
-                gotW = last->second.w;
-                gotH = last->second.h;
-                return it->second.texture;
-            }
-        }
-    }
-    SDL_Surface* surface = rasterise(sprite, w, h, tint);
-    if (!surface) return nullptr;
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl_, surface);
-    SDL_FreeSurface(surface);
-    if (!texture) {
-        logOnce(std::string("render: cannot make a texture: ") + SDL_GetError());
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    --rasterBudget_;
-    ++stats_.rasterised;
-    lru_.push_front(key);
-    Entry entry{texture, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, lru_.begin()};
-    cache_.emplace(key, entry);
-    lastKey_[lastSlot] = key;
-    stats_.cachedBytes += entry.bytes;
-    evict();
-    stats_.cachedEntries = cache_.size();
-    gotW = w;
-    gotH = h;
-    return texture;
-}
-
-void Renderer::evict() {
-    // Keep what this frame uses (the front); drop from the back.
-    while (stats_.cachedBytes > cacheLimitBytes && lru_.size() > 1) {
-        const Key key = lru_.back();
-        lru_.pop_back();
-        auto it = cache_.find(key);
-        if (it == cache_.end()) continue;
-        stats_.cachedBytes -= it->second.bytes;
-        SDL_DestroyTexture(it->second.texture);
-        cache_.erase(it);
-    }
-}
-
 void Renderer::drawSprite(const Sprite& sprite, float x, float y, float w, float h, Color tint,
                           float angle, float pivotX, float pivotY, bool flipX, bool flipY) {
     if (!sprite.valid() || tint.a <= 0 || w < 0.5f || h < 0.5f) return;
+    const SpriteData& data = *sprite.data();
+    if (data.plain && !naive) {
+        if (!warming_) drawPlain(data, x, y, w, h, tint, angle, pivotX, pivotY);
+        return;
+    }
+    const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
     if (naive) {
+        if (warming_) return;
         // One picture at the art's own size, scaled and modulated on every draw.
         const Sprite::Box box = sprite.viewBox();
         const int nw = std::max(1, static_cast<int>(std::lround(box.width)));
         const int nh = std::max(1, static_cast<int>(std::lround(box.height)));
-        int gw = 0, gh = 0;
-        SDL_Texture* t = picture(sprite, nw, nh, 0xFFFFFF, false, gw, gh);
-        if (!t) return;
-        SDL_SetTextureColorMod(t, channel(tint.r), channel(tint.g), channel(tint.b));
-        SDL_SetTextureAlphaMod(t, channel(tint.a));
+        Got got;
+        if (!picture({&sprite, nw, nh, 0xFFFFFF, {0, 0, nw, nh}, false, true}, got)) return;
+        SDL_SetTextureColorMod(got.texture, channel(tint.r), channel(tint.g), channel(tint.b));
+        SDL_SetTextureAlphaMod(got.texture, channel(tint.a));
         const SDL_FRect to{x, y, w, h};
         const SDL_FPoint centre{pivotX * w, pivotY * h};
-        const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-        SDL_RenderCopyExF(sdl_, t, nullptr, &to, angle, &centre, static_cast<SDL_RendererFlip>(flip));
+        SDL_RenderCopyExF(sdl_, got.texture, nullptr, &to, angle, &centre, static_cast<SDL_RendererFlip>(flip));
         ++stats_.draws;
         return;
     }
-    const int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+    const int iw = std::max(1, static_cast<int>(std::lround(w))), ih = std::max(1, static_cast<int>(std::lround(h)));
+    const int left = static_cast<int>(std::lround(x)), top = static_cast<int>(std::lround(y));
+    // Turned art needs the whole picture; otherwise only the part on the target.
+    const bool turned = angle != 0;
+    PixelRect need{0, 0, iw, ih};
+    if (!turned && targetW_ > 0 && targetH_ > 0) {
+        const PixelRect seen = intersect({left, top, iw, ih}, {0, 0, targetW_, targetH_});
+        if (seen.empty()) return;
+        need = {seen.x - left, seen.y - top, seen.w, seen.h};
+        if (flipX) need.x = iw - need.x - need.w;
+        if (flipY) need.y = ih - need.y - need.h;
+    }
     // The software renderer is fast only for plain copies: tint goes into the
     // picture there; an accelerated one modulates for free.
     const std::uint32_t tintKey = software_ ? rgbOf(tint) : 0xFFFFFF;
-    int gw = 0, gh = 0;
-    SDL_Texture* t = picture(sprite, std::max(1, iw), std::max(1, ih), tintKey, true, gw, gh);
-    if (!t) return;
+    Got got;
+    if (!picture({&sprite, iw, ih, tintKey, need, true, turned}, got)) return;
+    SDL_Texture* t = got.texture;
     if (!software_) SDL_SetTextureColorMod(t, channel(tint.r), channel(tint.g), channel(tint.b));
     SDL_SetTextureAlphaMod(t, channel(tint.a));
-    const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-    if (angle == 0 && flip == 0) {
-        if (gw == iw && gh == ih) {
-            const SDL_Rect to{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), iw, ih};
-            SDL_RenderCopy(sdl_, t, nullptr, &to);
-        } else {
-            const SDL_FRect to{x, y, w, h};
-            SDL_RenderCopyF(sdl_, t, nullptr, &to);
-        }
-    } else {
+    const bool exact = got.key.w == iw && got.key.h == ih && got.rw == got.clip.w && got.rh == got.clip.h;
+    if (turned) {
         const SDL_FRect to{std::round(x), std::round(y), static_cast<float>(iw), static_cast<float>(ih)};
         const SDL_FPoint centre{pivotX * static_cast<float>(iw), pivotY * static_cast<float>(ih)};
-        SDL_RenderCopyExF(sdl_, t, nullptr, &to, angle, &centre, static_cast<SDL_RendererFlip>(flip));
+        if (exact) SDL_RenderCopyExF(sdl_, t, nullptr, &to, angle, &centre, static_cast<SDL_RendererFlip>(flip));
+        else {
+            const SDL_FRect scaled{x, y, w, h};
+            const SDL_FPoint c{pivotX * w, pivotY * h};
+            SDL_RenderCopyExF(sdl_, t, nullptr, &scaled, angle, &c, static_cast<SDL_RendererFlip>(flip));
+        }
+    } else if (exact) {
+        // The part kept, where it sits in the whole picture (mirrored when flipped).
+        const int cx = flipX ? iw - got.clip.x - got.clip.w : got.clip.x;
+        const int cy = flipY ? ih - got.clip.y - got.clip.h : got.clip.y;
+        const SDL_Rect to{left + cx, top + cy, got.clip.w, got.clip.h};
+        if (flip) SDL_RenderCopyEx(sdl_, t, nullptr, &to, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        else SDL_RenderCopy(sdl_, t, nullptr, &to);
+    } else {
+        // A near size (or a cut at the texture limit), scaled onto the drawn rectangle.
+        const float sx = w / static_cast<float>(got.key.w), sy = h / static_cast<float>(got.key.h);
+        const int cx = flipX ? got.key.w - got.clip.x - got.clip.w : got.clip.x;
+        const int cy = flipY ? got.key.h - got.clip.y - got.clip.h : got.clip.y;
+        const SDL_FRect to{x + static_cast<float>(cx) * sx, y + static_cast<float>(cy) * sy,
+                           static_cast<float>(got.clip.w) * sx, static_cast<float>(got.clip.h) * sy};
+        if (flip) SDL_RenderCopyExF(sdl_, t, nullptr, &to, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        else SDL_RenderCopyF(sdl_, t, nullptr, &to);
     }
     ++stats_.draws;
 }
 
+void Renderer::drawPlain(const SpriteData& data, float x, float y, float w, float h, Color tint, float angle,
+                         float pivotX, float pivotY) {
+    const Color c{data.plainColour.r * tint.r, data.plainColour.g * tint.g, data.plainColour.b * tint.b,
+                  data.plainColour.a * tint.a};
+    if (c.a <= 0) return;
+    ++stats_.fills;
+    if (angle == 0) {
+        fillRect(x, y, w, h, c);
+        return;
+    }
+    // Turned: two triangles about the pivot.
+    const float px = std::round(x) + pivotX * std::round(w), py = std::round(y) + pivotY * std::round(h);
+    const float rad = angle * 3.14159265f / 180.0f, cs = std::cos(rad), sn = std::sin(rad);
+    const SDL_Color colour{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+    SDL_Vertex v[4];
+    const float cornersX[4] = {0, 1, 1, 0}, cornersY[4] = {0, 0, 1, 1};
+    for (int k = 0; k < 4; ++k) {
+        const float dx = std::round(x) + cornersX[k] * std::round(w) - px;
+        const float dy = std::round(y) + cornersY[k] * std::round(h) - py;
+        v[k].position = {px + dx * cs - dy * sn, py + dx * sn + dy * cs};
+        v[k].color = colour;
+        v[k].tex_coord = {0, 0};
+    }
+    const int order[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(sdl_, nullptr, v, 4, order, 6);
+    ++stats_.draws;
+}
+
 void Renderer::fillRect(float x, float y, float w, float h, Color color) {
-    if (color.a <= 0) return;
+    if (color.a <= 0 || warming_) return;
     SDL_SetRenderDrawBlendMode(sdl_, color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(sdl_, channel(color.r), channel(color.g), channel(color.b), channel(color.a));
     const SDL_Rect r{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
@@ -271,8 +192,8 @@ void Renderer::fillRect(float x, float y, float w, float h, Color color) {
     ++stats_.draws;
 }
 
-void Renderer::collect(const Node& node, int& tree) {
-    if (!node.activeSelf()) return;
+void Renderer::collect(const Node& node, int& tree, bool evenInactive) {
+    if (!evenInactive && !node.activeSelf()) return;
     const int index = tree++;
     for (const auto& c : node.components()) {
         if (auto* s = dynamic_cast<const SpriteRenderer*>(c.get())) {
@@ -342,7 +263,14 @@ void Renderer::drawParticles(const Particles& emitter, const Camera& camera, int
 
 void Renderer::drawView(const World& world, const Camera& camera, int width, int height, bool clear) {
     beginFrame();
-    if (clear) {
+    targetW_ = width;
+    targetH_ = height;
+    drawWorld(world, camera, width, height, clear);
+    drawCanvases(world, &camera, false, width, height);
+}
+
+void Renderer::drawWorld(const World& world, const Camera& camera, int width, int height, bool clear) {
+    if (clear && !warming_) {
         const Color bg = camera.background;
         SDL_SetRenderDrawColor(sdl_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
         SDL_RenderClear(sdl_);
@@ -358,16 +286,25 @@ void Renderer::drawView(const World& world, const Camera& camera, int width, int
         });
         for (const Item& item : items_) drawItem(item, camera, width, height);
     }
-    drawCanvases(world, &camera, false, width, height);
 }
 
 void Renderer::drawFrame(const World& world, int width, int height) {
-    if (Camera* camera = findMainCamera(world)) {
-        drawView(world, *camera, width, height, true);
+    ++frame_;
+    stats_.frameBytes = 0;
+    screenBudget_ = budgetFor(width, height);
+    targetW_ = width;
+    targetH_ = height;
+    evict();  // what the last frame left over the budget
+    beginFrame();
+    Camera* camera = findMainCamera(world);
+    if (prepareInParallel && !naive) prepare(world, camera, width, height);
+    rasterBudget_ = kRasterBudget;
+    if (camera) {
+        drawWorld(world, *camera, width, height, true);
+        drawCanvases(world, camera, false, width, height);
         drawCanvases(world, nullptr, true, width, height);
         return;
     }
-    beginFrame();
     SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
     SDL_RenderClear(sdl_);
     drawCanvases(world, nullptr, true, width, height);
@@ -404,7 +341,8 @@ void Renderer::drawCanvases(const World& world, const Camera* camera, bool scree
 }
 
 void Renderer::drawWidget(const ui::Widget& widget, int width, int height) {
-    if (!widget.shown()) return;
+    // Warming looks at widgets not shown yet (their stage is still off).
+    if (warming_ ? (widget.node().destroyed() || !widget.canvas()) : !widget.shown()) return;
     const ui::Widget::Rect rect = widget.drawnRect(width, height);
     const float top = static_cast<float>(height) - (rect.y + rect.height);
     if (auto* image = dynamic_cast<const ui::Image*>(&widget)) {
@@ -431,13 +369,13 @@ void Renderer::drawWidget(const ui::Widget& widget, int width, int height) {
             // The fill at the full track size, cut at the value: a plain copy.
             const int iw = std::max(1, static_cast<int>(std::lround(rect.width)));
             const int ih = std::max(1, static_cast<int>(std::lround(rect.height)));
-            int gw = 0, gh = 0;
-            SDL_Texture* t = picture(slider->fill, iw, ih, 0xFFFFFF, true, gw, gh);
-            if (t) {
+            Got got;
+            if (picture({&slider->fill, iw, ih, 0xFFFFFF, {0, 0, iw, ih}, true, true}, got)) {
+                SDL_Texture* t = got.texture;
                 SDL_SetTextureAlphaMod(t, 255);
                 if (!software_) SDL_SetTextureColorMod(t, 255, 255, 255);
-                const int cut = static_cast<int>(std::lround(static_cast<float>(gw) * part));
-                const SDL_Rect from{0, 0, cut, gh};
+                const int cut = static_cast<int>(std::lround(static_cast<float>(got.rw) * part));
+                const SDL_Rect from{0, 0, cut, got.rh};
                 const SDL_Rect to{static_cast<int>(std::lround(rect.x)), static_cast<int>(std::lround(top)),
                                   static_cast<int>(std::lround(static_cast<float>(iw) * part)), ih};
                 SDL_RenderCopy(sdl_, t, &from, &to);
@@ -447,7 +385,7 @@ void Renderer::drawWidget(const ui::Widget& widget, int width, int height) {
     } else if (auto* text = dynamic_cast<const ui::Text*>(&widget)) {
         // A label scaled to nothing (a notice waiting to pop) draws nothing,
         // rather than a speck at the smallest font size.
-        if (text->text.empty() || text->color.a <= 0 || rect.height <= 0 || rect.width <= 0) return;
+        if (text->text.empty() || text->color.a <= 0 || rect.height <= 0 || rect.width <= 0 || warming_) return;
         // Reference pixels to screen pixels here, node scales included (a label can pop).
         const ui::Canvas* canvas = widget.canvas();
         const float scale = widget.size.y > 0 ? rect.height / widget.size.y

@@ -1,5 +1,6 @@
 #include "sprite.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
@@ -120,6 +121,7 @@ Sprite Sprite::fromFile(const std::filesystem::path& file, float unitsPerWorldUn
             return sprite;
         }
         data->svg = true;
+        data->plain = plainColourOf(doc, data->box, data->plainColour);
         data->svgBytes = std::move(bytes);
     }
     sprite.data_ = std::move(data);
@@ -138,6 +140,15 @@ Sprite Sprite::fromImage(std::shared_ptr<const Image> image, float pixelsPerWorl
     data->box = {0, 0, static_cast<float>(image->width()), static_cast<float>(image->height())};
     data->unitsPerWorldUnit = pixelsPerWorldUnit > 0 ? pixelsPerWorldUnit : 100;
     data->pivot = pivot;
+    // One colour all over (an overlay's plain pixel): a fill, not a picture.
+    const std::uint8_t* p = image->data();
+    const std::size_t count = static_cast<std::size_t>(image->width()) * static_cast<std::size_t>(image->height());
+    bool same = true;
+    for (std::size_t i = 1; i < count && same; ++i) same = std::equal(p, p + 4, p + i * 4);
+    if (same) {
+        data->plain = true;
+        data->plainColour = {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+    }
     data->image = std::move(image);
     sprite.data_ = std::move(data);
     return sprite;

@@ -23,7 +23,15 @@ struct SpriteData {
     Sprite::Box box;                // viewBox (SVG units) or (0, 0, w, h) pixels
     float unitsPerWorldUnit = 200;
     Vec2 pivot{0.5f, 0.5f};
+    // One colour over the whole box (a single full rectangle): drawn as a
+    // filled rectangle, never rasterised.
+    bool plain = false;
+    Color plainColour;
 };
+
+// Whether an SVG document is one rectangle of one colour covering its box,
+// and that colour (alpha from its opacities).
+bool plainColourOf(const std::string& svg, const Sprite::Box& box, Color& colour);
 
 // A fresh id for a new SpriteData.
 std::uint64_t nextSpriteId();

@@ -1,0 +1,434 @@
+// The renderer's pictures: which raster serves a draw, making a raster (at
+// once, or a band at a time), the budget and eviction, the photo's own.
+// Making them ahead of the draw is in pictures_ahead.cpp.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "draw.h"
+#include "picture_worker.h"
+#include "pictures_internal.h"
+#include "sprite_data.h"
+
+namespace engine {
+
+namespace {
+
+// Pictures smaller than this are always made whole: cutting them saves little.
+constexpr double kClipFromPixels = 512.0 * 512.0;
+// A picture is cut to what is seen only when that is well under all of it.
+constexpr double kClipWhenSeenBelow = 0.7;
+// The cut's edges sit on this grid, so the camera's shake maps to one cut.
+constexpr int kClipGrid = 32;
+// Sizes this close (in each direction) share one raster, drawn scaled.
+constexpr double kNearSize = 0.03;
+// The fewest rows a warming band makes (each band reads the document again).
+constexpr int kFewestBandRows = 16;
+// How long a warmed picture waits for its first draw before it may go like any other.
+constexpr std::uint64_t kKeepWarmedFrames = 600;
+
+std::uint64_t slotOf(std::uint64_t id, std::uint32_t tint) { return id * 0x100000001B3ull ^ tint; }
+
+}  // namespace
+
+std::size_t Renderer::KeyHash::operator()(const Key& k) const {
+    std::size_t h = std::hash<std::uint64_t>{}(k.id);
+    h ^= (static_cast<std::size_t>(k.w) * 0x9E3779B97F4A7C15ull) + (h << 6) + (h >> 2);
+    h ^= (static_cast<std::size_t>(k.h) * 0xC2B2AE3D27D4EB4Full) + (h << 6) + (h >> 2);
+    h ^= (static_cast<std::size_t>(k.tint) * 0x165667B19E3779F9ull) + (h << 6) + (h >> 2);
+    return h;
+}
+
+std::size_t Renderer::budgetFor(int width, int height) {
+    // Eight screenfuls: a scene's art, the next stage warmed, and room to
+    // spare; never under 40 MB (small windows still hold a whole scene).
+    const std::size_t screen = static_cast<std::size_t>(std::max(1, width)) * static_cast<std::size_t>(std::max(1, height)) * 4;
+    return std::max<std::size_t>(screen * 8, 40u << 20);
+}
+
+std::size_t Renderer::cacheLimit() const {
+    if (cacheLimitBytes > 0) return cacheLimitBytes;
+    return screenBudget_ > 0 ? screenBudget_ : budgetFor(1280, 720);
+}
+
+void Renderer::clearCache() {
+    for (auto& [key, entry] : cache_)
+        if (entry.texture) SDL_DestroyTexture(entry.texture);
+    cache_.clear();
+    lru_.clear();
+    sizes_.clear();
+    failed_.clear();
+    for (Job& job : jobs_) dropJob(job);
+    jobs_.clear();
+    textureBytes_ = pendingBytes_ = 0;
+    countBytes();
+    clearTextCache();
+}
+
+void Renderer::countBytes() {
+    stats_.cachedBytes = textureBytes_ + pendingBytes_;
+    stats_.cachedEntries = cache_.size();
+    stats_.peakBytes = std::max(stats_.peakBytes, stats_.cachedBytes);
+}
+
+void Renderer::beginFrame() {
+    stats_.draws = 0;
+    stats_.rasterised = 0;
+    stats_.fills = 0;
+    rasterBudget_ = kRasterBudget;
+}
+
+PixelRect Renderer::clipFor(const Want& want) const {
+    const PixelRect whole{0, 0, want.w, want.h};
+    const double area = static_cast<double>(want.w) * static_cast<double>(want.h);
+    const double seen = static_cast<double>(want.need.w) * static_cast<double>(want.need.h);
+    if (!cutToView || !want.sprite->data()->svg || want.whole || area < kClipFromPixels || seen >= kClipWhenSeenBelow * area)
+        return whole;
+    // Room for the camera's noise and shake, on a grid so they map to one cut.
+    const int margin = std::max(32, static_cast<int>(std::lround(0.04 * std::max(targetW_, targetH_))));
+    auto down = [](int v) { return static_cast<int>(std::floor(static_cast<double>(v) / kClipGrid)) * kClipGrid; };
+    auto up = [](int v) { return static_cast<int>(std::ceil(static_cast<double>(v) / kClipGrid)) * kClipGrid; };
+    const int x0 = down(want.need.x - margin), y0 = down(want.need.y - margin);
+    const int x1 = up(want.need.x + want.need.w + margin), y1 = up(want.need.y + want.need.h + margin);
+    return intersect({x0, y0, x1 - x0, y1 - y0}, whole);
+}
+
+void Renderer::textureSizeFor(const PixelRect& clip, int& rw, int& rh) const {
+    const double limitW = maxTextureW_ > 0 ? maxTextureW_ : 16384;
+    const double limitH = maxTextureH_ > 0 ? maxTextureH_ : 16384;
+    const double s = std::min({1.0, limitW / clip.w, limitH / clip.h});
+    rw = std::max(1, static_cast<int>(std::floor(clip.w * s)));
+    rh = std::max(1, static_cast<int>(std::floor(clip.h * s)));
+}
+
+bool Renderer::use(const Key& key, Entry& entry, Got& got) {
+    lru_.splice(lru_.begin(), lru_, entry.lru);
+    if (entry.frame != frame_) stats_.frameBytes += entry.bytes;
+    entry.frame = frame_;
+    entry.keepUntil = 0;
+    if (!photo_) entry.photoOnly = false;
+    got = {entry.texture, key, entry.clip, entry.rw, entry.rh};
+    return true;
+}
+
+bool Renderer::picture(const Want& want, Got& got) {
+    const std::shared_ptr<SpriteData>& data = want.sprite->data();
+    const Key key{data->id, want.w, want.h, want.tint};
+    auto it = cache_.find(key);
+    if (it != cache_.end() && it->second.clip.contains(want.need)) return warming_ ? false : use(key, it->second, got);
+
+    // A size close by (a small zoom), or any size once this frame has made
+    // its share of pictures (a scale tween), drawn scaled.
+    if (want.mayScale) {
+        const Key* best = nullptr;
+        int bestGap = std::numeric_limits<int>::max();
+        const bool anySize = rasterBudget_ <= 0;
+        if (auto sizes = sizes_.find(slotOf(key.id, key.tint)); sizes != sizes_.end()) {
+            for (const Key& k : sizes->second) {
+                if (k == key) continue;
+                const int gap = std::abs(k.w - key.w) + std::abs(k.h - key.h);
+                const bool near = std::abs(k.w - key.w) <= std::max(1.0, kNearSize * key.w) &&
+                                  std::abs(k.h - key.h) <= std::max(1.0, kNearSize * key.h);
+                if ((!near && !anySize) || gap >= bestGap) continue;
+                const double fx = static_cast<double>(k.w) / key.w, fy = static_cast<double>(k.h) / key.h;
+                const int x0 = static_cast<int>(std::floor(want.need.x * fx));
+                const int y0 = static_cast<int>(std::floor(want.need.y * fy));
+                const int x1 = std::min(k.w, static_cast<int>(std::ceil((want.need.x + want.need.w) * fx)));
+                const int y1 = std::min(k.h, static_cast<int>(std::ceil((want.need.y + want.need.h) * fy)));
+                if (!cache_.at(k).clip.contains({x0, y0, x1 - x0, y1 - y0})) continue;
+                best = &k;
+                bestGap = gap;
+            }
+        }
+        if (best) {
+            const Key k = *best;
+            return warming_ ? false : use(k, cache_.at(k), got);
+        }
+    }
+    if (failed_.count(key)) return false;
+
+    // What to make: the part seen with a margin, joined to what was kept.
+    PixelRect clip = clipFor(want);
+    if (it != cache_.end()) clip = unite(clip, it->second.clip);
+    auto job = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.key == key; });
+    if (warming_) {
+        if (job != jobs_.end() && job->clip.contains(clip)) return false;
+        if (job != jobs_.end()) {
+            clip = unite(clip, job->clip);
+            dropJob(*job);
+            jobs_.erase(job);
+        }
+        jobs_.push_back(makeJob(key, clip, data));
+        jobs_.back().photoOnly = photo_;
+        jobs_.back().now = preparing_;
+        return false;
+    }
+    // Queued but not ready: finish it now if it covers, else start over.
+    Job made;
+    if (job != jobs_.end() && job->clip.contains(want.need)) {
+        made = std::move(*job);
+    } else {
+        if (job != jobs_.end()) {
+            clip = unite(clip, job->clip);
+            dropJob(*job);
+        }
+        made = makeJob(key, clip, data);
+    }
+    if (job != jobs_.end()) jobs_.erase(job);
+    made.photoOnly = photo_;
+    if (!takeFromWorker(made, true)) return false;
+    const std::uint64_t started = SDL_GetPerformanceCounter();
+    if (!advance(made, std::numeric_limits<double>::infinity()) || !finish(made)) return false;
+    if (const double ms = nanosSince(started) / 1e6; ms >= 8)
+        log::debug("render: waited ", static_cast<int>(ms), " ms for ", data->name, " ", key.w, "x", key.h, " (",
+                   made.clip.w, "x", made.clip.h, " made)", photo_ ? " for a photo" : "");
+    --rasterBudget_;
+    ++stats_.rasterised;
+    return use(key, cache_.at(key), got);
+}
+
+Renderer::Job Renderer::makeJob(const Key& key, const PixelRect& clip, const std::shared_ptr<SpriteData>& data) {
+    Job job;
+    job.key = key;
+    job.clip = clip;
+    job.data = data;
+    textureSizeFor(clip, job.rw, job.rh);
+    return job;
+}
+
+void Renderer::dropJob(Job& job) {
+    if (job.task) {
+        if (worker_) worker_->abandon(job.task);
+        job.task.reset();
+    }
+    if (job.surface) SDL_FreeSurface(job.surface);
+    job.surface = nullptr;
+    pendingBytes_ -= job.pending;
+    job.pending = 0;
+    countBytes();
+}
+
+bool Renderer::takeFromWorker(Job& job, bool wait) {
+    if (!job.task || !worker_) return true;
+    if (!wait && !worker_->done(job.task)) return false;
+    if (wait && worker_->takeBack(job.task)) {
+        job.task.reset();  // still queued: made by the caller
+        return true;
+    }
+    worker_->wait(job.task);
+    SDL_Surface* made = job.task->result;
+    const std::string error = job.task->error;
+    job.task->result = nullptr;
+    job.task.reset();
+    if (!made) {
+        logOnce("sprite: cannot rasterise " + job.data->source + ": " + error);
+        failed_[job.key] = true;
+        ++stats_.failures;
+        dropJob(job);
+        return false;
+    }
+    job.surface = made;
+    job.row = job.rh;
+    return true;
+}
+
+bool Renderer::advance(Job& job, double nanoseconds) {
+    const SpriteData& data = *job.data;
+    auto failed = [&](const char* why) {
+        logOnce("sprite: cannot rasterise " + data.source + ": " + why);
+        failed_[job.key] = true;
+        ++stats_.failures;
+        dropJob(job);
+        return false;
+    };
+    if (!data.svg) {
+        // Images come whole (they are never cut): one step.
+        SDL_Surface* made = nullptr;
+        if (data.image) {
+            const Image& image = *data.image;
+            SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<std::uint8_t*>(image.data()), image.width(), image.height(), 32, image.width() * 4,
+                SDL_PIXELFORMAT_RGBA32);
+            if (view) {
+                made = SDL_CreateRGBSurfaceWithFormat(0, job.rw, job.rh, 32, SDL_PIXELFORMAT_ARGB8888);
+                SDL_Surface* converted = SDL_ConvertSurfaceFormat(view, SDL_PIXELFORMAT_ARGB8888, 0);
+                SDL_FreeSurface(view);
+                if (made && converted) {
+                    SDL_SetSurfaceBlendMode(converted, SDL_BLENDMODE_NONE);
+                    if (converted->w == job.rw && converted->h == job.rh) {
+                        SDL_BlitSurface(converted, nullptr, made, nullptr);
+                    } else {
+                        SDL_Rect to{0, 0, job.rw, job.rh};
+                        if (SDL_SoftStretchLinear(converted, nullptr, made, &to) != 0)
+                            SDL_BlitScaled(converted, nullptr, made, &to);
+                    }
+                } else if (made) {
+                    SDL_FreeSurface(made);
+                    made = nullptr;
+                }
+                if (converted) SDL_FreeSurface(converted);
+            }
+        }
+        if (!made) return failed(SDL_GetError());
+        tintPixels(made, job.key.tint);
+        job.surface = made;
+        job.row = job.rh;
+        if (!job.pending) {
+            job.pending = static_cast<std::size_t>(job.rw) * static_cast<std::size_t>(job.rh) * 4;
+            pendingBytes_ += job.pending;
+        }
+        countBytes();
+        return true;
+    }
+    if (!job.pending) {
+        job.pending = static_cast<std::size_t>(job.rw) * static_cast<std::size_t>(job.rh) * 4;
+        pendingBytes_ += job.pending;
+        countBytes();
+    }
+    // The picture at the texture's scale (1 unless at the texture limit).
+    const double s = static_cast<double>(job.rw) / job.clip.w;
+    const int fullW = std::max(1, static_cast<int>(std::lround(job.key.w * s)));
+    const int fullH = std::max(1, static_cast<int>(std::lround(job.key.h * s)));
+    const int ox = static_cast<int>(std::lround(job.clip.x * s)), oy = static_cast<int>(std::lround(job.clip.y * s));
+    if (!std::isfinite(nanoseconds) && job.row < job.rh) {
+        // A draw is waiting: all that is left at once, in bands side by side.
+        PictureTask rest;
+        rest.data = job.data;
+        rest.fullWidth = fullW;
+        rest.fullHeight = fullH;
+        rest.region = {ox, oy + job.row, job.rw, job.rh - job.row};
+        rest.tint = job.key.tint;
+        std::string error;
+        SDL_Surface* made = makePicture(rest, drawThreads(), error);
+        if (!made) return failed(error.c_str());
+        if (!job.surface) {
+            job.surface = made;
+        } else {
+            SDL_SetSurfaceBlendMode(made, SDL_BLENDMODE_NONE);
+            SDL_Rect to{0, job.row, job.rw, job.rh - job.row};
+            SDL_BlitSurface(made, nullptr, job.surface, &to);
+            SDL_FreeSurface(made);
+        }
+        job.row = job.rh;
+        return true;
+    }
+    if (!job.surface) {
+        job.surface = SDL_CreateRGBSurfaceWithFormat(0, job.rw, job.rh, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!job.surface) return failed(SDL_GetError());
+    }
+    const std::uint64_t started = SDL_GetPerformanceCounter();
+    while (job.row < job.rh) {
+        const double left = nanoseconds - nanosSince(started);
+        if (left <= 0) break;
+        int rows = job.rh - job.row;
+        if (std::isfinite(left)) {
+            const double fits = left / (nanosPerPixel_ * job.rw);
+            rows = std::clamp(static_cast<int>(fits), std::min(kFewestBandRows, rows), rows);
+        }
+        const std::uint64_t bandStart = SDL_GetPerformanceCounter();
+        SDL_Surface* band = rasteriseSvgRegion(data.svgBytes, data.box, fullW, fullH, {ox, oy + job.row, job.rw, rows});
+        if (!band) return failed(SDL_GetError());
+        tintPixels(band, job.key.tint);
+        SDL_SetSurfaceBlendMode(band, SDL_BLENDMODE_NONE);
+        SDL_Rect to{0, job.row, job.rw, rows};
+        SDL_BlitSurface(band, nullptr, job.surface, &to);
+        SDL_FreeSurface(band);
+        const double perPixel = nanosSince(bandStart) / (static_cast<double>(job.rw) * rows);
+        nanosPerPixel_ = std::clamp(0.6 * nanosPerPixel_ + 0.4 * perPixel, 1.0, 10000.0);
+        job.row += rows;
+    }
+    return true;
+}
+
+bool Renderer::finish(Job& job) {
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl_, job.surface);
+    dropJob(job);
+    if (!texture) {
+        logOnce(std::string("render: cannot make a texture: ") + SDL_GetError());
+        failed_[job.key] = true;
+        ++stats_.failures;
+        return false;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    insert(job.key, texture, job.clip, job.rw, job.rh, job.photoOnly);
+    return true;
+}
+
+void Renderer::insert(const Key& key, SDL_Texture* texture, const PixelRect& clip, int rw, int rh, bool photoOnly) {
+    if (auto it = cache_.find(key); it != cache_.end()) {
+        // A wider cut of a picture the screen draws still serves the screen.
+        photoOnly = photoOnly && it->second.photoOnly;
+        erase(key);
+    }
+    lru_.push_front(key);
+    Entry entry;
+    entry.texture = texture;
+    entry.bytes = static_cast<std::size_t>(rw) * static_cast<std::size_t>(rh) * 4;
+    entry.lru = lru_.begin();
+    entry.clip = clip;
+    entry.rw = rw;
+    entry.rh = rh;
+    entry.frame = warming_ ? 0 : frame_;
+    // Warmed for a stage about to show: kept a few seconds of frames first.
+    entry.keepUntil = warming_ ? frame_ + kKeepWarmedFrames : 0;
+    if (!warming_) stats_.frameBytes += entry.bytes;
+    entry.photoOnly = photoOnly;
+    cache_.emplace(key, entry);
+    sizes_[slotOf(key.id, key.tint)].push_back(key);
+    textureBytes_ += entry.bytes;
+    countBytes();
+    evict();
+}
+
+void Renderer::erase(const Key& key) {
+    auto it = cache_.find(key);
+    if (it == cache_.end()) return;
+    if (it->second.frame == frame_) {
+        ++stats_.evictedInUse;
+        stats_.frameBytes -= std::min(stats_.frameBytes, it->second.bytes);
+    }
+    textureBytes_ -= it->second.bytes;
+    SDL_DestroyTexture(it->second.texture);
+    lru_.erase(it->second.lru);
+    if (auto sizes = sizes_.find(slotOf(key.id, key.tint)); sizes != sizes_.end()) {
+        auto& list = sizes->second;
+        list.erase(std::remove(list.begin(), list.end(), key), list.end());
+        if (list.empty()) sizes_.erase(sizes);
+    }
+    cache_.erase(it);
+    countBytes();
+}
+
+void Renderer::evict() {
+    // From the least recently used, never one this frame has drawn, nor one
+    // warmed for what comes next that has not had its first draw yet (it
+    // goes like any other once drawn, or some seconds on).
+    for (auto it = lru_.end(); stats_.cachedBytes > cacheLimit() && it != lru_.begin();) {
+        --it;
+        const Entry& entry = cache_.at(*it);
+        if (entry.frame == frame_) break;
+        if (entry.keepUntil > frame_) continue;
+        const Key key = *it;
+        it = std::next(it);  // erase() takes the key's place in the list
+        erase(key);
+    }
+}
+
+void Renderer::beginPhoto() { photo_ = true; }
+
+void Renderer::endPhoto() {
+    photo_ = false;
+    // What only the photo drew goes first when room is needed (at once when
+    // over the budget); a second photo soon after still finds it.
+    for (auto& [key, entry] : cache_) {
+        if (!entry.photoOnly) continue;
+        lru_.splice(lru_.end(), lru_, entry.lru);
+        entry.frame = 0;
+        entry.keepUntil = 0;
+    }
+    evict();
+}
+
+}  // namespace engine

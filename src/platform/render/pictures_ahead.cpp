@@ -1,0 +1,228 @@
+// Making pictures before they are drawn: warming a subtree ahead (queued,
+// then made a few milliseconds a frame on the worker or in bands), and the
+// frame's own missing pictures made side by side on threads.
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "draw.h"
+#include "picture_worker.h"
+#include "pictures_internal.h"
+#include "platform/core/node.h"
+#include "platform/core/world.h"
+#include "platform/ui/ui.h"
+#include "sprite_data.h"
+
+namespace engine {
+
+void Renderer::warm(const Node& subtree, const Camera& camera, int width, int height) {
+    if (naive || width <= 0 || height <= 0) return;
+    warming_ = true;
+    const int savedW = targetW_, savedH = targetH_;
+    targetW_ = width;
+    targetH_ = height;
+    if (camera.orthographicSize > 0) {
+        items_.clear();
+        int tree = 0;
+        collect(subtree, tree, true);
+        for (const Item& item : items_) drawItem(item, camera, width, height);
+    }
+    struct Walk {
+        Renderer& r;
+        int w, h;
+        void visit(const Node& node, bool root) {
+            if (node.destroyed() || (!root && !node.activeSelf())) return;
+            for (const auto& c : node.components())
+                if (auto* widget = dynamic_cast<const ui::Widget*>(c.get())) r.drawWidget(*widget, w, h);
+            for (const auto& child : node.children()) visit(*child, false);
+        }
+    } walk{*this, width, height};
+    walk.visit(subtree, true);
+    if (!jobs_.empty())
+        log::debug("render: ", jobs_.size(), " pictures to warm for ", subtree.name(), " at ", width, "x", height);
+    targetW_ = savedW;
+    targetH_ = savedH;
+    warming_ = false;
+}
+
+void Renderer::prepare(const World& world, const Camera* camera, int width, int height) {
+    if (drawThreads() <= 1) return;
+    // What this frame lacks, as the frame itself would ask for it.
+    warming_ = preparing_ = true;
+    rasterBudget_ = std::numeric_limits<int>::max();  // exact sizes: they are made together
+    if (camera) {
+        drawWorld(world, *camera, width, height, false);
+        drawCanvases(world, camera, false, width, height);
+    }
+    drawCanvases(world, nullptr, true, width, height);
+    warming_ = preparing_ = false;
+
+    // Every such picture in bands, the bands shared out over the threads.
+    struct Part {
+        Job* job = nullptr;
+        int row = 0;  // of the job's picture
+        PictureTask task;
+        SDL_Surface* made = nullptr;
+        std::string error;
+    };
+    std::vector<Part> parts;
+    double pixels = 0;
+    for (Job& job : jobs_) {
+        if (!job.now || job.task || job.surface || !job.data->svg) continue;
+        const double s = static_cast<double>(job.rw) / job.clip.w;
+        PictureTask whole;
+        whole.data = job.data;
+        whole.fullWidth = std::max(1, static_cast<int>(std::lround(job.key.w * s)));
+        whole.fullHeight = std::max(1, static_cast<int>(std::lround(job.key.h * s)));
+        whole.region = {static_cast<int>(std::lround(job.clip.x * s)), static_cast<int>(std::lround(job.clip.y * s)),
+                        job.rw, job.rh};
+        whole.tint = job.key.tint;
+        const double area = static_cast<double>(job.rw) * job.rh;
+        const int bands = std::clamp(static_cast<int>(area / 600'000), 1, std::min(drawThreads(), job.rh));
+        for (int k = 0; k < bands; ++k) {
+            Part part;
+            part.job = &job;
+            part.task = whole;
+            const int y0 = job.rh * k / bands, y1 = job.rh * (k + 1) / bands;
+            part.row = y0;
+            part.task.region = {whole.region.x, whole.region.y + y0, job.rw, y1 - y0};
+            parts.push_back(std::move(part));
+        }
+        pixels += area;
+    }
+    // One small picture is no faster on threads: the draw makes it.
+    if (parts.size() >= 2 && pixels >= 200'000) {
+        const std::uint64_t started = SDL_GetPerformanceCounter();
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            for (std::size_t k; (k = next++) < parts.size();) {
+                parts[k].made = makePicture(parts[k].task, 1, parts[k].error);
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (int k = 1; k < std::min<int>(drawThreads(), static_cast<int>(parts.size())); ++k) helpers.emplace_back(work);
+        work();
+        for (auto& t : helpers) t.join();
+        for (Part& part : parts) {
+            Job& job = *part.job;
+            if (!part.made || !job.now) {
+                if (part.made) SDL_FreeSurface(part.made);
+                if (job.now) {
+                    logOnce("sprite: cannot rasterise " + job.data->source + ": " + part.error);
+                    failed_[job.key] = true;
+                    ++stats_.failures;
+                    job.now = false;  // dropped below
+                    job.row = -1;
+                }
+                continue;
+            }
+            if (!job.surface) {
+                job.surface = SDL_CreateRGBSurfaceWithFormat(0, job.rw, job.rh, 32, SDL_PIXELFORMAT_ARGB8888);
+                job.pending = static_cast<std::size_t>(job.rw) * static_cast<std::size_t>(job.rh) * 4;
+                pendingBytes_ += job.pending;
+            }
+            if (job.surface) {
+                SDL_SetSurfaceBlendMode(part.made, SDL_BLENDMODE_NONE);
+                SDL_Rect to{0, part.row, job.rw, part.task.region.h};
+                SDL_BlitSurface(part.made, nullptr, job.surface, &to);
+            }
+            SDL_FreeSurface(part.made);
+        }
+        for (auto it = jobs_.begin(); it != jobs_.end();) {
+            if (it->row < 0) {
+                dropJob(*it);
+                it = jobs_.erase(it);
+            } else if (it->now && it->surface) {
+                it->row = it->rh;
+                ++stats_.rasterised;
+                finish(*it);  // drawn this frame: kept through it
+                it = jobs_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        log::debug("render: made ", parts.size(), " parts (", static_cast<int>(pixels / 1e6 * 10) / 10.0,
+                   " Mpx) for the frame in ", static_cast<int>(nanosSince(started) / 1e6), " ms");
+    }
+    for (Job& job : jobs_) job.now = false;
+}
+
+bool Renderer::warmStep(double milliseconds) {
+    if (jobs_.empty()) return false;
+    const std::uint64_t started = SDL_GetPerformanceCounter();
+    const double budget = milliseconds * 1e6;
+    if (warmOnWorker && PictureWorker::available()) {
+        if (!worker_) worker_ = std::make_unique<PictureWorker>();
+        for (Job& job : jobs_) {
+            if (job.task || job.surface || !job.data->svg) continue;
+            auto task = std::make_shared<PictureTask>();
+            task->data = job.data;
+            const double s = static_cast<double>(job.rw) / job.clip.w;
+            task->fullWidth = std::max(1, static_cast<int>(std::lround(job.key.w * s)));
+            task->fullHeight = std::max(1, static_cast<int>(std::lround(job.key.h * s)));
+            task->region = {static_cast<int>(std::lround(job.clip.x * s)), static_cast<int>(std::lround(job.clip.y * s)),
+                            job.rw, job.rh};
+            task->tint = job.key.tint;
+            job.pending = static_cast<std::size_t>(job.rw) * static_cast<std::size_t>(job.rh) * 4;
+            pendingBytes_ += job.pending;
+            job.task = task;
+            worker_->post(std::move(task));
+        }
+        countBytes();
+        evict();  // room for what is being made: it counts from now
+        // Pictures the worker has made become textures, while the time lasts.
+        for (auto it = jobs_.begin(); it != jobs_.end() && nanosSince(started) < budget;) {
+            if (it->task && !takeFromWorker(*it, false)) {
+                if (!it->task) it = jobs_.erase(it);  // failed
+                else ++it;                            // not done yet
+                continue;
+            }
+            if (it->row < it->rh && !advance(*it, budget - nanosSince(started))) {
+                it = jobs_.erase(it);
+                continue;
+            }
+            if (it->row >= it->rh) {
+                const bool wasWarming = warming_;
+                warming_ = true;
+                finish(*it);
+                warming_ = wasWarming;
+                it = jobs_.erase(it);
+                continue;
+            }
+            ++it;
+        }
+        return !jobs_.empty();
+    }
+    while (!jobs_.empty()) {
+        const double left = budget - nanosSince(started);
+        if (left <= 0) break;
+        Job& job = jobs_.front();
+        if (auto it = cache_.find(job.key); it != cache_.end() && it->second.clip.contains(job.clip)) {
+            dropJob(job);  // made meanwhile, for a draw that could not wait
+            jobs_.pop_front();
+            continue;
+        }
+        if (!advance(job, left)) {
+            jobs_.pop_front();
+            continue;
+        }
+        evict();
+        if (job.row >= job.rh) {
+            log::debug("render: warmed ", job.data->name, " ", job.key.w, "x", job.key.h, " (", job.clip.w, "x",
+                       job.clip.h, ")");
+            const bool wasWarming = warming_;
+            warming_ = true;  // not drawn yet: evictable like any other
+            finish(job);
+            warming_ = wasWarming;
+            jobs_.pop_front();
+        }
+    }
+    return !jobs_.empty();
+}
+
+}  // namespace engine

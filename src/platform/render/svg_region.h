@@ -1,0 +1,35 @@
+// Rasterising a rectangle of an SVG picture: the part of a picture drawn at
+// fullWidth x fullHeight pixels that lies in `region` (pixels of that full
+// picture), pixel for pixel as the whole picture would have it.
+//
+// Used for backgrounds larger than the view (only the part seen is made)
+// and for warming a picture in bands a few milliseconds each.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sprite.h"
+
+struct SDL_Surface;
+
+namespace engine {
+
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+    bool contains(const PixelRect& o) const {
+        return o.x >= x && o.y >= y && o.x + o.w <= x + w && o.y + o.h <= y + h;
+    }
+    bool operator==(const PixelRect&) const = default;
+};
+
+PixelRect unite(const PixelRect& a, const PixelRect& b);
+PixelRect intersect(const PixelRect& a, const PixelRect& b);
+
+// A new ARGB8888 surface of exactly region.w x region.h, or null (the
+// reader's error is in SDL_GetError()).
+SDL_Surface* rasteriseSvgRegion(const std::vector<std::uint8_t>& svg, const Sprite::Box& box, int fullWidth,
+                                int fullHeight, const PixelRect& region);
+
+}  // namespace engine

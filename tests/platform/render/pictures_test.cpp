@@ -1,0 +1,356 @@
+// The drawing path's pictures, checked by their pixels: plain colours as
+// fills, large pictures cut to the view, the photo from the screen's
+// pictures, warming ahead, and eviction within a frame.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <SDL.h>
+
+#include "platform/core/world.h"
+#include "platform/render/display.h"
+#include "platform/render/sprite_data.h"
+#include "platform/ui/ui.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path art(const std::string& name) { return fs::path(VESTALO_ASSET_DIR) / "art" / name; }
+
+// A small SVG file of our own in the temporary folder.
+fs::path svgFile(const std::string& name, const std::string& body, const std::string& box = "0 0 64 64") {
+    const fs::path file = fs::temp_directory_path() / ("vestalo_pictures_" + name + ".svg");
+    std::ofstream(file) << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" << box << "\">\n"
+                        << body << "\n</svg>\n";
+    return file;
+}
+
+// The largest channel difference, and how many pixels differ by more than `tolerance`.
+// A picture made in parts (cut to the view, or in bands) differs from the
+// whole one only in the anti-aliasing of some slanted edges: the reader's
+// coverage of an edge moves a little with the part's origin.
+struct Difference {
+    int largest = 0;
+    long over = 0;
+};
+Difference compare(const Image& a, const Image& b, int tolerance) {
+    Difference d;
+    EXPECT_EQ(a.width(), b.width());
+    EXPECT_EQ(a.height(), b.height());
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const Rgba8 p = a.pixel(x, y), q = b.pixel(x, y);
+            const int most = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+            d.largest = std::max(d.largest, most);
+            d.over += most > tolerance;
+        }
+    return d;
+}
+
+struct Stage {
+    int w, h;
+    World world;
+    std::unique_ptr<Display> display;
+    Node& cameraNode = world.createNode("Main Camera");
+    Camera& camera = cameraNode.add<Camera>();
+
+    Stage(int width, int height) : w(width), h(height), display(Display::openHeadless(width, height)) {
+        world.setScreenSize(w, h);
+        camera.orthographicSize = 5;
+        camera.background = Color::hex(0x14283c);
+    }
+    Renderer& renderer() { return display->renderer(); }
+    SpriteRenderer& sprite(const std::string& name, Sprite s, Vec3 at, float scale = 1) {
+        Node& n = world.createNode(name);
+        n.setLocalPosition(at);
+        n.setLocalScale({scale, scale, 1});
+        return n.add<SpriteRenderer>(std::move(s));
+    }
+    ui::Image& overlay(const std::string& name, Sprite s, Color color, Vec2 size, int order = 0) {
+        Node& n = world.createNode(name);
+        n.add<ui::Canvas>().sortingOrder = order;
+        auto& img = n.createChild("Image").add<ui::Image>(std::move(s));
+        img.size = size;
+        img.color = color;
+        img.preserveAspect = false;
+        return img;
+    }
+    Image draw() {
+        renderer().drawFrame(world, w, h);
+        return display->read();
+    }
+};
+
+TEST(PlainPictures, OneRectangleOfOneColourIsToldFromArt) {
+    const Sprite::Box box{0, 0, 64, 64};
+    struct Case {
+        const char* what;
+        std::string body;
+        bool plain;
+        Color colour;
+    } cases[] = {
+        {"white, the full box", R"(<rect x="0" y="0" width="64" height="64" fill="#ffffff"/>)", true, Color::white()},
+        {"short hex and an opacity", R"(<rect width="64" height="64" fill="#36c" fill-opacity="0.5"/>)", true,
+         Color{0x33 / 255.0f, 0x66 / 255.0f, 0xcc / 255.0f, 0.5f}},
+        {"100% and no fill is black", R"(<rect width="100%" height="100%"/>)", true, Color::black()},
+        {"not the whole box", R"(<rect x="2" y="0" width="62" height="64" fill="#fff"/>)", false, {}},
+        {"rounded corners", R"(<rect width="64" height="64" rx="8" fill="#fff"/>)", false, {}},
+        {"a stroke", R"(<rect width="64" height="64" fill="#fff" stroke="#000"/>)", false, {}},
+        {"a gradient", R"svg(<rect width="64" height="64" fill="url(#g)"/>)svg", false, {}},
+        {"two shapes", R"(<rect width="64" height="64" fill="#fff"/><circle cx="3" cy="3" r="2"/>)", false, {}},
+        {"a path", R"(<path d="M0 0H64V64H0Z" fill="#fff"/>)", false, {}},
+    };
+    for (const auto& c : cases) {
+        const std::string doc =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 64 64\">\n" + c.body + "\n</svg>";
+        Color got;
+        ASSERT_EQ(plainColourOf(doc, box, got), c.plain) << c.what;
+        if (!c.plain) continue;
+        EXPECT_NEAR(got.r, c.colour.r, 1e-3) << c.what;
+        EXPECT_NEAR(got.g, c.colour.g, 1e-3) << c.what;
+        EXPECT_NEAR(got.b, c.colour.b, 1e-3) << c.what;
+        EXPECT_NEAR(got.a, c.colour.a, 1e-3) << c.what;
+    }
+    EXPECT_TRUE(Sprite::fromFile(art("ui/white.svg")).data()->plain);
+    EXPECT_FALSE(Sprite::fromFile(art("ui/panel.svg")).data()->plain);
+    auto halves = std::make_shared<Image>(2, 1);
+    halves->setPixel(0, 0, {255, 0, 0, 255});
+    halves->setPixel(1, 0, {255, 0, 0, 254});
+    EXPECT_FALSE(Sprite::fromImage(halves, 100).data()->plain);
+}
+
+TEST(PlainPictures, FillsLookLikeThePicturesTheyReplace) {
+    const Sprite white = Sprite::fromFile(art("ui/white.svg"));
+    const Sprite blue = Sprite::fromFile(svgFile("blue", R"(<rect width="64" height="64" fill="#3366cc" opacity="0.6"/>)"));
+    const Sprite back = Sprite::fromFile(art("stage/dressup_bg2.svg"));
+    auto pixel = std::make_shared<Image>(1, 1);
+    pixel->setPixel(0, 0, {255, 255, 255, 255});
+    const Sprite onePixel = Sprite::fromImage(pixel, 100);  // the overlays' plain panels
+    ASSERT_TRUE(white.data()->plain && blue.data()->plain && onePixel.data()->plain);
+    struct Case {
+        const char* what;
+        Sprite sprite;
+        Color colour;
+        bool turned;
+    } cases[] = {
+        {"the tap flash over the stage", white, {1, 1, 1, 0.22f}, false},
+        {"the photo flash", white, {1, 1, 1, 0.85f}, false},
+        {"a backdrop", white, {0, 0, 0, 0.45f}, false},
+        {"the matte, opaque and tinted", white, Color::hex(0xf3e6ff), false},
+        {"a coloured picture, tinted", blue, {1, 0.5f, 1, 1}, false},
+        {"turned in the world", blue, {1, 1, 1, 1}, true},
+        {"an overlay's dim backdrop from one pixel", onePixel, {0, 0, 0, 0.6f}, false},
+    };
+    for (const auto& c : cases) {
+        Stage stage(320, 144);
+        stage.sprite("Back", back, {0, 0, 0}, 0.5f);
+        if (c.turned) {
+            auto& s = stage.sprite("Turned", c.sprite, {1, 0, 0}, 2);
+            s.color = c.colour;
+            s.node().setRotationZ(30);
+        } else {
+            stage.overlay("Flash", c.sprite, c.colour, {1800, 400});
+        }
+        const Image filled = stage.draw();
+        EXPECT_GT(stage.renderer().stats().fills, 0) << c.what;
+        c.sprite.data()->plain = false;  // the old way: a rasterised picture
+        const Image pictured = stage.draw();
+        c.sprite.data()->plain = true;
+        EXPECT_GE(stage.renderer().stats().rasterised, 1) << c.what;
+        const Difference d = compare(filled, pictured, 3);
+        // A turned picture's edge is anti-aliased one way and filled another.
+        EXPECT_LE(d.over, c.turned ? 400 : 0) << c.what << ", largest " << d.largest;
+    }
+}
+
+TEST(CutPictures, ALargeBackgroundDrawsAsTheWholeOneOverTheView) {
+    // The show's background at three times the view: only the part seen (and
+    // a margin for the shake) is made, and it draws what the whole would.
+    const Sprite back = Sprite::fromFile(art("stage/show_bg1.svg"));
+    struct Case {
+        const char* what;
+        Vec3 shake;
+        bool flip;
+    } cases[] = {
+        {"still", {0, 0, 0}, false},
+        {"shaken right and down", {0.15f, -0.1f, 0}, false},
+        {"shaken left and up", {-0.12f, 0.13f, 0}, false},
+        {"flipped", {0.05f, 0.05f, 0}, true},
+        {"near the picture's edge", {3.2f, 1.4f, 0}, false},
+    };
+    Stage cut(400, 180), whole(400, 180);
+    whole.renderer().cutToView = false;
+    for (Stage* s : {&cut, &whole}) s->sprite("Back", back, {0, 0, 0}, 5.5f);  // 1188 x 841 pixels
+    cut.draw();
+    whole.draw();
+    EXPECT_LT(cut.renderer().stats().cachedBytes, whole.renderer().stats().cachedBytes / 3);
+    for (const auto& c : cases) {
+        for (Stage* s : {&cut, &whole}) {
+            s->camera.shakeOffset = c.shake;
+            s->world.find("Back")->get<SpriteRenderer>()->flipX = c.flip;
+        }
+        const Image a = cut.draw(), b = whole.draw();
+        const Difference d = compare(a, b, 3);
+        EXPECT_LE(d.over, 400 * 180 / 50) << c.what << ", largest " << d.largest;  // edges only: 2 %
+        EXPECT_LE(d.largest, 64) << c.what;
+    }
+    // Within the margin, the shake reuses the cut made.
+    cut.camera.shakeOffset = {0.1f, 0.1f, 0};
+    cut.world.find("Back")->get<SpriteRenderer>()->flipX = false;
+    cut.draw();
+    EXPECT_EQ(cut.renderer().stats().rasterised, 0);
+}
+
+TEST(CutPictures, SmallZoomsReuseOnePictureAndFailuresAreNotRetried) {
+    Stage stage(320, 144);
+    auto& head = stage.sprite("Head", Sprite::fromFile(art("girl/body_head.svg"), 40), {0, 0, 0});
+    stage.draw();
+    EXPECT_EQ(stage.renderer().stats().rasterised, 1);
+    for (float scale : {1.01f, 1.02f, 0.99f}) {
+        head.node().setLocalScale({scale, scale, 1});
+        stage.draw();
+        EXPECT_EQ(stage.renderer().stats().rasterised, 0) << scale;
+    }
+    head.node().setLocalScale({1.2f, 1.2f, 1});
+    stage.draw();
+    EXPECT_EQ(stage.renderer().stats().rasterised, 1);
+
+    // A document the reader refuses: tried once, then remembered.
+    stage.sprite("Broken", Sprite::fromFile(svgFile("broken", "<path d=\"M 0 0 L\" fill=\"url(#nowhere)\"/><rect")),
+                 {1, 0, 0});
+    stage.draw();
+    const std::size_t failures = stage.renderer().stats().failures;
+    stage.draw();
+    EXPECT_EQ(stage.renderer().stats().failures, failures);
+}
+
+TEST(SharedPictures, ThePhotoFromTheScreensPicturesEqualsOneDrawnCold) {
+    Stage stage(400, 180);
+    stage.sprite("Back", Sprite::fromFile(art("stage/show_bg2.svg")), {0, 0, 0}, 1.4f);
+    stage.sprite("Head", Sprite::fromFile(art("girl/body_head.svg"), 60), {-1, 0, 0}).color = {1, 0.8f, 0.8f, 1};
+    Node& photoNode = stage.world.createNode("Photo camera");
+    auto& photoCamera = photoNode.add<Camera>();
+    photoCamera.isMain = false;
+    photoCamera.orthographicSize = 5;
+    Node& badgeCanvas = stage.world.createNode("Badge canvas");
+    badgeCanvas.add<ui::Canvas>().renderCamera = &photoCamera;
+    auto& badge = badgeCanvas.createChild("Badge").add<ui::Image>(Sprite::fromFile(art("ui/counter_heart.svg")));
+    badge.size = {400, 200};
+    stage.overlay("Flash", Sprite::fromFile(art("ui/white.svg")), {1, 1, 1, 0.3f}, {6000, 3000});  // screen only
+
+    SdlRenderService shared(stage.world, *stage.display);
+    SdlRenderService cold(stage.world, *stage.display);
+    cold.shareScreenPictures = false;
+    // The show through the photo camera (one and a half screens) warmed, as the stage switch asks.
+    shared.warm(*stage.world.find("Back"), photoCamera, 600, 180);
+    while (stage.renderer().warmStep(50)) {
+    }
+    stage.draw();
+    const std::size_t entries = stage.renderer().stats().cachedEntries;
+
+    const Image before = stage.display->read();
+    const auto fromScreen = shared.renderOnce(photoCamera, 600, 180);
+    EXPECT_EQ(compare(before, stage.display->read(), 0).over, 0) << "the screen is untouched by the photo";
+    EXPECT_EQ(stage.renderer().stats().rasterised, 1);  // the badge only the photo shows
+    const auto drawnCold = cold.renderOnce(photoCamera, 600, 180);
+    const Difference d = compare(*fromScreen, *drawnCold, 3);
+    EXPECT_LE(d.over, 600 * 180 / 50) << "largest " << d.largest;
+    EXPECT_LE(d.largest, 64);
+    // What only the photo needed is the first to go when room is needed.
+    stage.renderer().cacheLimitBytes = stage.renderer().stats().cachedBytes - 1;
+    stage.draw();
+    EXPECT_EQ(stage.renderer().stats().rasterised, 0);
+    EXPECT_EQ(stage.renderer().stats().cachedEntries, entries);
+}
+
+TEST(SharedPictures, APhotoWiderThanTheScreensCutLeavesTheScreenItsPicture) {
+    Stage stage(400, 180);
+    stage.sprite("Back", Sprite::fromFile(art("stage/show_bg1.svg")), {0, 0, 0}, 5.5f);
+    stage.draw();
+    SdlRenderService service(stage.world, *stage.display);
+    const auto photo = service.renderOnce(stage.camera, 900, 180);  // wider than the cut: made wider
+    ASSERT_EQ(photo->width(), 900);
+    EXPECT_NE(photo->pixel(10, 90), (Rgba8{0x14, 0x28, 0x3c, 255}));  // the background reaches the photo's edge
+    stage.draw();
+    EXPECT_EQ(stage.renderer().stats().rasterised, 0) << "the wider cut serves the screen too";
+}
+
+TEST(Warming, PicturesAreMadeAheadInSlicesAndOnTheWorker) {
+    for (bool worker : {false, true}) {
+        Stage stage(400, 180);
+        stage.renderer().warmOnWorker = worker;
+        auto& back = stage.sprite("Back", Sprite::fromFile(art("stage/dressup_bg1.svg")), {0, 0, 0}, 3);
+        back.node().setActive(false);  // the next stage, not shown yet
+        stage.renderer().warm(back.node(), stage.camera, 400, 180);
+        EXPECT_EQ(stage.renderer().warmQueued(), 1u);
+        int steps = 0;
+        for (int waited = 0; stage.renderer().warmStep(2) && waited < 20000; ++waited) {
+            ++steps;
+            if (worker) SDL_Delay(1);  // frames pass while the worker makes it
+        }
+        if (!worker) {
+            EXPECT_GT(steps, 1) << "made in more than one slice";
+        }
+        back.node().setActive(true);
+        const Image warmed = stage.draw();
+        EXPECT_EQ(stage.renderer().stats().rasterised, 0) << (worker ? "worker" : "slices");
+
+        Stage fresh(400, 180);
+        fresh.sprite("Back", Sprite::fromFile(art("stage/dressup_bg1.svg")), {0, 0, 0}, 3);
+        const Difference d = compare(warmed, fresh.draw(), 3);
+        EXPECT_LE(d.largest, 64) << (worker ? "worker" : "slices");
+        EXPECT_LE(d.over, 400 * 180 / 50) << (worker ? "worker" : "slices") << ", largest " << d.largest;
+    }
+}
+
+TEST(Eviction, NeverFreesATextureDrawnThisFrame) {
+    Stage stage(200, 100);
+    stage.renderer().cacheLimitBytes = 1;  // every picture is over the budget
+    const char* parts[] = {"girl/body_head.svg", "ui/btn_play.svg", "ui/panel.svg"};
+    std::vector<SpriteRenderer*> shown;
+    for (int k = 0; k < 3; ++k)
+        shown.push_back(&stage.sprite(parts[k], Sprite::fromFile(art(parts[k]), 200), {-3.0f + 3.0f * k, 0, 0}));
+    const Image image = stage.draw();
+    const auto& stats = stage.renderer().stats();
+    EXPECT_EQ(stats.cachedEntries, 3u);
+    EXPECT_EQ(stats.evictedInUse, 0u);
+    EXPECT_EQ(stats.frameBytes, stats.cachedBytes);
+    int painted = 0;
+    for (int x = 0; x < 200; ++x) painted += !(image.pixel(x, 50) == image.pixel(0, 0));
+    EXPECT_GT(painted, 30);
+    // Next frame only one is drawn: the others go, and their textures with them.
+    shown[0]->visible = shown[2]->visible = false;
+    stage.draw();
+    EXPECT_EQ(stats.cachedEntries, 1u);
+    EXPECT_EQ(stats.evictedInUse, 0u);
+}
+
+TEST(Eviction, PicturesWarmedForTheNextStageGoLast) {
+    Stage stage(200, 100);
+    stage.renderer().warmOnWorker = false;
+    auto& next = stage.sprite("Next", Sprite::fromFile(art("ui/panel.svg"), 200), {0, 0, 0});
+    next.node().setActive(false);
+    stage.renderer().warm(next.node(), stage.camera, 200, 100);
+    while (stage.renderer().warmStep(50)) {
+    }
+    const std::size_t warmed = stage.renderer().stats().cachedBytes;
+    ASSERT_GT(warmed, 0u);
+    // The stage now on screen needs more than the budget leaves: its own old pictures go, the warmed one stays.
+    stage.renderer().cacheLimitBytes = warmed + 1;
+    const char* parts[] = {"girl/body_head.svg", "ui/btn_play.svg", "ui/btn_home.svg"};
+    for (const char* part : parts) {
+        auto& shown = stage.sprite(part, Sprite::fromFile(art(part), 200), {0, 0, 0});
+        stage.draw();
+        shown.visible = false;
+    }
+    next.node().setActive(true);
+    stage.draw();
+    EXPECT_EQ(stage.renderer().stats().rasterised, 0) << "the warmed picture was kept for its stage";
+}
+
+}  // namespace
+}  // namespace engine
