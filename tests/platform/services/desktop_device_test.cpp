@@ -429,6 +429,38 @@ TEST(DesktopShareSheet, ShowsThePhotoAndTextAndItsButtonsWork) {
     EXPECT_FALSE(stage.device->pressShareButton("Close"));
 }
 
+// A page's hooks: the sheet's save hands the PNG over (a download) instead of
+// writing an album, and a device that vibrates itself shows no cue.
+TEST(DesktopShareSheet, ThePlatformsOwnSaveAndVibrationReplaceTheDefaults) {
+    TempDir dir;
+    DesktopDeviceConfig config = galleryAt(dir.path());
+    std::vector<std::pair<std::size_t, std::string>> saved;
+    config.saveShared = [&](const std::vector<std::uint8_t>& png, const std::string& name) {
+        saved.emplace_back(png.size(), name);
+        return true;
+    };
+    int vibrations = 0;
+    config.vibrator = [&] { return ++vibrations > 1; };  // the first time it cannot
+    Stage stage(std::move(config));
+    const auto png = photoPng(40, 20);
+    stage.device->share("In Vestalo I Achieve  12 Views", png);
+    EXPECT_TRUE(stage.device->pressShareButton("Save to folder"));
+    stage.device->waitForWrites();
+    stage.frame();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].first, png->size());
+    EXPECT_TRUE(saved[0].second.ends_with(".png")) << saved[0].second;
+    EXPECT_TRUE(filesIn(dir.path()).empty());
+
+    stage.device->vibrate();
+    EXPECT_TRUE(stage.device->vibrationShowing());  // could not: the cue shows
+    EXPECT_TRUE(stage.device->pressShareButton("Close"));
+    for (int i = 0; i < 120; ++i) stage.frame();
+    stage.device->vibrate();
+    EXPECT_EQ(vibrations, 2);
+    EXPECT_FALSE(stage.device->vibrationShowing());
+}
+
 TEST(DesktopShareSheet, ADamagedImageStillShowsTheText) {
     Stage stage;
     log::LogCapture capture;
