@@ -52,11 +52,9 @@ endif()
 
 # What a page has none of: other processes (locks between games, writers
 # killed midway, files of dead processes), FIFOs and device files. These
-# cases stay with the desktop's tests. The random-taps case of the grown-ups'
-# check is tuned to the desktop's random stream (libstdc++'s distributions);
-# with libc++'s another stream lets one of its 300 openings through.
+# cases stay with the desktop's tests.
 set(VESTALO_WEB_SKIPPED_TESTS
-  "AppStage.OnlyOneGameRunsOnADataFolder:InterruptedPhotos.*:LogFile.AFifoWhereTheLogGoesNeitherBlocksNorIsWrittenTo:PrefFileTest.AnOddFileStartsEmptyAtOnceLogsAndIsKeptAside:PrefFileTest.TemporaryFilesAreEachWritersOwnAndOrphansGoAtTheNextLoad:GrownUpCheckOnScreen.RandomTapsNeverGetThrough")
+  "AppStage.OnlyOneGameRunsOnADataFolder:InterruptedPhotos.*:LogFile.AFifoWhereTheLogGoesNeitherBlocksNorIsWrittenTo:PrefFileTest.AnOddFileStartsEmptyAtOnceLogsAndIsKeptAside:PrefFileTest.TemporaryFilesAreEachWritersOwnAndOrphansGoAtTheNextLoad")
 
 # A unit test under node: the checkout's assets mounted at /assets, the
 # process's environment and temporary folder passed through, the exit code
