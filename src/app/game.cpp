@@ -8,6 +8,7 @@
 #include "ScreenShoot/ScreenshotController.h"
 #include "platform/app/app.h"
 #include "platform/app/data_lock.h"
+#include "platform/app/frame_runner.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/render/image.h"
@@ -66,70 +67,123 @@ void savePng(const engine::Image& image, const std::filesystem::path& file) {
     }
 }
 
-// One launch: the loading scene first; with the autoplay, until the
-// play-through reached the collection.
-int launch(const engine::AppOptions& options, const GameSettings& settings, std::uint64_t seed,
-           int run) {
-    engine::App app(options);
-    auto context = std::make_shared<scenes::SceneContext>(scenes::findAssetDir(), albumDir(app), settings);
-    scenes::registerGameScenes(app.world(), context);
-    // A portrait window shows the turn-me picture and the game waits.
-    app.setHoldStage(scenes::buildTurnMeStage(context->assets), scenes::wantsTurning);
-    app.world().loadScene(scenes::kLoadingScene);
-    if (!options.autoplay) return app.run();
+// The game as the frame runner sees it: one launch at a time, the loading
+// scene first; with the autoplay, each launch until its play-through reached
+// the collection, then the next one. Everything the frames use lives here,
+// on the heap, the data folder's lock too.
+class GameSession : public engine::FrameTask {
+public:
+    GameSession(engine::AppOptions options, GameSettings settings, std::uint64_t seed,
+                std::shared_ptr<engine::DataFolderLock> lock)
+        : options_(std::move(options)), settings_(std::move(settings)), seed_(seed), lock_(std::move(lock)) {}
 
-    // Headless, frames nobody looks at are not drawn (the photo and the
-    // screenshots draw when they are taken), unless the frame log measures them.
-    if (app.headless() && options.frameLog.empty()) app.drawFrames = false;
-    scenes::Autoplay autoplay(app.world(), seed);
-    if (auto* ads = dynamic_cast<engine::DesktopAds*>(&app.ads())) {
-        autoplay.adShowing = [ads] { return ads->adShowing(); };
-        autoplay.closeAd = [ads] { return ads->closeAd(); };
+    bool step() override {
+        if (!app_ && !launch()) return false;
+        if (app_->frame()) return true;
+        code_ = finishRun();
+        app_.reset();
+        if (code_ != 0 || !options_.autoplay || run_ >= options_.runs) return false;
+        ++run_;
+        return true;
     }
-    if (auto* device = dynamic_cast<engine::DesktopDevice*>(&app.device())) {
-        autoplay.shareSheetOpen = [device] { return device->shareSheetOpen(); };
-        autoplay.closeShareSheet = [device] { return device->pressShareButton("Close"); };
-        autoplay.grownUpCheckOpen = [device] {
-            return device->grownUpCheck() && device->grownUpCheck()->isOpen();
-        };
-        autoplay.closeGrownUpCheck = [device] {
-            return device->grownUpCheck() && device->grownUpCheck()->press("Not now");
-        };
+    double frameInterval() const override { return app_ ? app_->frameInterval() : 0; }
+    int exitCode() const override { return code_; }
+
+private:
+    bool launch() {
+        if (options_.autoplay) {
+            options_.seed = seed_ + static_cast<std::uint64_t>(run_) - 1;
+            options_.seedGiven = true;
+            options_.frameLogAppend = run_ > 1;  // one log for all the run's launches
+        }
+        try {
+            app_ = std::make_unique<engine::App>(options_);
+        } catch (const std::exception& e) {
+            engine::log::error("vestalo: ", e.what());
+            code_ = 1;
+            return false;
+        }
+        engine::App& app = *app_;
+        auto context = std::make_shared<scenes::SceneContext>(scenes::findAssetDir(), albumDir(app), settings_);
+        scenes::registerGameScenes(app.world(), context);
+        // A portrait window shows the turn-me picture and the game waits.
+        app.setHoldStage(scenes::buildTurnMeStage(context->assets), scenes::wantsTurning);
+        app.world().loadScene(scenes::kLoadingScene);
+        if (!options_.autoplay) return true;
+
+        // Headless, frames nobody looks at are not drawn (the photo and the
+        // screenshots draw when they are taken), unless the frame log measures them.
+        if (app.headless() && options_.frameLog.empty()) app.drawFrames = false;
+        autoplay_ = std::make_unique<scenes::Autoplay>(app.world(), options_.seed);
+        scenes::Autoplay& autoplay = *autoplay_;
+        if (auto* ads = dynamic_cast<engine::DesktopAds*>(&app.ads())) {
+            autoplay.adShowing = [ads] { return ads->adShowing(); };
+            autoplay.closeAd = [ads] { return ads->closeAd(); };
+        }
+        if (auto* device = dynamic_cast<engine::DesktopDevice*>(&app.device())) {
+            autoplay.shareSheetOpen = [device] { return device->shareSheetOpen(); };
+            autoplay.closeShareSheet = [device] { return device->pressShareButton("Close"); };
+            autoplay.grownUpCheckOpen = [device] {
+                return device->grownUpCheck() && device->grownUpCheck()->isOpen();
+            };
+            autoplay.closeGrownUpCheck = [device] {
+                return device->grownUpCheck() && device->grownUpCheck()->press("Not now");
+            };
+        }
+        if (!options_.shotsDir.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(options_.shotsDir, ec);
+            autoplay.onMoment = [this](const std::string& moment) {
+                const std::string name = (run_ > 1 ? "run" + std::to_string(run_) + "-" : "") + moment + ".png";
+                savePng(app_->screenshot(), options_.shotsDir / name);
+            };
+        }
+        photosBefore_ = photosIn(albumDir(app));
+        app.setPerFrame([this](engine::App& a) {
+            const engine::Input in = autoplay_->nextInput();
+            if (in.pointerDown) a.script().tapAt(a.world().time().realTime, in.pointerPosition);
+            if (autoplay_->finished() || a.frames() > kMaxFramesPerRun) a.requestQuit();
+        });
+        return true;
     }
-    if (!options.shotsDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.shotsDir, ec);
-        autoplay.onMoment = [&app, &options, run](const std::string& moment) {
-            const std::string name = (run > 1 ? "run" + std::to_string(run) + "-" : "") + moment + ".png";
-            savePng(app.screenshot(), options.shotsDir / name);
-        };
+
+    // The end of a launch: with the autoplay, did it play through and save a photo?
+    int finishRun() {
+        if (!autoplay_) return 0;
+        engine::App& app = *app_;
+        const auto autoplay = std::move(autoplay_);
+        if (!autoplay->finished()) {
+            engine::log::error("autoplay: run ", run_, " did not reach the collection in ", app.frames(), " frames");
+            return 3;
+        }
+        if (auto* desktop = dynamic_cast<engine::DesktopDevice*>(&app.device())) {
+            desktop->waitForWrites();
+            desktop->pump();  // the outcome lines of the last writes
+        }
+        // Counted in the album itself: a photo refused, lost to a full disk or
+        // never taken does not count.
+        const int saved = std::max(0, photosIn(albumDir(app)) - photosBefore_);
+        std::printf("autoplay: run %d played through in %lld frames (%d taps, %d reshuffles%s); %d photo%s saved in %s\n",
+                    run_, app.frames(), autoplay->taps(), autoplay->reshuffles(), autoplay->pickedPet() ? ", a pet" : "",
+                    saved, saved == 1 ? "" : "s", albumDir(app).string().c_str());
+        std::fflush(stdout);
+        if (saved == 0) {
+            engine::log::error("autoplay: run ", run_, " saved no photo in ", albumDir(app).string());
+            return kNoPhotoSaved;
+        }
+        return 0;
     }
-    const int photosBefore = photosIn(albumDir(app));
-    const int code = app.run([&](engine::App& a) {
-        const engine::Input in = autoplay.nextInput();
-        if (in.pointerDown) a.script().tapAt(a.world().time().realTime, in.pointerPosition);
-        if (autoplay.finished() || a.frames() > kMaxFramesPerRun) a.requestQuit();
-    });
-    if (!autoplay.finished()) {
-        engine::log::error("autoplay: run ", run, " did not reach the collection in ", app.frames(), " frames");
-        return 3;
-    }
-    if (auto* desktop = dynamic_cast<engine::DesktopDevice*>(&app.device())) {
-        desktop->waitForWrites();
-        desktop->pump();  // the outcome lines of the last writes
-    }
-    // Counted in the album itself: a photo refused, lost to a full disk or
-    // never taken does not count.
-    const int saved = std::max(0, photosIn(albumDir(app)) - photosBefore);
-    std::printf("autoplay: run %d played through in %lld frames (%d taps, %d reshuffles%s); %d photo%s saved in %s\n",
-                run, app.frames(), autoplay.taps(), autoplay.reshuffles(), autoplay.pickedPet() ? ", a pet" : "",
-                saved, saved == 1 ? "" : "s", albumDir(app).string().c_str());
-    if (saved == 0) {
-        engine::log::error("autoplay: run ", run, " saved no photo in ", albumDir(app).string());
-        return code != 0 ? code : kNoPhotoSaved;
-    }
-    return code;
-}
+
+    engine::AppOptions options_;
+    GameSettings settings_;
+    std::uint64_t seed_;
+    std::shared_ptr<engine::DataFolderLock> lock_;
+    int run_ = 1;
+    int code_ = 0;
+    int photosBefore_ = 0;
+    std::unique_ptr<engine::App> app_;
+    std::unique_ptr<scenes::Autoplay> autoplay_;
+};
 
 }  // namespace
 
@@ -158,14 +212,7 @@ int playGame(engine::AppOptions options) {
     const GameSettings settings = GameSettings::load(settingsPath);
     const std::uint64_t seed =
         options.seedGiven ? options.seed : static_cast<std::uint64_t>(std::time(nullptr));
-    if (!options.autoplay) return launch(options, settings, seed, 1);
-    if (options.headless || !engine::displayAvailable())
+    if (options.autoplay && (options.headless || !engine::displayAvailable()))
         std::printf("autoplay: playing %d play-through(s) headless\n", options.runs);
-    for (int run = 1; run <= options.runs; ++run) {
-        options.seed = seed + static_cast<std::uint64_t>(run) - 1;
-        options.seedGiven = true;
-        options.frameLogAppend = run > 1;  // one log for all the run's launches
-        if (const int code = launch(options, settings, options.seed, run); code != 0) return code;
-    }
-    return 0;
+    return engine::runFrames(std::make_unique<GameSession>(std::move(options), settings, seed, lock.lock));
 }

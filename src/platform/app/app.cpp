@@ -4,17 +4,17 @@
 
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 
+#include "app_host.h"
 #include "data_lock.h"
 #include "frame_log.h"
+#include "frame_runner.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/prefstore.h"
 #include "platform/core/world.h"
 #include "platform/render/display.h"
 #include "platform/services/desktop_ads.h"
-#include "platform/services/desktop_device.h"
 #include "platform/ui/ui.h"
 
 namespace engine {
@@ -54,9 +54,10 @@ App::App(AppOptions options) : options_(std::move(options)) {
     world_ = std::make_unique<World>();
 
     if (sdlStarted_) {
-        // Landscape phone proportions unless a size was asked for.
-        const int w = options_.sizeGiven ? options_.width : 1280;
-        const int h = options_.sizeGiven ? options_.height : 576;
+        // The platform's own size (landscape phone proportions on the
+        // desktop, the page in a browser) unless a size was asked for.
+        int w = options_.width, h = options_.height;
+        if (!options_.sizeGiven) host::defaultWindowSize(w, h);
         display_ = Display::openWindow(w, h, "Vestalo");
         if (!display_) log::warning("app: no window; running headless");
     }
@@ -81,7 +82,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
     deviceConfig.galleryDir = options_.galleryDir;
     deviceConfig.denyStorage = options_.denyStorage;
     deviceConfig.world = world_.get();
-    device_ = std::make_unique<DesktopDevice>(std::move(deviceConfig));
+    device_ = host::makeDevice(std::move(deviceConfig));
     DesktopAdsConfig adsConfig;
     adsConfig.failInit = has(options_.failAds, "init");
     adsConfig.failLoad = has(options_.failAds, "load");
@@ -169,8 +170,15 @@ Input App::pollEvents() {
                 }
                 break;
             case SDL_FINGERDOWN:
+                // One finger at a time: a second one while the first is down is ignored.
+                if (fingerDown_) break;
+                fingerDown_ = true;
+                finger_ = e.tfinger.fingerId;
                 pointer_ = {e.tfinger.x * static_cast<float>(outW), (1 - e.tfinger.y) * static_cast<float>(outH)};
                 in.pointerDown = true;
+                break;
+            case SDL_FINGERUP:
+                if (fingerDown_ && e.tfinger.fingerId == finger_) fingerDown_ = false;
                 break;
             case SDL_KEYDOWN:
                 if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
@@ -246,31 +254,55 @@ void App::step(double dt) {
     ++frames_;
 }
 
-int App::run(std::function<void(App&)> perFrame) {
-    using Clock = std::chrono::steady_clock;
-    const std::uint64_t frequency = SDL_GetPerformanceFrequency();
-    std::uint64_t last = SDL_GetPerformanceCounter();
-    while (!quitting()) {
-        if (options_.frames >= 0 && frames_ >= options_.frames) break;
-        const auto started = Clock::now();
-        double dt = fixedDt_;
-        if (dt <= 0) {
-            const std::uint64_t now = SDL_GetPerformanceCounter();
-            dt = static_cast<double>(now - last) / static_cast<double>(frequency);
-            last = now;
-        }
-        step(dt);
-        if (perFrame) perFrame(*this);
-        // The frame limiter: a window on the real clock keeps to the target rate.
-        // With no target set, a window still keeps to 144 rather than spin.
-        const int target = device_->targetFrameRate() > 0 ? device_->targetFrameRate() : 144;
-        if (fixedDt_ <= 0 && display_->windowed()) {
-            const auto due = started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
-            std::this_thread::sleep_until(due);
-        }
+namespace {
+
+// The app as the frame runner sees it.
+class AppFrames : public FrameTask {
+public:
+    explicit AppFrames(App& app) : app_(app) {}
+    bool step() override { return app_.frame(); }
+    double frameInterval() const override { return app_.frameInterval(); }
+
+private:
+    App& app_;
+};
+
+}  // namespace
+
+bool App::frame() {
+    if (finished_) return false;
+    if (quitting() || (options_.frames >= 0 && frames_ >= options_.frames)) {
+        finished_ = true;
+        prefs_->flush();
+        return false;
     }
-    prefs_->flush();
-    return 0;
+    bool resumeClock = false;
+    const bool run = host::beforeFrame(*this, resumeClock);
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    if (resumeClock || lastCounter_ == 0) lastCounter_ = now;
+    if (!run) return true;
+    double dt = fixedDt_;
+    if (dt <= 0) {
+        dt = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
+        lastCounter_ = now;
+    }
+    step(dt);
+    if (perFrame_) perFrame_(*this);
+    host::afterFrame(*this);
+    return true;
+}
+
+double App::frameInterval() const {
+    if (fixedDt_ > 0 || !display_->windowed()) return 0;
+    // With no target set, a window still keeps to 144 rather than spin.
+    const int target = device_->targetFrameRate() > 0 ? device_->targetFrameRate() : 144;
+    return 1.0 / target;
+}
+
+int App::run(std::function<void(App&)> perFrame) {
+    setPerFrame(std::move(perFrame));
+    AppFrames frames(*this);
+    return runFramesHere(frames);
 }
 
 Image App::screenshot() {

@@ -12,10 +12,13 @@
 // One frame: events -> Input (a press is pointerDown at its position in
 // screen pixels, bottom-left origin; Escape or the Android back key is
 // backPressed; a resize sets the world's screen size), then World::frame,
-// whose draw phase applies the virtual cameras, draws and presents. The loop
-// stops on window close, DeviceServices::quit(), or after --frames; the
-// preferences are flushed on the way out. With --frame-log every frame's
-// time, scene and memory go to a file (and headless frames are drawn).
+// whose draw phase applies the virtual cameras, draws and presents. frame()
+// is one display frame (the clock, the step, the per-frame work); the frame
+// runner calls it (frame_runner.h): a loop on the desktop, the browser's
+// frame callback in a page. It stops on window close, DeviceServices::quit(),
+// or after --frames; the preferences are flushed on the way out. With
+// --frame-log every frame's time, scene and memory go to a file (and
+// headless frames are drawn).
 //
 // A hold stage (setHoldStage) stands in for the game while the screen has a
 // shape the game does not play in: the game's world is then not stepped at
@@ -29,6 +32,7 @@
 // or block a frame on the gallery's disk writes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -77,9 +81,17 @@ public:
     // only when asked (screenshots, tests), the cameras still apply.
     bool drawFrames = true;
 
-    // Runs frames until quit; perFrame runs after each frame. Returns the
-    // process's exit code.
+    // Runs frames here until quit; perFrame runs after each frame. Returns
+    // the process's exit code.
     int run(std::function<void(App&)> perFrame = {});
+    // What runs after each frame (the autoplay's next tap, a screenshot).
+    void setPerFrame(std::function<void(App&)> perFrame) { perFrame_ = std::move(perFrame); }
+    // One display frame on this app's clock: the step, then the per-frame
+    // work. False once the app is done (then the preferences are flushed).
+    bool frame();
+    // The least time a frame lasts: a window on the real clock keeps to the
+    // target rate; fixed steps and headless runs go as fast as they can.
+    double frameInterval() const;
     // One frame of dt real seconds (the fixed step when dt < 0).
     void step(double dt = -1);
     long long frames() const { return frames_; }
@@ -117,10 +129,15 @@ private:
     std::function<bool(int, int)> holds_;
     std::unique_ptr<FrameLog> frameLog_;  // --frame-log
     Vec2 pointer_{};
+    bool fingerDown_ = false;
+    std::int64_t finger_ = 0;  // the finger that is down
     bool quit_ = false;
     bool sdlStarted_ = false;
     long long frames_ = 0;
     double realTime_ = 0;
+    std::function<void(App&)> perFrame_;
+    std::uint64_t lastCounter_ = 0;  // the real clock at the last frame (0: none yet)
+    bool finished_ = false;
 };
 
 }  // namespace engine

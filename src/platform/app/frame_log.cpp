@@ -31,6 +31,10 @@ void FrameLog::frame(long long index, double ms, int scene, std::size_t cacheByt
 }
 
 std::size_t residentBytes() {
+#ifdef __EMSCRIPTEN__
+    // A page's module holds all of its memory: the WebAssembly memory's size.
+    return __builtin_wasm_memory_size(0) * std::size_t{65536};
+#endif
     // The second field of statm is the resident set in pages.
     std::FILE* f = std::fopen("/proc/self/statm", "r");
     if (!f) return 0;

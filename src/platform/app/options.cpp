@@ -144,6 +144,9 @@ std::filesystem::path defaultDataDir() {
 }
 
 bool displayAvailable() {
+#ifdef __EMSCRIPTEN__
+    return true;  // a page always has its canvas
+#endif
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);

@@ -309,6 +309,7 @@ bool PrefStore::flush() {
     if (failing_) log::info("preferences: written again to ", file_.string());
     failing_ = false;
     dirty_ = false;
+    ++writes_;
     return true;
 }
 

@@ -58,6 +58,8 @@ public:
     // error (logged; the changes stay pending for the next try).
     bool flushIfDirty();
     bool flush();
+    // How many times the file was written (a browser syncs its storage after each).
+    long long writes() const { return writes_; }
 
     const std::filesystem::path& file() const { return file_; }
     // A bigger file is not read (and is moved aside).
@@ -83,6 +85,7 @@ private:
     std::map<std::string, Value> entries_;
     bool dirty_ = false;
     bool failing_ = false;  // the last write failed (logged once per run of failures)
+    long long writes_ = 0;
 };
 
 }  // namespace engine

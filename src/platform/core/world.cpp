@@ -63,6 +63,7 @@ void World::loadScene(int buildIndex) {
     }
     pendingLoad_ = std::make_unique<SceneBuilder>(it->second);
     pendingIndex_ = buildIndex;
+    log::debug("world: scene ", buildIndex, " loading");
 }
 
 void World::openScene(SceneBuilder builder) {

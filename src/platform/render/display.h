@@ -76,7 +76,7 @@ private:
     // Into a target texture of the display's renderer; null when it cannot.
     std::shared_ptr<Image> drawShared(const Camera* camera, int width, int height);
     World& world_;
-    Display& display_;
+    [[maybe_unused]] Display& display_;  // kept for the screen-sized paths
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<Renderer> draw_;

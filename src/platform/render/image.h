@@ -63,4 +63,30 @@ std::optional<Image> loadPng(const std::filesystem::path& file);
 std::optional<Image> decodePngShrunk(const std::vector<std::uint8_t>& bytes, int maxWidth);
 std::optional<Image> loadPngShrunk(const std::filesystem::path& file, int maxWidth);
 
+// The same encoding a few rows at a time, so a thread-less writer can spread
+// a photo over several frames. The image must outlive the encoder.
+class PngRowEncoder {
+public:
+    explicit PngRowEncoder(const Image& image, const PngSettings& settings = {});
+    ~PngRowEncoder();
+    PngRowEncoder(const PngRowEncoder&) = delete;
+    PngRowEncoder& operator=(const PngRowEncoder&) = delete;
+
+    // Encodes up to rows more rows; true once the file is complete or failed.
+    bool encodeRows(int rows);
+    bool finished() const { return finished_; }
+    bool failed() const { return failed_; }
+    // The file's bytes, once finished (empty when it failed).
+    std::vector<std::uint8_t> take();
+
+private:
+    void fail();
+    const Image& image_;
+    struct Png;
+    std::unique_ptr<Png> png_;
+    std::vector<std::uint8_t> out_;
+    int nextRow_ = 0;
+    bool finished_ = false, failed_ = false;
+};
+
 }  // namespace engine

@@ -3,6 +3,7 @@
 // nothing after it.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <fstream>
@@ -224,6 +225,74 @@ std::vector<std::uint8_t> encodePng(const Image& image, const PngSettings& setti
     if (!encodeInto(image, settings, out, rows)) out.clear();
     return out;
 }
+
+struct PngRowEncoder::Png {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~Png() {
+        if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    }
+};
+
+PngRowEncoder::PngRowEncoder(const Image& image, const PngSettings& settings)
+    : image_(image), png_(std::make_unique<Png>()) {
+    if (image.empty()) {
+        log::error("png: cannot encode an empty image");
+        fail();
+        return;
+    }
+    out_.reserve(static_cast<std::size_t>(image.width()) * image.height());
+    Png& p = *png_;
+    p.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    if (p.png) p.info = png_create_info_struct(p.png);
+    if (!p.png || !p.info) {
+        fail();
+        return;
+    }
+    if (setjmp(png_jmpbuf(p.png))) {
+        fail();
+        return;
+    }
+    png_set_write_fn(p.png, &out_, writeBytes, flushNothing);
+    png_set_IHDR(p.png, p.info, static_cast<png_uint_32>(image.width()),
+                 static_cast<png_uint_32>(image.height()), 8,
+                 settings.rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (settings.compressionLevel >= 0) png_set_compression_level(p.png, settings.compressionLevel);
+    if (settings.upFilter) png_set_filter(p.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_write_info(p.png, p.info);
+    if (settings.rgb) png_set_filler(p.png, 0, PNG_FILLER_AFTER);
+}
+
+PngRowEncoder::~PngRowEncoder() = default;
+
+void PngRowEncoder::fail() {
+    failed_ = finished_ = true;
+    out_.clear();
+    png_.reset();
+}
+
+bool PngRowEncoder::encodeRows(int rows) {
+    if (finished_) return true;
+    png_structp png = png_->png;
+    // A libpng error lands here, in this call, whichever row it came from.
+    if (setjmp(png_jmpbuf(png))) {
+        fail();
+        return true;
+    }
+    const int end = std::min(image_.height(), nextRow_ + std::max(1, rows));
+    for (; nextRow_ < end; ++nextRow_)
+        png_write_row(png, const_cast<png_bytep>(image_.data() +
+                                                 static_cast<std::size_t>(nextRow_) * image_.width() * 4));
+    if (nextRow_ == image_.height()) {
+        png_write_end(png, nullptr);
+        png_.reset();
+        finished_ = true;
+    }
+    return finished_;
+}
+
+std::vector<std::uint8_t> PngRowEncoder::take() { return std::move(out_); }
 
 std::optional<Image> decodePng(const std::vector<std::uint8_t>& bytes) {
     Image image;

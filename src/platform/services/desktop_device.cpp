@@ -87,6 +87,8 @@ std::filesystem::path defaultGalleryDir() {
 struct DesktopDevice::Impl {
     explicit Impl(DesktopDevice& owner, DesktopDeviceConfig c)
         : self(owner), config(std::move(c)), world(config.world),
+          writer(config.writeOnFrameLoop ? GalleryWriter::Threading::slicedOnFrameLoop
+                                         : GalleryWriter::Threading::backgroundThread),
           torch([this](bool lit) { showTorch(lit); }) {}
 
     DesktopDevice& self;
@@ -249,6 +251,13 @@ struct DesktopDevice::Impl {
     void saveShared() {
         if (!sheetPng) return;
         const std::string name = shareFileName(++shareCounter);
+        if (config.saveShared) {
+            if (config.saveShared(*sheetPng, name))
+                log::info("Share sheet: saved ", name);
+            else
+                log::warning("Share sheet: could not save ", name);
+            return;
+        }
         self.saveImageToGallery(sheetPng, "Shared", name, [name](bool ok) {
             if (ok) log::info("Share sheet: saved Shared/", name);
         });
@@ -292,7 +301,10 @@ DesktopDevice::~DesktopDevice() {
     }
 }
 
-void DesktopDevice::vibrate() { impl_->startVibration(); }
+void DesktopDevice::vibrate() {
+    if (impl_->config.vibrator && impl_->config.vibrator()) return;
+    impl_->startVibration();
+}
 
 TorchHandle& DesktopDevice::torch() { return impl_->torch; }
 
@@ -397,6 +409,10 @@ void DesktopDevice::pump() {
 }
 
 void DesktopDevice::waitForWrites() { impl_->writer.waitIdle(); }
+
+bool DesktopDevice::runWrites(double seconds) { return impl_->writer.runFor(seconds); }
+
+bool DesktopDevice::writesPending() { return !impl_->writer.idle(); }
 
 bool DesktopDevice::shareSheetOpen() const {
     Node* node = impl_->sheet.get();

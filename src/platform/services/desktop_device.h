@@ -54,6 +54,15 @@ struct DesktopDeviceConfig {
     std::function<bool(const std::string& url)> urlOpener;
     // Puts text on the clipboard; default: SDL_SetClipboardText.
     std::function<bool(const std::string& text)> clipboard;
+    // Where there are no threads: the gallery's writer runs in slices on the
+    // frame loop (runWrites) instead of on its own thread.
+    bool writeOnFrameLoop = false;
+    // The share sheet's save button; default: the gallery's album "Shared".
+    // Gets the PNG and a file name; returns success.
+    std::function<bool(const std::vector<std::uint8_t>& png, const std::string& name)> saveShared;
+    // Makes the device itself vibrate; returns false where it cannot (then
+    // the on-screen cue shows). Default: none, the cue.
+    std::function<bool()> vibrator;
 };
 
 // $XDG_PICTURES_DIR, else the pictures folder of the XDG user-dirs file,
@@ -107,6 +116,11 @@ public:
     // Blocks until every queued gallery write has finished (their done
     // callbacks still arrive at the next pump).
     void waitForWrites();
+    // With writeOnFrameLoop: works on the queued writes for about this many
+    // seconds; returns whether work is left.
+    bool runWrites(double seconds);
+    // Whether gallery writes are queued or running.
+    bool writesPending();
 
     // The share sheet, for tests and the demo: is it open, and press one of
     // its buttons ("Copy text", "Save to folder", "Close") as a tap would.

@@ -101,6 +101,14 @@ namespace {
 
 // 0 when placed, EEXIST when the name is taken, another errno on failure.
 int placeOnce(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+#ifdef __EMSCRIPTEN__
+    // A page's files live in its own memory and only this thread writes
+    // them, so a look before the rename cannot be raced; there is neither
+    // renameat2 nor link there.
+    struct stat existing{};
+    if (::lstat(target.c_str(), &existing) == 0) return EEXIST;
+    return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+#else
     if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
@@ -108,6 +116,7 @@ int placeOnce(const std::filesystem::path& temporary, const std::filesystem::pat
     if (::link(temporary.c_str(), target.c_str()) != 0) return errno;
     ::unlink(temporary.c_str());
     return 0;
+#endif
 }
 
 }  // namespace

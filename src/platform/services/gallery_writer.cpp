@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -81,7 +82,23 @@ bool writeFileAtomically(const std::filesystem::path& folder, const std::string&
     return true;
 }
 
+struct GalleryWriter::Encoding {
+    Job job;
+    PngRowEncoder encoder;
+    explicit Encoding(Job j) : job(std::move(j)), encoder(*job.image) {}
+};
+
+GalleryWriter::GalleryWriter(Threading threading) : threading_(threading) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    threading_ = Threading::slicedOnFrameLoop;  // a browser build without threads
+#endif
+}
+
 GalleryWriter::~GalleryWriter() {
+    if (threading_ == Threading::slicedOnFrameLoop) {
+        waitIdle();
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -93,8 +110,14 @@ GalleryWriter::~GalleryWriter() {
 void GalleryWriter::enqueue(Job job) {
     {
         std::lock_guard lock(mutex_);
+        // Sliced, someone waiting for the PNG finishes the queue there and then.
+        if (threading_ == Threading::slicedOnFrameLoop && job.encoded)
+            job.encoded->finishWith([this, token = std::weak_ptr<char>(alive_)] {
+                if (!token.expired()) waitIdle();
+            });
         queue_.push_back(std::move(job));
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        if (threading_ == Threading::backgroundThread && !thread_.joinable())
+            thread_ = std::thread([this] { run(); });
     }
     wake_.notify_one();
 }
@@ -107,6 +130,11 @@ std::vector<GalleryWriter::Result> GalleryWriter::takeResults() {
 }
 
 void GalleryWriter::waitIdle() {
+    if (threading_ == Threading::slicedOnFrameLoop) {
+        while (runFor(1.0)) {
+        }
+        return;
+    }
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
 }
@@ -120,22 +148,68 @@ void GalleryWriter::run() {
         queue_.pop_front();
         busy_ = true;
         lock.unlock();
-        Result result;
         // A photo becomes a PNG here, off the frame loop.
         if (!job.bytes && job.image) {
             auto png = std::make_shared<std::vector<std::uint8_t>>(encodePng(*job.image));
             if (!png->empty()) job.bytes = std::move(png);
             if (job.encoded) job.encoded->set(job.bytes);
         }
-        result.ok = job.bytes &&
-                    writeFileAtomically(job.folder, job.name, *job.bytes, result.error, &result.savedAs);
-        if (!job.bytes) result.error = job.image ? "the PNG encoding failed" : "no image";
-        result.job = std::move(job);
+        Result result = write(std::move(job));
         lock.lock();
         results_.push_back(std::move(result));
         busy_ = false;
         if (queue_.empty()) idle_.notify_all();
     }
+}
+
+GalleryWriter::Result GalleryWriter::write(Job job) {
+    Result result;
+    result.ok = job.bytes && writeFileAtomically(job.folder, job.name, *job.bytes, result.error, &result.savedAs);
+    if (!job.bytes) result.error = job.image ? "the PNG encoding failed" : "no image";
+    result.job = std::move(job);
+    return result;
+}
+
+bool GalleryWriter::idle() {
+    std::lock_guard lock(mutex_);
+    return queue_.empty() && !busy_ && !encoding_;
+}
+
+bool GalleryWriter::runFor(double seconds) {
+    if (threading_ != Threading::slicedOnFrameLoop) return !idle();
+    using Clock = std::chrono::steady_clock;
+    const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    // Rows per slice: small enough that a slice never holds the frame long.
+    constexpr int kRowsPerSlice = 8;
+    do {
+        if (!encoding_) {
+            std::optional<Job> next;
+            {
+                std::lock_guard lock(mutex_);
+                if (queue_.empty()) return false;
+                next = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            if (!next->bytes && next->image) {
+                encoding_ = std::make_unique<Encoding>(std::move(*next));
+            } else {
+                Result result = write(std::move(*next));
+                std::lock_guard lock(mutex_);
+                results_.push_back(std::move(result));
+            }
+            continue;
+        }
+        if (!encoding_->encoder.encodeRows(kRowsPerSlice)) continue;
+        Job job = std::move(encoding_->job);
+        if (!encoding_->encoder.failed())
+            job.bytes = std::make_shared<std::vector<std::uint8_t>>(encoding_->encoder.take());
+        encoding_.reset();
+        if (job.encoded) job.encoded->set(job.bytes);
+        Result result = write(std::move(job));
+        std::lock_guard lock(mutex_);
+        results_.push_back(std::move(result));
+    } while (Clock::now() < due);
+    return !idle();
 }
 
 }  // namespace engine

@@ -8,6 +8,10 @@
 // Results are collected for the frame loop to deliver; the writer itself
 // never logs (the log belongs to the main thread). Destroying it flushes the
 // queue: every accepted write is finished first.
+//
+// Where there are no threads (the browser), the same writer runs sliced on
+// the frame loop: runFor() encodes some rows and writes, then gives the
+// frame back.
 #pragma once
 
 #include <condition_variable>
@@ -17,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,7 +57,9 @@ public:
         std::string savedAs;  // the name it got (another when job.name was taken)
     };
 
-    GalleryWriter() = default;
+    enum class Threading { backgroundThread, slicedOnFrameLoop };
+
+    explicit GalleryWriter(Threading threading = Threading::backgroundThread);
     ~GalleryWriter();
     GalleryWriter(const GalleryWriter&) = delete;
     GalleryWriter& operator=(const GalleryWriter&) = delete;
@@ -60,17 +67,30 @@ public:
     void enqueue(Job job);
     // Finished writes since the last call, in the order they were queued.
     std::vector<Result> takeResults();
-    // Blocks until the queue is empty and no write is running.
+    // Blocks until the queue is empty and no write is running (sliced: does
+    // all the remaining work now).
     void waitIdle();
+    // Sliced: works on the queue for about this many seconds (at least one
+    // slice). Returns whether work is left. Does nothing with a thread.
+    bool runFor(double seconds);
+    bool idle();
 
 private:
     void run();
+    // One job's work from its bytes on (the write and its result).
+    Result write(Job job);
+
+    Threading threading_;
+    // Sliced: the photo being encoded now.
+    struct Encoding;
+    std::unique_ptr<Encoding> encoding_;
 
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::deque<Job> queue_;
     std::vector<Result> results_;
     bool stopping_ = false;
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);  // for hand-offs that outlive the writer
     bool busy_ = false;
     std::thread thread_;  // started on the first write
 };

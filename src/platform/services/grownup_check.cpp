@@ -1,5 +1,6 @@
 #include "grownup_check.h"
 
+#include <algorithm>
 #include <array>
 
 #include "overlay.h"
@@ -13,24 +14,40 @@ namespace {
 
 constexpr std::array<const char*, 10> kWords{"zero", "one", "two",   "three", "four",
                                              "five", "six", "seven", "eight", "nine"};
+constexpr std::array<const char*, 5> kTens{"fifty", "sixty", "seventy", "eighty", "ninety"};
 const Color kPlum{0.29f, 0.17f, 0.25f, 1};
 const Color kKey{0.55f, 0.33f, 0.62f, 1};
 const Color kQuiet{0.62f, 0.58f, 0.64f, 1};
 
-}  // namespace
-
-GrownUpSum::GrownUpSum(Random& random) : first_(4), second_(6) {
-    // Pairs from 4..9 with a two-digit sum: 10 to 18.
-    do {
-        first_ = random.randomInt(4, 10);
-        second_ = random.randomInt(4, 10);
-    } while (first_ + second_ < 10);
-    *this = GrownUpSum(first_, second_);
+// One slot a digit of the answer, typed digits in front: "1 4 _".
+std::string answerSlots(const GrownUpSum& sum) {
+    const std::size_t digits = std::to_string(sum.answer()).size();
+    std::string shown;
+    for (std::size_t i = 0; i < std::max(digits, sum.typed().size()); ++i) {
+        if (i > 0) shown += ' ';
+        shown += i < sum.typed().size() ? sum.typed()[i] : '_';
+    }
+    return shown;
 }
 
+}  // namespace
+
+GrownUpSum::GrownUpSum(Random& random)
+    // Two round numbers from fifty to ninety-five: a sum from 100 to 190,
+    // which a grown-up adds at a glance and a child cannot read.
+    : GrownUpSum(5 * random.randomInt(10, 20), 5 * random.randomInt(10, 20)) {}
+
 GrownUpSum::GrownUpSum(int first, int second) : first_(first), second_(second) {
-    const auto word = [](int n) { return n >= 0 && n <= 9 ? std::string(kWords[n]) : std::to_string(n); };
-    question_ = "What is " + word(first) + " plus " + word(second) + "?";
+    question_ = "What is " + inWords(first) + " plus " + inWords(second) + "?";
+}
+
+std::string GrownUpSum::inWords(int n) {
+    if (n >= 0 && n <= 9) return kWords[static_cast<std::size_t>(n)];
+    if (n >= 50 && n <= 99) {
+        std::string tens = kTens[static_cast<std::size_t>(n / 10 - 5)];
+        return n % 10 == 0 ? tens : tens + "-" + kWords[static_cast<std::size_t>(n % 10)];
+    }
+    return std::to_string(n);
 }
 
 GrownUpSum::Outcome GrownUpSum::press(int digit) {
@@ -86,7 +103,7 @@ void GrownUpCheck::open(std::function<void()> passed) {
         .setLocalPosition({0, 270, 0});
     Node& typedBox = overlay::addPanel(panel, "Answer", {300, 110}, Color::white(), false).node();
     typedBox.setLocalPosition({-80, 140, 0});
-    overlay::addText(typedBox, "Typed", "_ _", 70, kPlum, {300, 110});
+    overlay::addText(typedBox, "Typed", answerSlots(*sum_), 70, kPlum, {300, 110});
 
     const std::weak_ptr<char> token = alive_;
     auto addKey = [&](const std::string& label, Vec2 at, Vec2 size, Color color,
@@ -143,9 +160,7 @@ void GrownUpCheck::refreshTyped() {
     Node* typed = node->find("Panel/Answer/Typed");
     auto* label = typed ? typed->get<ui::Text>() : nullptr;
     if (!label) return;
-    std::string shown = sum_->typed();
-    while (shown.size() < 2) shown += '_';
-    label->text = std::string(1, shown[0]) + " " + shown.substr(1);
+    label->text = answerSlots(*sum_);
 }
 
 bool GrownUpCheck::press(const std::string& label) {

@@ -1,10 +1,10 @@
 // The grown-ups' check that stands before anything leaves the game (the
 // privacy policy, the store page): a small sum written in words ("What is
-// seven plus six?"), answered on ten number buttons and confirmed with "OK".
-// A grown-up reads it and types the two digits and OK at once. A wrong digit,
-// a digit too many or an early OK closes the check with nothing opened, so
-// random tapping passes about once in 1700 openings (three right buttons
-// in a row out of twelve); "Not now" closes it too.
+// sixty-five plus eighty?"), answered on ten number buttons and confirmed
+// with "OK". A grown-up reads it and types the three digits and OK at once.
+// A wrong digit, a digit too many or an early OK closes the check with
+// nothing opened, so random tapping passes about once in 20,000 openings
+// (four right buttons in a row out of twelve); "Not now" closes it too.
 //
 // Platform-neutral: drawn with the ui widgets on a canvas of its own above
 // the game (and above the share sheet), so every platform's link opener can
@@ -26,9 +26,11 @@ class World;
 // The sum and the digits typed so far, apart from any drawing.
 class GrownUpSum {
 public:
-    // Two addends from 4 to 9 whose sum has two digits.
+    // Two round numbers from 50 to 95 (a three-digit sum).
     explicit GrownUpSum(Random& random);
     GrownUpSum(int first, int second);
+    // 0 to 9 and 50 to 99 in words, other numbers in digits.
+    static std::string inWords(int n);
 
     enum class Outcome { waiting, passed, failed };
     // One digit of the answer, the tens first: waiting while it could still

@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -34,8 +35,21 @@ public:
         std::lock_guard lock(mutex_);
         return ready_;
     }
+    // Where nothing else makes progress while we wait (no threads: the
+    // browser's writer works in slices after frames), the encoder gives a way
+    // to finish the work now; wait() calls it.
+    void finishWith(std::function<void()> finish) {
+        std::lock_guard lock(mutex_);
+        finish_ = std::move(finish);
+    }
     // Blocks until set; null when the encoding failed.
     Bytes wait() const {
+        std::function<void()> finish;
+        {
+            std::lock_guard lock(mutex_);
+            if (!ready_) finish = finish_;
+        }
+        if (finish) finish();
         std::unique_lock lock(mutex_);
         readyNow_.wait(lock, [this] { return ready_; });
         return bytes_;
@@ -46,6 +60,7 @@ private:
     mutable std::condition_variable readyNow_;
     bool ready_ = false;
     Bytes bytes_;
+    std::function<void()> finish_;
 };
 
 }  // namespace engine

@@ -41,6 +41,38 @@ TEST(Png, RoundTripIsExactForEverySetting) {
     }
 }
 
+TEST(PngRowEncoder, RowsInSlicesMakeTheSameFileAsOneGo) {
+    struct Case {
+        int width, height, rowsPerSlice;
+        PngSettings settings;
+    } cases[] = {
+        {37, 23, 5, {}},                            // the last slice is short
+        {37, 23, 23, {}},                           // one slice
+        {1, 1, 1, {}},                              // a single pixel
+        {64, 40, 1, {1, true, false}},              // row by row, with alpha
+        {20, 9, 4, PngSettings::libpngDefaults()},  // adaptive filtering
+    };
+    for (const auto& c : cases) {
+        const Image image = pattern(c.width, c.height, !c.settings.rgb);
+        PngRowEncoder encoder(image, c.settings);
+        int slices = 0;
+        while (!encoder.encodeRows(c.rowsPerSlice)) ++slices;
+        EXPECT_EQ(slices + 1, (c.height + c.rowsPerSlice - 1) / c.rowsPerSlice) << c.width << "x" << c.height;
+        ASSERT_FALSE(encoder.failed());
+        EXPECT_EQ(encoder.take(), encodePng(image, c.settings)) << c.width << "x" << c.height;
+    }
+}
+
+TEST(PngRowEncoder, AnEmptyImageFailsAtOnce) {
+    log::LogCapture capture;
+    const Image empty;
+    PngRowEncoder encoder(empty);
+    EXPECT_TRUE(encoder.finished());
+    EXPECT_TRUE(encoder.failed());
+    EXPECT_TRUE(encoder.encodeRows(10));
+    EXPECT_TRUE(encoder.take().empty());
+}
+
 TEST(Png, RgbFilesDropAlphaAndReadBackOpaque) {
     Image image = pattern(8, 8, true);
     const auto back = decodePng(encodePng(image, {}));

@@ -239,6 +239,68 @@ TEST(DesktopGallery, AFailedWriteIsLoggedAndReportedFalse) {
     EXPECT_NE(capture.lines().back().find("could not save Vestalo0.png"), std::string::npos);
 }
 
+// Where there are no threads, the writer works in slices on the frame loop:
+// a big photo takes several slices, nothing is written before its last one,
+// and the file is the whole PNG.
+TEST(SlicedGalleryWriter, EncodesAPhotoOverSeveralSlicesThenWritesItWhole) {
+    TempDir dir;
+    GalleryWriter writer(GalleryWriter::Threading::slicedOnFrameLoop);
+    auto image = std::make_shared<Image>(600, 400);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600; ++x)
+            image->setPixel(x, y, {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 90, 255});
+    writer.enqueue({dir.path() / "Kelvaro", "Vestalo1.png", nullptr, image, {}, {}});
+    writer.enqueue({dir.path() / "Kelvaro", "Vestalo2.png", photoPng(), nullptr, {}, {}});
+    int slices = 0;
+    std::vector<GalleryWriter::Result> results;
+    while (writer.runFor(0)) {
+        ++slices;
+        for (auto& r : writer.takeResults()) results.push_back(std::move(r));
+        if (results.empty()) {
+            EXPECT_FALSE(fs::exists(dir.path() / "Kelvaro" / "Vestalo1.png"));
+        }
+        ASSERT_LT(slices, 1000);
+    }
+    for (auto& r : writer.takeResults()) results.push_back(std::move(r));
+    EXPECT_GT(slices, 5);  // 400 rows do not fit one slice
+    EXPECT_TRUE(writer.idle());
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0].ok && results[1].ok) << results[0].error << results[1].error;
+    auto decoded = loadPng(dir.path() / "Kelvaro" / "Vestalo1.png");
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_TRUE(std::equal(image->data(), image->data() + 600 * 400 * 4, decoded->data()));
+    EXPECT_TRUE(fs::exists(dir.path() / "Kelvaro" / "Vestalo2.png"));
+}
+
+TEST(SlicedGalleryWriter, WaitingOrGoingAwayFinishesEveryAcceptedWrite) {
+    TempDir dir;
+    {
+        GalleryWriter writer(GalleryWriter::Threading::slicedOnFrameLoop);
+        writer.enqueue({dir.path() / "a", "Vestalo1.png", nullptr, std::make_shared<Image>(50, 50), {}, {}});
+        writer.waitIdle();
+        EXPECT_EQ(writer.takeResults().size(), 1u);
+        writer.enqueue({dir.path() / "a", "Vestalo2.png", nullptr, std::make_shared<Image>(50, 50), {}, {}});
+        writer.enqueue({dir.path() / "a", "Vestalo3.png", photoPng(), nullptr, {}, {}});
+    }
+    EXPECT_EQ(filesIn(dir.path()).size(), 3u);
+}
+
+// A share right after the photo waits for the PNG: with no thread to make
+// it, the wait itself finishes the writer's work instead of hanging.
+TEST(SlicedGalleryWriter, WaitingForTheEncodedPngFinishesItThereAndThen) {
+    TempDir dir;
+    GalleryWriter writer(GalleryWriter::Threading::slicedOnFrameLoop);
+    auto image = std::make_shared<Image>(300, 200);
+    auto encoded = std::make_shared<PngHandOff>();
+    writer.enqueue({dir.path() / "a", "Vestalo1.png", nullptr, image, {}, encoded});
+    EXPECT_FALSE(encoded->ready());
+    const auto bytes = encoded->wait();
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, encodePng(*image));
+    EXPECT_TRUE(writer.idle());
+    EXPECT_TRUE(fs::exists(dir.path() / "a" / "Vestalo1.png"));
+}
+
 TEST(AtomicWrite, NeverReplacesAnExistingFile) {
     TempDir dir;
     std::string error, savedAs;
@@ -365,6 +427,38 @@ TEST(DesktopShareSheet, ShowsThePhotoAndTextAndItsButtonsWork) {
     EXPECT_FALSE(stage.device->shareSheetOpen());
     EXPECT_EQ(stage.world.find("Share sheet"), nullptr);
     EXPECT_FALSE(stage.device->pressShareButton("Close"));
+}
+
+// A page's hooks: the sheet's save hands the PNG over (a download) instead of
+// writing an album, and a device that vibrates itself shows no cue.
+TEST(DesktopShareSheet, ThePlatformsOwnSaveAndVibrationReplaceTheDefaults) {
+    TempDir dir;
+    DesktopDeviceConfig config = galleryAt(dir.path());
+    std::vector<std::pair<std::size_t, std::string>> saved;
+    config.saveShared = [&](const std::vector<std::uint8_t>& png, const std::string& name) {
+        saved.emplace_back(png.size(), name);
+        return true;
+    };
+    int vibrations = 0;
+    config.vibrator = [&] { return ++vibrations > 1; };  // the first time it cannot
+    Stage stage(std::move(config));
+    const auto png = photoPng(40, 20);
+    stage.device->share("In Vestalo I Achieve  12 Views", png);
+    EXPECT_TRUE(stage.device->pressShareButton("Save to folder"));
+    stage.device->waitForWrites();
+    stage.frame();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].first, png->size());
+    EXPECT_TRUE(saved[0].second.ends_with(".png")) << saved[0].second;
+    EXPECT_TRUE(filesIn(dir.path()).empty());
+
+    stage.device->vibrate();
+    EXPECT_TRUE(stage.device->vibrationShowing());  // could not: the cue shows
+    EXPECT_TRUE(stage.device->pressShareButton("Close"));
+    for (int i = 0; i < 120; ++i) stage.frame();
+    stage.device->vibrate();
+    EXPECT_EQ(vibrations, 2);
+    EXPECT_FALSE(stage.device->vibrationShowing());
 }
 
 TEST(DesktopShareSheet, ADamagedImageStillShowsTheText) {

@@ -47,14 +47,17 @@ INSTANTIATE_TEST_SUITE_P(
                       SumCase{"OkAlone", "k", Outcome::failed}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GrownUpSums, AreTwoDigitSumsOfSmallNumbersInWords) {
+TEST(GrownUpSums, AreThreeDigitSumsOfRoundNumbersInWords) {
     Random random(5);
     for (int i = 0; i < 200; ++i) {
         GrownUpSum sum(random);
-        EXPECT_GE(sum.answer(), 10);
-        EXPECT_LE(sum.answer(), 18);
+        EXPECT_GE(sum.answer(), 100);
+        EXPECT_LE(sum.answer(), 190);
         EXPECT_EQ(sum.question().find_first_of("0123456789"), std::string::npos) << sum.question();
     }
+    EXPECT_EQ(GrownUpSum(65, 80).question(), "What is sixty-five plus eighty?");
+    EXPECT_EQ(GrownUpSum::inWords(95), "ninety-five");
+    EXPECT_EQ(GrownUpSum::inWords(50), "fifty");
 }
 
 struct CheckStage {
@@ -87,7 +90,15 @@ TEST(GrownUpCheckOnScreen, AGrownUpPassesAtOnceAndTheCheckCloses) {
     int opened = 0;
     check.open([&] { ++opened; });
     ASSERT_TRUE(check.isOpen());
-    for (char digit : std::to_string(check.sum()->answer())) stage.tapButton(std::string(1, digit));
+    // One slot a digit of the answer, filled as the grown-up types.
+    const auto shown = [&] {
+        return stage.world.find("Grown-ups check")->find("Panel/Answer/Typed")->get<ui::Text>()->text;
+    };
+    const std::string answer = std::to_string(check.sum()->answer());
+    EXPECT_EQ(shown(), "_ _ _");
+    stage.tapButton(answer.substr(0, 1));
+    EXPECT_EQ(shown(), answer.substr(0, 1) + " _ _");
+    for (char digit : answer.substr(1)) stage.tapButton(std::string(1, digit));
     EXPECT_EQ(opened, 0);
     stage.tapButton("OK");
     EXPECT_EQ(opened, 1);
@@ -105,7 +116,7 @@ TEST(GrownUpCheckOnScreen, NotNowAndAWrongDigitCloseItWithNothingOpened) {
     EXPECT_FALSE(check.isOpen());
 
     check.open([&] { ++opened; });
-    const int wrong = (check.sum()->answer() / 10 + 1) % 10;  // not the tens
+    const int wrong = (std::to_string(check.sum()->answer())[0] - '0' + 1) % 10;  // not its first digit
     stage.tapButton(std::to_string(wrong));
     EXPECT_FALSE(check.isOpen());
     EXPECT_EQ(opened, 0);
@@ -127,23 +138,27 @@ TEST(GrownUpCheckOnScreen, TheBackdropKeepsTapsFromTheGameBehind) {
     EXPECT_TRUE(check.isOpen());
 }
 
-TEST(GrownUpCheckOnScreen, RandomTapsNeverGetThrough) {
+TEST(GrownUpCheckOnScreen, RandomTapsAlmostNeverGetThrough) {
+    // Four right buttons in a row out of twelve: about one opening in 20,000
+    // lets a tapping child through. Over these 600 openings one pass could
+    // still be bad luck (a different standard library draws other taps); two
+    // would mean the check is far weaker than that.
+    int passes = 0, openings = 0, taps = 0;
     for (const auto& [width, height] : {std::pair{2400, 1080}, std::pair{1024, 768}}) {
         CheckStage stage;
         stage.world.setScreenSize(width, height);
         GrownUpCheck check(stage.world);
         Random finger(99);
-        int passes = 0, openings = 0, taps = 0;
-        for (; openings < 300; ++openings) {
+        for (int n = 0; n < 300; ++n, ++openings) {
             check.open([&] { ++passes; });
             // A child taps anywhere until the check goes away (or gets bored).
             for (int t = 0; t < 60 && check.isOpen(); ++t, ++taps)
                 stage.tapAt({finger.range(0, static_cast<float>(width)),
                              finger.range(0, static_cast<float>(height))});
         }
-        EXPECT_EQ(passes, 0) << width << "x" << height << ": " << taps << " taps";
-        EXPECT_GT(taps, openings) << "the taps reached the check";
     }
+    EXPECT_LE(passes, 1) << taps << " taps";
+    EXPECT_GT(taps, openings) << "the taps reached the check";
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+// WebDevice: the phone's services in a browser page.
+//
+// - Gallery: <galleryDir>/<album>/<fileName> in the page's storage (an
+//   IndexedDB-backed folder, synced after each write); no threads, so the
+//   writer encodes and writes in slices after frames (runWrites).
+// - Share: the Web Share API with the photo as a PNG file and the text,
+//   where the browser can share files; otherwise the in-game share sheet,
+//   whose save button downloads the PNG and whose copy button uses the
+//   page's clipboard.
+// - Vibration: navigator.vibrate where it exists, else the on-screen cue.
+//   The torch is the on-screen glow (a page reaches the torch only through
+//   the camera, and the game never asks for the camera).
+// - openUrl: https only (the shared rule), in a new tab with noopener.
+// Everything else is the desktop stand-in's behaviour.
+#pragma once
+
+#include "platform/services/desktop_device.h"
+
+namespace engine {
+
+class WebDevice : public DesktopDevice {
+public:
+    explicit WebDevice(DesktopDeviceConfig config);
+    void share(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png) override;
+};
+
+// The hooks a page gives the desktop stand-in (exposed for tests).
+DesktopDeviceConfig webDeviceConfig(DesktopDeviceConfig config);
+
+}  // namespace engine
