@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "draw.h"
@@ -125,9 +126,18 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
         for (int k = 1; k < std::min<int>(frameThreads(), static_cast<int>(parts.size())); ++k) helpers.emplace_back(work);
         work();
         for (auto& t : helpers) t.join();
+        // Each band goes straight into its picture's texture: no whole
+        // surface is put together first.
+        std::unordered_map<const Job*, SDL_Texture*> textures;
         for (Part& part : parts) {
             Job& job = *part.job;
-            if (!part.made || !job.now) {
+            SDL_Texture*& texture = textures[&job];
+            if (part.made && job.now && !texture) {
+                texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, job.rw, job.rh);
+                if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+                else part.error = SDL_GetError();
+            }
+            if (!part.made || !job.now || !texture) {
                 if (part.made) SDL_FreeSurface(part.made);
                 if (job.now) {
                     logOnce("sprite: cannot rasterise " + job.data->source + ": " + part.error);
@@ -138,26 +148,20 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
                 }
                 continue;
             }
-            if (!job.surface) {
-                job.surface = SDL_CreateRGBSurfaceWithFormat(0, job.rw, job.rh, 32, SDL_PIXELFORMAT_ARGB8888);
-                job.pending = static_cast<std::size_t>(job.rw) * static_cast<std::size_t>(job.rh) * 4;
-                pendingBytes_ += job.pending;
-            }
-            if (job.surface) {
-                SDL_SetSurfaceBlendMode(part.made, SDL_BLENDMODE_NONE);
-                SDL_Rect to{0, part.row, job.rw, part.task.region.h};
-                SDL_BlitSurface(part.made, nullptr, job.surface, &to);
-            }
+            SDL_Rect to{0, part.row, job.rw, part.task.region.h};
+            SDL_UpdateTexture(texture, &to, part.made->pixels, part.made->pitch);
             SDL_FreeSurface(part.made);
         }
         for (auto it = jobs_.begin(); it != jobs_.end();) {
+            const auto texture = textures.find(&*it);
             if (it->row < 0) {
+                if (texture != textures.end() && texture->second) SDL_DestroyTexture(texture->second);
                 dropJob(*it);
                 it = jobs_.erase(it);
-            } else if (it->now && it->surface) {
-                it->row = it->rh;
+            } else if (it->now && texture != textures.end() && texture->second) {
                 ++stats_.rasterised;
-                finish(*it);  // drawn this frame: kept through it
+                dropJob(*it);
+                insert(it->key, texture->second, it->clip, it->rw, it->rh, it->photoOnly);  // drawn this frame: kept through it
                 it = jobs_.erase(it);
             } else {
                 ++it;
