@@ -420,13 +420,7 @@ bool DesktopDevice::shareSheetOpen() const {
 }
 
 bool DesktopDevice::pressShareButton(const std::string& label) {
-    Node* node = impl_->sheet.get();
-    if (!node || node->destroyed()) return false;
-    Node* buttonNode = node->find("Panel/" + label);
-    auto* button = buttonNode ? buttonNode->get<ui::Button>() : nullptr;
-    if (!button || !button->shown()) return false;
-    button->press();
-    return true;
+    return overlay::pressPanelButton(impl_->sheet.get(), label);
 }
 
 bool DesktopDevice::vibrationShowing() const {

@@ -164,13 +164,7 @@ void GrownUpCheck::refreshTyped() {
 }
 
 bool GrownUpCheck::press(const std::string& label) {
-    Node* node = canvas_.get();
-    if (!node || node->destroyed()) return false;
-    Node* key = node->find("Panel/" + label);
-    auto* button = key ? key->get<ui::Button>() : nullptr;
-    if (!button || !button->shown()) return false;
-    button->press();
-    return true;
+    return overlay::pressPanelButton(canvas_.get(), label);
 }
 
 }  // namespace engine

@@ -101,4 +101,13 @@ void resizeEdgeGlows(Node& glows, float thickness, Vec2 screen) {
     }
 }
 
+bool pressPanelButton(Node* overlay, const std::string& label) {
+    if (!overlay || overlay->destroyed()) return false;
+    Node* key = overlay->find("Panel/" + label);
+    auto* button = key ? key->get<ui::Button>() : nullptr;
+    if (!button || !button->shown()) return false;
+    button->press();
+    return true;
+}
+
 }  // namespace engine::overlay

@@ -36,5 +36,8 @@ ui::Text& addText(Node& parent, const std::string& name, const std::string& text
 Node& addEdgeGlows(Node& parent, const std::string& name, Color color, float thickness,
                    Vec2 screen);
 void resizeEdgeGlows(Node& glows, float thickness, Vec2 screen);
+// Presses the shown button at "Panel/<label>" under `overlay` as a tap would
+// (tests, the demo, the autoplay); false when there is no such button.
+bool pressPanelButton(Node* overlay, const std::string& label);
 
 }  // namespace engine::overlay
