@@ -47,7 +47,7 @@ void PhotoFraming::onUpdate() {
     photoCamera->orthographicSize = std::max(halfHeight, halfWidthAtLeast / aspect);
 
     if (!show || !show->activeInHierarchy() || (until && until->activeInHierarchy())) {
-        sinceWarm_ = 0;  // the first warm comes as soon as the show is on
+        sinceWarm_ = firstWarmSeconds;
         return;
     }
     sinceWarm_ -= time().unscaledDeltaTime;

@@ -46,8 +46,8 @@ private:
 // shape, so that the girl and her pet fill the print (the photo stays one and
 // a half screens wide); the rabbit and the pet stay in it at 4:3 too. While
 // `show` is on and the photo is not taken yet, the pictures of that nearer
-// view are asked for ahead every few seconds, so the photo's frame finds them
-// made (only missing ones are made again).
+// view are asked for ahead, a few seconds in and then every few seconds, so
+// the photo's frame finds them made (only missing ones are made again).
 class PhotoFraming : public engine::Controller {
 public:
     engine::Camera* photoCamera = nullptr;
@@ -56,11 +56,15 @@ public:
     engine::Node* until = nullptr;    // once this shows (the share panel), the photo is taken
     float halfHeight = 2.05f;         // the photo's orthographic size, world units
     float halfWidthAtLeast = 3.4f;    // keeps the rabbit and the pet in a narrow photo
+    // The first ask comes a while into the show, once the screen's own
+    // pictures of it are made and drawn (the photo comes 8 s in at the
+    // earliest); then again now and then, for any that went.
+    float firstWarmSeconds = 4.0f;
     float warmEverySeconds = 2.0f;
     void onUpdate() override;
 
 private:
-    float sinceWarm_ = 0;
+    float sinceWarm_ = 4.0f;
 };
 
 // On the photo's own frame: the views sticker shows what the show's views
