@@ -156,8 +156,8 @@ Image Display::read() const {
 
 std::shared_ptr<TargetTexture> Renderer::makeTarget(int width, int height) {
     // RGBA in memory where the GPU draws (read back without a swizzle); the
-    // software renderer blends fastest into its own ARGB and converts as it reads.
-    const Uint32 format = software_ ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32;
+    // software renderer blends fastest into XRGB, which reads back opaque.
+    const Uint32 format = software_ ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGBA32;
     SDL_Texture* texture = SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_TARGET, width, height);
     if (!texture) return nullptr;
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
@@ -289,6 +289,22 @@ std::shared_ptr<Photo> SdlRenderService::takePhoto(Camera& camera, int width, in
     const std::uint64_t started = SDL_GetPerformanceCounter();
     r.beginPhoto();
     r.drawView(world_, camera, width, height, true);
+    if (!r.software()) {
+        // Opaque, by one fill that writes only alpha: no pass over the pixels here.
+        const SDL_BlendMode alphaOnly =
+            SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
+                                       SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ZERO, SDL_BLENDOPERATION_ADD);
+        SDL_BlendMode was = SDL_BLENDMODE_NONE;
+        Uint8 cr = 0, cg = 0, cb = 0, ca = 0;
+        SDL_GetRenderDrawBlendMode(r.sdl(), &was);
+        SDL_GetRenderDrawColor(r.sdl(), &cr, &cg, &cb, &ca);
+        if (SDL_SetRenderDrawBlendMode(r.sdl(), alphaOnly) == 0) {
+            SDL_SetRenderDrawColor(r.sdl(), 0, 0, 0, 255);
+            SDL_RenderFillRect(r.sdl(), nullptr);
+        }
+        SDL_SetRenderDrawBlendMode(r.sdl(), was);
+        SDL_SetRenderDrawColor(r.sdl(), cr, cg, cb, ca);
+    }
     SDL_SetRenderTarget(r.sdl(), previous);
     r.endPhoto();
     // Nothing waits for the draw here: the pixels are read after this frame.
