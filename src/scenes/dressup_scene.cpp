@@ -369,7 +369,8 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     dico.bg1 = sbg1;
     dico.bg2 = sbg2;
     dico.Characters = girl.anim;
-    show.child("Spot").at(0.1f, -2.0f).scale(1.3f).sprite("stage/floor_spot.svg", "Default", 0);
+    N spot = show.child("Spot").at(0.1f, -2.0f).scale(1.3f);
+    spot.sprite("stage/floor_spot.svg", "Default", 0);
     N pets = show.child("Pets").at(2.2f, -2.05f);
     for (int k = 1; k <= kPets; ++k) dico.pets.push_back(N(*buildPet(pets, k, "Character", 20), assets).active(false));
     N dancer = show.child("Rabbit");
@@ -494,7 +495,8 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     framing.photoCamera = &photoCam;
     framing.show = show;
     framing.halfHeight = photoCam.orthographicSize;
-    framing.seen = {characters, keepsake};
+    // The stage as the photo sees it; the show's canvas stays out of it.
+    framing.seen = {sbg1, sbg2, spot, pets, dancer, hearts, characters, keepsake};
     // The girl's face stays clear in the photo: no heart burst, no praise word over it.
     auto& clearFace = photoRig.add<KeepFaceClear>();
     clearFace.face = girl.body->find("Head");

@@ -55,9 +55,8 @@ void PhotoFraming::onUpdate() {
     sinceWarm_ = warmEverySeconds;
     engine::RenderService* render = world().services().render;
     if (!render) return;
-    render->warm(*show, *photoCamera, photoW, h);
-    for (engine::Node* node : seen)
-        if (node) render->warm(*node, *photoCamera, photoW, h);
+    for (engine::Node* node : seen)  // the background not chosen stays unmade
+        if (node && node->activeInHierarchy()) render->warm(*node, *photoCamera, photoW, h);
 }
 
 namespace {

@@ -51,8 +51,8 @@ private:
 class PhotoFraming : public engine::Controller {
 public:
     engine::Camera* photoCamera = nullptr;
-    engine::Node* show = nullptr;
-    std::vector<engine::Node*> seen;  // what the photo shows besides the show stage
+    engine::Node* show = nullptr;     // warmed for while it is on
+    std::vector<engine::Node*> seen;  // what the photo shows (its interface left out)
     engine::Node* until = nullptr;    // once this shows (the share panel), the photo is taken
     float halfHeight = 2.05f;         // the photo's orthographic size, world units
     float halfWidthAtLeast = 3.4f;    // keeps the rabbit and the pet in a narrow photo
