@@ -127,7 +127,7 @@ AnimClip girlPoint(const char* name, bool right) {
 // minute (a beat every half second) and played faster or slower to the
 // dance music's own tempo (see DanceAlong). Every move lands on the beats:
 //   beats  1-4   hop and clap: up between the beats, a clap on each beat;
-//   beats  5-8   twirl: arms up, two turns;
+//   beats  5-8   twirl: arms down by her skirt, two turns;
 //   beats  9-12  wings: arms out, see-sawing and waving, swaying on each beat;
 //   beats 13-16  disco point: one hand points up, the other on her hip,
 //                changing sides on each beat, with a knee bounce.
@@ -143,7 +143,6 @@ struct ArmPose {
 constexpr ArmPose kArmsDown{0, 0};
 constexpr ArmPose kClap{9, -105};      // both hands meet in front of her tummy
 constexpr ArmPose kClapOpen{38, -40};  // hands apart between the claps
-constexpr ArmPose kArmUp{112, 22};     // up over her head, in a V
 constexpr ArmPose kWingUp{88, 28};     // out to the side, a little up, the hand waved up
 constexpr ArmPose kWingDown{48, -22};  // out to the side, a little down, the hand waved down
 constexpr ArmPose kPointUp{115, -10};  // pointing up and out
@@ -168,10 +167,14 @@ AnimClip girlDance() {
         squash.insert(squash.end(), {{at(b), 0.94f}, {at(b, 0.15f), 1}, {at(b, 0.5f), 1.03f}});
         head.push_back({at(b), b % 2 ? -5.0f : 5.0f});
     }
-    // Twirl: arms up on beat 5, then two turns of two beats each (her width
-    // goes through the mirror and back once a turn), a lift on each beat.
+    // Twirl: arms down on beat 5, then two turns of two beats each (her
+    // width goes through the mirror and back once a turn), a lift on each
+    // beat. The arms hang straight while she turns: a turned part keeps its
+    // own angle when its parent is mirrored, so a raised arm would swing
+    // the wrong way halfway round.
     for (int b = 4; b < 8; ++b) {
-        arms.push_back({at(b), kArmUp, kArmUp});
+        arms.push_back({at(b), kArmsDown, kArmsDown});
+        if (b == 7) arms.push_back({at(b, 0.5f), kArmsDown, kArmsDown});  // till she faces front again
         hop.insert(hop.end(), {{at(b), 0}, {at(b, 0.5f), 0.06f}});
         squash.push_back({at(b), 1});
         spin.push_back({at(b), b % 2 ? -1.0f : 1.0f});
@@ -235,7 +238,7 @@ AnimClip girlDance() {
 }
 
 // The rabbit dances the girl's four moves with her, on the same beats:
-// hops with paw claps, two turns with its arms out, arms up swaying, and
+// hops with paw claps, two turns, arms up swaying, and
 // pointing up by turns.
 AnimClip rabbitDance() {
     AnimClip c{"dance", kDanceLength, true, {}, {}};
@@ -252,9 +255,9 @@ AnimClip rabbitDance() {
                 right.insert(right.end(), {{at(b), 30}, {at(b, 0.5f), -70}});
                 head.push_back({at(b), even ? 6.0f : -6.0f});
                 break;
-            case 1:  // arms out, turning
-                left.push_back({at(b), 95});
-                right.push_back({at(b), -95});
+            case 1:  // turning, arms down (see the girl's twirl)
+                left.push_back({at(b), 0});
+                right.push_back({at(b), 0});
                 head.push_back({at(b), 0});
                 break;
             case 2:  // arms up, swaying

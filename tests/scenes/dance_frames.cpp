@@ -5,8 +5,11 @@
 //
 //   dance_frames OUT [--size WxH]... [--tops 1,6,9] [--hair N] [--from S] [--to S] [--step S] [--no-close]
 //
-// Files: OUT/WxH_dressK_tNNNN.png (NNNN = milliseconds into the dance) and
-// OUT/close_dressK_tNNNN.png. Not a test: nothing is checked, it is for eyes.
+// Files: OUT/WxH_dressK_tNNNN.png (NNNN = milliseconds into the dance),
+// OUT/close_dressK_tNNNN.png, the close-ups before the show (at rest, and
+// pointing) OUT/close_dressK_rest.png and _points.png, and all of a top's
+// close-ups on one contact sheet, OUT/sheet_dressK.png. Not a test: nothing
+// is checked, it is for eyes.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -124,6 +127,14 @@ void run(const std::filesystem::path& out, Size size, int top, int hair, double 
         closeCam->orthographicSize = 2.3f;
         h.frame();
         closeUp("dress" + std::to_string(top) + "_rest");
+        // And her answer to a tap on a side, as she points.
+        if (engine::Node* b = h.world.find("Characters/Body"))
+            if (auto* a = b->get<engine::AnimController>()) {
+                a->setTrigger("right");
+                h.advance(0.35);
+                closeUp("dress" + std::to_string(top) + "_points");
+                h.advance(0.6);
+            }
     }
     flash->StartFlash();
     engine::Node* body = h.world.find("Characters/Body");
@@ -134,12 +145,9 @@ void run(const std::filesystem::path& out, Size size, int top, int hair, double 
         return;
     }
     // The dance started this frame; from here on sample it.
-    double t = 0;
+    long long frames = 0;  // frames of the dance so far, at 60 a second
     for (double at = from; at <= to + 1e-6; at += step) {
-        if (at > t) {
-            h.advance(at - t);
-            t = at;
-        }
+        for (; frames < std::llround(at * 60); ++frames) h.frame();
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "dress%d_t%05d", top, static_cast<int>(std::lround(at * 1000)));
         if (engine::Camera* cam = mainCamera(h.world)) {
