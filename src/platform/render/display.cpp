@@ -146,6 +146,10 @@ void Display::setFontFile(const std::filesystem::path& file) {
 }
 
 bool Display::setIcon(const std::filesystem::path& file) {
+#ifdef __EMSCRIPTEN__
+    (void)file;
+    return true;  // the page's own icons stand for the game
+#else
     if (!window_) return true;
     constexpr int kIconPixels = 256;
     SDL_RWops* in = SDL_RWFromFile(file.string().c_str(), "rb");
@@ -161,6 +165,7 @@ bool Display::setIcon(const std::filesystem::path& file) {
     SDL_SetWindowIcon(window_, icon);
     SDL_FreeSurface(icon);
     return true;
+#endif
 }
 
 void Display::present() { SDL_RenderPresent(renderer_); }

@@ -52,7 +52,7 @@ public:
     // The labels' font, for this renderer and every one it makes later.
     void setFontFile(const std::filesystem::path& file);
     // The window's icon (an SVG or PNG drawn at 256 pixels); false when it
-    // cannot be read. Headless, nothing to do.
+    // cannot be read. Headless or in a page, nothing to do.
     bool setIcon(const std::filesystem::path& file);
 
 private:
