@@ -36,10 +36,6 @@ AssetFolder named(const fs::path& dir, const std::string& by) {
 AssetFolder findAssetFolder(const fs::path& given, const char* environment, const fs::path& executable) {
     if (!given.empty()) return named(given, "from --assets");
     if (environment && *environment) return named(environment, "from VESTALO_ASSETS");
-#ifdef __EMSCRIPTEN__
-    (void)executable;
-    return named("/assets", "the page's packed data");
-#else
     if (executable.empty())
         return {{}, "no asset folder: the executable's place is unknown; give one with --assets DIR or VESTALO_ASSETS"};
     const fs::path bin = executable.parent_path();
@@ -53,11 +49,15 @@ AssetFolder findAssetFolder(const fs::path& given, const char* environment, cons
     }
     return {{}, "no asset folder: " + installed.string() +
                     " is not there; give one with --assets DIR or VESTALO_ASSETS"};
-#endif
 }
 
 AssetFolder findAssetFolder(const fs::path& given) {
-    return findAssetFolder(given, std::getenv("VESTALO_ASSETS"), executablePath());
+    const char* environment = std::getenv("VESTALO_ASSETS");
+#ifdef __EMSCRIPTEN__
+    // A page's data is the packed bundle's.
+    if (given.empty() && !(environment && *environment)) return named("/assets", "the page's packed data");
+#endif
+    return findAssetFolder(given, environment, executablePath());
 }
 
 fs::path executablePath() {

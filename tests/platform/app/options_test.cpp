@@ -2,7 +2,7 @@
 // line that names the switch, never a huge bound or a silent default.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -94,13 +94,16 @@ TEST(CommandLine, TheManPageHasEverySwitchOfTheHelpAndTheExitCodes) {
     const std::string page = manPage();
     const std::string help = parse({"--help"}).message;
     // Every switch the help names is in the page, roff-escaped.
-    const std::regex switchName("--[a-z][a-z-]*");
     int switches = 0;
-    for (auto it = std::sregex_iterator(help.begin(), help.end(), switchName); it != std::sregex_iterator(); ++it) {
+    for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+        std::size_t end = at + 2;
+        while (end < help.size() && (std::islower(static_cast<unsigned char>(help[end])) || help[end] == '-')) ++end;
+        if (end == at + 2) continue;
         std::string escaped;
-        for (char c : it->str()) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
-        EXPECT_NE(page.find(escaped), std::string::npos) << it->str();
+        for (char c : help.substr(at, end - at)) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(page.find(escaped), std::string::npos) << help.substr(at, end - at);
         ++switches;
+        at = end - 2;
     }
     EXPECT_GT(switches, 10);
     EXPECT_NE(page.find(".SH EXIT STATUS"), std::string::npos);
