@@ -257,7 +257,9 @@ TEST(EndToEnd, PlaysInARealWindowOnAVirtualDisplay) {
         const std::string event = line.substr(line.rfind(',') + 1);
         const bool sceneChanged = !scenes.empty() && scenes.back() != scene;
         if (scenes.empty() || sceneChanged) scenes.push_back(scene);
-        if (sceneChanged) EXPECT_EQ(event, "scene") << line;
+        if (sceneChanged) {
+            EXPECT_EQ(event, "scene") << line;
+        }
         if (!event.empty()) events.push_back(event + " " + std::to_string(scene));
     }
     EXPECT_EQ(scenes, (std::vector<int>{0, 2, 1, 3}));
