@@ -63,7 +63,9 @@ void buildCollectionScene(engine::World& world, SceneContext& context) {
     // button, goes back to its page.
     N large = popups.child("Large");
     large.child("Backdrop").plainImage({6000, 3000}, engine::Color{0.1f, 0.05f, 0.1f, 0.8f});
-    large.node().find("Backdrop")->add<engine::ui::Button>().onClick(album, &PhotoAlbum::Close);
+    auto& anywhere = large.node().find("Backdrop")->add<engine::ui::Button>();
+    anywhere.size = {6000, 3000};
+    anywhere.onClick(album, &PhotoAlbum::Close);
     N big = large.child("Photo");
     PhotoCard& bigCard = buildPhotoCard(big, assets, {2400, 900});
     bigCard.screenMargin = 230;

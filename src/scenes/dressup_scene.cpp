@@ -24,6 +24,7 @@
 #include "pet_offer_life.h"
 #include "touch_answer.h"
 #include "common.h"
+#include "photo_album.h"
 #include "photo_card.h"
 #include "photo_effects.h"
 #include "screen_fit.h"
@@ -506,6 +507,10 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     N next = iconButton(panel.panel, "Next", "ui/btn_play.svg", 180, -480, 0.5f, 0.5f);
     next.node().get<engine::ui::Button>()->onClick(shot, &ScreenshotController::Sceneload);
     sharing.SharingPanel = panel.node;
+    // While the panel shows, the collection's pictures are made for it.
+    auto& warmup = panel.node.add<AlbumWarmup>();
+    warmup.folder = context.albumDir;
+    warmup.pictures = context.albumPictures.get();
 
     // ---------------------------------------------------------------- the stage switch
     N flashUi = canvas(world, assets, "FlashCanvas", 30);

@@ -11,6 +11,11 @@
 
 namespace scenes {
 
+namespace {
+// The card's window while its picture is still being made: the matte's lilac.
+const engine::Color kWaiting = engine::Color::hex(0xf3e6ff);
+}  // namespace
+
 int PhotoAlbum::pictureSide(int screenWidth) {
     // Rounded up, so that a window resized a little reuses what is made.
     constexpr int step = 256;
@@ -35,11 +40,24 @@ void PhotoAlbum::onStart() {
 
 int PhotoAlbum::pageCount() const { return std::max(1, (photoCount() + kPerPage - 1) / kPerPage); }
 
+void AlbumWarmup::onEnable() { prepare(); }
+
+void AlbumWarmup::onUpdate() {
+    if (world().time().realTime - last_ >= everySeconds) prepare();
+    if (pictures) pictures->pump();
+}
+
+void AlbumWarmup::prepare() {
+    last_ = world().time().realTime;
+    if (pictures) pictures->prepare(folder, count, PhotoAlbum::pictureSide(world().screenWidth()));
+}
+
 void PhotoAlbum::showPage() {
     page_ = std::clamp(page_, 0, pageCount() - 1);
     shown_.reset();
     if (card) {
         card->picture->sprite = {};
+        card->picture->color = kWaiting;
         card->node().setActive(!files_.empty());
     }
     if (previous) previous->setActive(page_ > 0);
@@ -54,18 +72,29 @@ void PhotoAlbum::showPage() {
 }
 
 void PhotoAlbum::onUpdate() {
+    store().pump();
+    takeMadePicture();
+    followPointer();
+}
+
+void PhotoAlbum::finishPictures() {
+    store().waitIdle();
+    store().pump();
+    takeMadePicture();
+}
+
+void PhotoAlbum::takeMadePicture() {
     AlbumPictures& made = store();
-    made.pump();
     if (!shown_ && card && !files_.empty()) {
         const auto& file = files_[static_cast<std::size_t>(page_)];
         if (auto picture = made.get(file, side_)) {
             shown_ = picture;
             card->picture->sprite = engine::Sprite::fromImage(picture, 100);
+            card->picture->color = {1, 1, 1, 1};
         } else if (made.state(file, side_) == AlbumPictures::State::failed) {
             card->node().setActive(false);  // damaged or refused: logged by pump()
         }
     }
-    followPointer();
 }
 
 // Presses and releases the widgets do not take: a sideways swipe turns the

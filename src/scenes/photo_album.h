@@ -51,12 +51,15 @@ public:
     int pageCount() const;
     int photoCount() const { return static_cast<int>(files_.size()); }
     bool pictureShown() const { return shown_ != nullptr; }
+    // Waits for the page's picture (the autoplay's screenshot of the collection).
+    void finishPictures();
     // The size pictures are made at for a screen this wide: the page and the
     // large view show at most about that much.
     static int pictureSide(int screenWidth);
 
 private:
     void showPage();
+    void takeMadePicture();
     void turnTo(int page);
     void followPointer();
     AlbumPictures& store();
@@ -67,6 +70,23 @@ private:
     int side_ = 0;
     bool pressed_ = false, pressedOnLarge_ = false;
     engine::Vec2 pressAt_{};
+};
+
+// On the share panel: while it shows, the collection's newest pictures are
+// made (the photo just taken among them, once the gallery has written it),
+// so the collection's first frame finds them ready.
+class AlbumWarmup : public engine::Controller {
+public:
+    std::filesystem::path folder;
+    AlbumPictures* pictures = nullptr;
+    std::size_t count = 2;         // the first page and the next
+    float everySeconds = 0.5f;     // listed again this often (real time) while shown
+    void onEnable() override;
+    void onUpdate() override;
+
+private:
+    void prepare();
+    double last_ = -1;
 };
 
 }  // namespace scenes
