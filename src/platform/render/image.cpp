@@ -44,7 +44,10 @@ std::vector<std::uint8_t> Image::readRgb(int x, int y, int w, int h) const {
 Image shrinkImage(const Image& image, int maxWidth) {
     if (image.empty()) return {};
     const int limit = std::max(1, maxWidth);
-    const int factor = std::max((image.width() + limit - 1) / limit, (image.height() + limit - 1) / limit);
+    int factor = std::max((image.width() + limit - 1) / limit, (image.height() + limit - 1) / limit);
+    while (static_cast<std::uint64_t>(image.width() / factor) * static_cast<std::uint64_t>(image.height() / factor) >
+           kMaxShrunkPixels)
+        ++factor;
     const int w = std::max(1, image.width() / factor), h = std::max(1, image.height() / factor);
     // A picture smaller than one block gives one block as large as it is.
     const int blockW = std::min(factor, image.width()), blockH = std::min(factor, image.height());

@@ -48,9 +48,11 @@ struct PngSettings {
     static PngSettings libpngDefaults() { return {-1, false, true}; }
 };
 
-// A box-filtered copy at most maxWidth on either side: each block of factor
-// x factor pixels (factor = ceil(the longer side / maxWidth)) becomes their
-// mean; the edge pixels that do not fill a block are left out.
+// A box-filtered copy at most maxWidth on either side and at most
+// kMaxShrunkPixels in all: each block of factor x factor pixels (factor =
+// ceil(the longer side / maxWidth), or more for the second bound) becomes
+// their mean; the edge pixels that do not fill a block are left out.
+inline constexpr std::uint64_t kMaxShrunkPixels = 1u << 21;
 Image shrinkImage(const Image& image, int maxWidth);
 
 // The largest picture a decode takes: a header that promises more is

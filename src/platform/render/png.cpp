@@ -152,7 +152,9 @@ bool decodeInto(const std::vector<std::uint8_t>& bytes, const PngLimits& limits,
 // Buffers of a shrinking decode, made before setjmp (see the top).
 struct ShrinkBuffers {
     std::vector<std::uint8_t> row;   // one decoded row (of a pass, when interlaced), RGBA
-    std::vector<std::uint64_t> sum;  // per output pixel, RGBA
+    // RGBA sums per output pixel: of one block row, or of the whole
+    // thumbnail when interlaced (a pass's rows come in any order).
+    std::vector<std::uint32_t> sum;
 };
 
 // The thumbnail's size and block: one factor both ways, so that neither
@@ -165,6 +167,7 @@ ShrinkPlan planShrink(std::uint32_t width, std::uint32_t height, int maxSide) {
     ShrinkPlan p;
     p.factor = std::max((width + limit - 1) / limit, (height + limit - 1) / limit);
     p.factor = std::max<std::uint32_t>(p.factor, 1);
+    while (static_cast<std::uint64_t>(width / p.factor) * (height / p.factor) > kMaxShrunkPixels) ++p.factor;
     p.outW = std::max<std::uint32_t>(width / p.factor, 1);
     p.outH = std::max<std::uint32_t>(height / p.factor, 1);
     // A picture smaller than one block still gives its one (partial) block.
@@ -193,9 +196,19 @@ bool decodeShrunkInto(png_structp png, png_infop info, ReadCursor& cursor, int m
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4)
         png_error(png, "unexpected row layout");
     const ShrinkPlan plan = planShrink(width, height, maxWidth);
+    // A block's sums stay within 32 bits.
+    if (plan.factor > 4096) png_error(png, "a thumbnail this small of a picture this large");
     image = Image(static_cast<int>(plan.outW), static_cast<int>(plan.outH));
     buffers.row.assign(static_cast<std::size_t>(width) * 4, 0);
-    buffers.sum.assign(static_cast<std::size_t>(plan.outW) * plan.outH * 4, 0);
+    buffers.sum.assign(static_cast<std::size_t>(plan.outW) * (interlaced ? plan.outH : 1) * 4, 0);
+    const std::uint32_t count = plan.blockW * plan.blockH;
+    auto finishLine = [&](png_uint_32 outY, std::uint32_t* line) {
+        std::uint8_t* out = image.data() + static_cast<std::size_t>(outY) * plan.outW * 4;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(plan.outW) * 4; ++i) {
+            out[i] = static_cast<std::uint8_t>(line[i] / count);
+            line[i] = 0;
+        }
+    };
     const int passes = interlaced ? 7 : 1;
     for (int pass = 0; pass < passes; ++pass) {
         const png_uint_32 cols = interlaced ? PNG_PASS_COLS(width, pass) : width;
@@ -206,20 +219,23 @@ bool decodeShrunkInto(png_structp png, png_infop info, ReadCursor& cursor, int m
             const png_uint_32 y = interlaced ? PNG_ROW_FROM_PASS_ROW(r, pass) : r;
             const png_uint_32 outY = y / plan.factor;
             if (outY >= plan.outH) continue;  // the rows below the last whole block
-            std::uint64_t* line = &buffers.sum[static_cast<std::size_t>(outY) * plan.outW * 4];
+            std::uint32_t* line = &buffers.sum[interlaced ? static_cast<std::size_t>(outY) * plan.outW * 4 : 0];
             for (png_uint_32 c = 0; c < cols; ++c) {
                 const png_uint_32 x = interlaced ? PNG_COL_FROM_PASS_COL(c, pass) : c;
                 const png_uint_32 outX = x / plan.factor;
                 if (outX >= plan.outW) continue;  // the edge that fills no block
-                std::uint64_t* sum = line + static_cast<std::size_t>(outX) * 4;
+                std::uint32_t* sum = line + static_cast<std::size_t>(outX) * 4;
                 const std::uint8_t* p = &buffers.row[static_cast<std::size_t>(c) * 4];
                 sum[0] += p[0], sum[1] += p[1], sum[2] += p[2], sum[3] += p[3];
             }
+            // In order, a block row is done at its last row (or the picture's).
+            if (!interlaced && ((y + 1) % plan.factor == 0 || y + 1 == height)) finishLine(outY, line);
         }
     }
     png_read_end(png, nullptr);
-    const std::uint64_t count = static_cast<std::uint64_t>(plan.blockW) * plan.blockH;
-    for (std::size_t i = 0; i < buffers.sum.size(); ++i) image.data()[i] = static_cast<std::uint8_t>(buffers.sum[i] / count);
+    if (interlaced)
+        for (png_uint_32 outY = 0; outY < plan.outH; ++outY)
+            finishLine(outY, &buffers.sum[static_cast<std::size_t>(outY) * plan.outW * 4]);
     return true;
 }
 
