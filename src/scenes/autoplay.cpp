@@ -3,6 +3,7 @@
 #include "Scriptes/StartUpDressController.h"
 #include "platform/core/log.h"
 #include "platform/ui/ui.h"
+#include "photo_album.h"
 #include "scenes.h"
 
 namespace scenes {
@@ -77,6 +78,10 @@ engine::Input Autoplay::nextInput() {
         }
         case kCollectionScene:
             if (playedThrough_ && wait(1.0)) {
+                // The screenshot shows the page's photo, however long the worker took.
+                world_.forEachNode([](engine::Node& n) {
+                    if (auto* album = n.get<PhotoAlbum>()) album->finishPictures();
+                });
                 if (onMoment) onMoment("collection");
                 finished_ = true;
             }

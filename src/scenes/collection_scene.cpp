@@ -3,6 +3,8 @@
 #include "old Script/Game_level_menu_controller.h"
 #include "old Script/soundcontroll.h"
 #include "photo_album.h"
+#include "photo_card.h"
+#include "photo_effects.h"
 #include "screen_fit.h"
 #include "scenes.h"
 
@@ -31,21 +33,19 @@ void buildCollectionScene(engine::World& world, SceneContext& context) {
 
     auto& album = controllers.add<PhotoAlbum>();
     album.folder = context.albumDir;
-    // Three photos a row; a 4:3 screen shows them smaller, between the arrows.
-    N grid = ui.child("Grid");
-    auto& gridFit = grid.add<AspectLayout>();
-    gridFit.narrow = {{0, -10}, 0.6f};
-    gridFit.wide = {{0, -10}, 1};
-    for (int i = 0; i < PhotoAlbum::kPerPage; ++i) {
-        const float x = -560.0f + 560.0f * static_cast<float>(i % 3);
-        const float y = 150.0f - 300.0f * static_cast<float>(i / 3);
-        N slot = grid.child("Photo" + std::to_string(i + 1)).at(x, y);
-        auto& image = slot.add<engine::ui::Image>();
-        image.size = {520, 156};
-        slot.child("Frame").image("ui/photo_frame.svg").size = {540, 280};
-        slot.button().onClick(album, [&album, i] { album.Open(i); });
-        album.slots.push_back(&image);
-    }
+    album.pictures = context.albumPictures.get();
+    album.pageSound = &controllers.child("PageSound").sound("sfx/whoosh.wav", 0.7f);
+    album.openSound = &controllers.child("OpenSound").sound("sfx/grow.wav", 0.8f);
+    // One big photo a page, between the arrows, under the title and above
+    // Play; its card takes the photo's shape, so it is whole on every screen.
+    N page = ui.child("Page").at(0, 0);
+    PhotoCard& card = buildPhotoCard(page, assets, {2000, 610});
+    card.screenMargin = 260;
+    album.card = &card;
+    // The page counter sits in the card's own bottom band, clear of the room.
+    N counter = page.child("Counter");
+    album.pageLabel = &counter.text("", 46, kPlum, {300, 70});
+    card.caption = counter;
     N prev = iconButton(ui, "Previous", "ui/btn_back.svg", 125, 0, 0, 0.5f);
     prev.node().get<engine::ui::Button>()->onClick(album, &PhotoAlbum::PreviousPage);
     album.previous = prev;
@@ -53,23 +53,36 @@ void buildCollectionScene(engine::World& world, SceneContext& context) {
     next.scale(-1, 1);
     next.node().get<engine::ui::Button>()->onClick(album, &PhotoAlbum::NextPage);
     album.next = next;
-    album.pageLabel = &ui.child("Page").at(0, -262).anchor(0.5f, 1).text("", 48, kPlum, {300, 80});
 
     N hint = ui.child("Hint").at(0, 0);
     hint.image("ui/hint_card.svg").raycastTarget = false;
     hint.child("Text").text("No photos yet!\nPlay a show and the camera will take one.", 52, kPlum, {900, 220});
     album.hint = hint;
 
-    N large = ui.child("Large");
-    large.plainImage({6000, 3000}, engine::Color{0.1f, 0.05f, 0.1f, 0.75f});
+    // The photo opened large, over everything; a tap anywhere, or the close
+    // button, goes back to its page.
+    N large = popups.child("Large");
+    large.child("Backdrop").plainImage({6000, 3000}, engine::Color{0.1f, 0.05f, 0.1f, 0.8f});
+    auto& anywhere = large.node().find("Backdrop")->add<engine::ui::Button>();
+    anywhere.size = {6000, 3000};
+    anywhere.onClick(album, &PhotoAlbum::Close);
     N big = large.child("Photo");
-    auto& bigImage = big.add<engine::ui::Image>();
-    bigImage.size = {2100, 630};
-    auto& bigFit = big.add<AspectLayout>();
-    bigFit.narrow = {{0, 0}, 0.64f};
-    large.button().onClick(album, &PhotoAlbum::Close);
+    PhotoCard& bigCard = buildPhotoCard(big, assets, {2400, 900});
+    bigCard.screenMargin = 230;
+    auto& print = big.add<PrintIn>();
+    print.delaySeconds = 0;
+    print.pop = &big.child("Sparkle").sound("sfx/sparkle.wav", 0.9f);
+    for (engine::Vec2 at : {engine::Vec2{-0.47f, 0.42f}, engine::Vec2{0.48f, -0.4f}, engine::Vec2{0.44f, 0.45f}, engine::Vec2{-0.42f, -0.44f}}) {
+        N sparkle = big.child("Sparkle").scale(0);
+        sparkle.image("fx/sparkle.svg").raycastTarget = false;
+        print.sparkles.push_back(sparkle);
+        bigCard.pins.push_back({sparkle, at});
+    }
+    N close = iconButton(large, "Close", "ui/btn_close.svg", -115, -115, 1, 1);
+    close.node().get<engine::ui::Button>()->onClick(album, &PhotoAlbum::Close);
     album.large = large;
-    album.largeImage = &bigImage;
+    album.largeCard = &bigCard;
+    large.active(false);
 }
 
 }  // namespace scenes

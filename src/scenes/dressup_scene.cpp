@@ -25,6 +25,8 @@
 #include "pet_offer_life.h"
 #include "touch_answer.h"
 #include "common.h"
+#include "photo_album.h"
+#include "photo_card.h"
 #include "photo_effects.h"
 #include "screen_fit.h"
 #include "device/Android.h"
@@ -504,15 +506,11 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     Popup panel = buildPopup(photoUi, "SharePanel", "");
     panel.node.node().find("Backdrop")->get<engine::ui::Image>()->color.a = 0.45f;
     panel.panel.at(0, 20).scale(0.88f);
-    // The photo shows through the frame's window (908 x 376, a little above
-    // the frame's centre), as large as it fits whatever the screen's shape.
+    // The photo in a card shaped to it: whole, with no bands, whatever the
+    // screen's shape, in the panel's 1000 x 520 place for it.
     N frame = panel.panel.child("Photo").at(0, 70).scale(0.88f);
-    frame.child("Matte").plainImage({908, 376}, Color::hex(0xf3e6ff)).raycastTarget = false;
-    N picture = frame.child("Picture");
-    auto& photo = picture.add<engine::ui::Image>();
-    photo.size = {900, 368};
-    photo.raycastTarget = false;
-    frame.child("Frame").at(0, -30).image("ui/photo_frame.svg").raycastTarget = false;
+    N photoCard = frame.child("Card").at(0, -30);
+    auto& photo = *buildPhotoCard(photoCard, assets, {1000, 520}).picture;
     auto& print = frame.add<PrintIn>();
     print.restScale = 0.88f;
     print.pop = &frame.child("Pop").sound("sfx/pop.wav", 0.9f);
@@ -537,6 +535,10 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     sharing.SharingPanel = panel.node;
     sticker.from = dico.View;
     framing.until = panel.node;
+    // While the panel shows, the collection's pictures are made for it.
+    auto& warmup = panel.node.add<AlbumWarmup>();
+    warmup.folder = context.albumDir;
+    warmup.pictures = context.albumPictures.get();
 
     // ---------------------------------------------------------------- the stage switch
     N flashUi = canvas(world, assets, "FlashCanvas", 30);

@@ -1,93 +1,154 @@
 #include "photo_album.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 #include <string>
 
+#include "photo_effects.h"
 #include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/render/sprite.h"
 
 namespace scenes {
 
-std::vector<std::filesystem::path> listAlbum(const std::filesystem::path& folder) {
-    std::vector<std::pair<long, std::filesystem::path>> found;
-    std::error_code ec;
-    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return {};
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() <= 11 || name.rfind("Vestalo", 0) != 0 || name.substr(name.size() - 4) != ".png")
-            continue;
-        const std::string digits = name.substr(7, name.size() - 11);
-        if (digits.empty() || !std::all_of(digits.begin(), digits.end(), ::isdigit) || digits.size() > 9)
-            continue;
-        found.emplace_back(std::stol(digits), entry.path());
-    }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<std::filesystem::path> out;
-    for (auto& f : found) out.push_back(std::move(f.second));
-    return out;
+namespace {
+// The card's window while its picture is still being made: the matte's lilac.
+const engine::Color kWaiting = engine::Color::hex(0xf3e6ff);
+}  // namespace
+
+int PhotoAlbum::pictureSide(int screenWidth) {
+    // Rounded up, so that a window resized a little reuses what is made.
+    constexpr int step = 256;
+    return std::max(step, (screenWidth + step - 1) / step * step);
+}
+
+AlbumPictures& PhotoAlbum::store() {
+    if (pictures) return *pictures;
+    if (!own_) own_ = std::make_unique<AlbumPictures>();
+    return *own_;
 }
 
 void PhotoAlbum::onStart() {
-    files_ = listAlbum(folder);
+    std::string error;
+    files_ = listAlbum(folder, &error);
+    if (!error.empty()) engine::log::warning("collection: the album is unknown (", error, "); no photos shown");
+    side_ = pictureSide(world().screenWidth());
     if (hint) hint->setActive(files_.empty());
     if (large) large->setActive(false);
     showPage();
 }
 
+int PhotoAlbum::pageCount() const { return std::max(1, (photoCount() + kPerPage - 1) / kPerPage); }
+
+void AlbumWarmup::onEnable() { prepare(); }
+
+void AlbumWarmup::onUpdate() {
+    if (world().time().realTime - last_ >= everySeconds) prepare();
+    if (pictures) pictures->pump();
+}
+
+void AlbumWarmup::prepare() {
+    last_ = world().time().realTime;
+    if (pictures) pictures->prepare(folder, count, PhotoAlbum::pictureSide(world().screenWidth()));
+}
+
 void PhotoAlbum::showPage() {
-    const int pages = std::max(1, (photoCount() + kPerPage - 1) / kPerPage);
-    page_ = std::clamp(page_, 0, pages - 1);
-    pageFiles_.assign(slots.size(), {});
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        const std::size_t index = static_cast<std::size_t>(page_) * kPerPage + i;
-        engine::ui::Image* slot = slots[i];
-        if (!slot) continue;
-        if (index >= files_.size()) {
-            slot->node().setActive(false);
-            continue;
-        }
-        auto thumbnail = engine::loadPngShrunk(files_[index], kThumbnailWidth);
-        if (!thumbnail) {
-            engine::log::warning("collection: cannot read ", files_[index].filename().string());
-            slot->node().setActive(false);
-            continue;
-        }
-        pageFiles_[i] = files_[index];
-        slot->sprite = engine::Sprite::fromImage(std::make_shared<engine::Image>(std::move(*thumbnail)), 100);
-        slot->node().setActive(true);
+    page_ = std::clamp(page_, 0, pageCount() - 1);
+    shown_.reset();
+    if (card) {
+        card->picture->sprite = {};
+        card->picture->color = kWaiting;
+        card->node().setActive(!files_.empty());
     }
     if (previous) previous->setActive(page_ > 0);
-    if (next) next->setActive(page_ + 1 < pages);
+    if (next) next->setActive(page_ + 1 < pageCount());
     if (pageLabel)
-        pageLabel->text = files_.empty() ? "" : std::to_string(page_ + 1) + " / " + std::to_string(pages);
+        pageLabel->text = files_.empty() ? "" : std::to_string(page_ + 1) + " / " + std::to_string(pageCount());
+    if (files_.empty()) return;
+    // The neighbours are made ahead, so a page turn finds them ready.
+    AlbumPictures& made = store();
+    for (int p : {page_, page_ + 1, page_ - 1})
+        if (p >= 0 && p < photoCount()) made.get(files_[static_cast<std::size_t>(p)], side_);
 }
 
-void PhotoAlbum::NextPage() {
-    ++page_;
-    showPage();
+void PhotoAlbum::onUpdate() {
+    store().pump();
+    takeMadePicture();
+    followPointer();
 }
 
-void PhotoAlbum::PreviousPage() {
-    --page_;
-    showPage();
+void PhotoAlbum::finishPictures() {
+    store().waitIdle();
+    store().pump();
+    takeMadePicture();
 }
 
-void PhotoAlbum::Open(int slot) {
-    if (slot < 0 || slot >= static_cast<int>(pageFiles_.size()) || pageFiles_[slot].empty()) return;
-    auto photo = engine::loadPng(pageFiles_[slot]);
-    if (!photo) {
-        // Gone or damaged since the page was shown: stay on the grid.
-        engine::log::warning("collection: cannot open ", pageFiles_[slot].filename().string());
+void PhotoAlbum::takeMadePicture() {
+    AlbumPictures& made = store();
+    if (!shown_ && card && !files_.empty()) {
+        const auto& file = files_[static_cast<std::size_t>(page_)];
+        if (auto picture = made.get(file, side_)) {
+            shown_ = picture;
+            card->picture->sprite = engine::Sprite::fromImage(picture, 100);
+            card->picture->color = {1, 1, 1, 1};
+        } else if (made.state(file, side_) == AlbumPictures::State::failed) {
+            card->node().setActive(false);  // damaged or refused: logged by pump()
+        }
+    }
+}
+
+// Presses and releases the widgets do not take: a sideways swipe turns the
+// page, a tap that stays on the photo opens it.
+void PhotoAlbum::followPointer() {
+    const engine::Input& in = world().input();
+    const bool largeOpen = large && large->activeSelf();
+    if (in.pointerDown) {
+        pressed_ = true;
+        pressedOnLarge_ = largeOpen;
+        pressAt_ = in.pointerPosition;
+    }
+    if (!in.pointerUp || !pressed_) return;
+    pressed_ = false;
+    if (pressedOnLarge_ || largeOpen) return;
+    const float dx = in.pointerPosition.x - pressAt_.x, dy = in.pointerPosition.y - pressAt_.y;
+    const float swipe = kSwipe * static_cast<float>(world().screenWidth());
+    if (std::fabs(dx) >= swipe && std::fabs(dx) > 1.5f * std::fabs(dy)) {
+        if (dx < 0)
+            NextPage();
+        else
+            PreviousPage();
         return;
     }
-    if (largeImage)
-        largeImage->sprite = engine::Sprite::fromImage(std::make_shared<engine::Image>(std::move(*photo)), 100);
-    if (large) large->setActive(true);
+    if (std::hypot(dx, dy) < swipe / 2 && card && card->picture && card->node().activeInHierarchy()) {
+        const auto r = card->picture->screenRect();
+        if (r.contains(pressAt_) && r.contains(in.pointerPosition)) Open();
+    }
+}
+
+void PhotoAlbum::turnTo(int page) {
+    if (page < 0 || page >= pageCount() || page == page_) return;
+    page_ = page;
+    if (pageSound) pageSound->play();
+    showPage();
+}
+
+void PhotoAlbum::NextPage() { turnTo(page_ + 1); }
+
+void PhotoAlbum::PreviousPage() { turnTo(page_ - 1); }
+
+void PhotoAlbum::Open() {
+    // Only a photo already on its page opens: nothing is decoded here.
+    if (!shown_ || !large || (large->activeSelf())) return;
+    if (largeCard && largeCard->picture) largeCard->picture->sprite = card->picture->sprite;
+    if (openSound) openSound->play();
+    large->setActive(true);
 }
 
 void PhotoAlbum::Close() {
-    if (large) large->setActive(false);
-    if (largeImage) largeImage->sprite = {};  // the full photo is not kept
+    if (!large || !large->activeSelf()) return;
+    large->setActive(false);
+    if (largeCard && largeCard->picture) largeCard->picture->sprite = {};
+    if (pageSound) pageSound->play();
 }
 
 }  // namespace scenes

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "album_pictures.h"
 #include "builder.h"
 #include "old Script/GameSettings.h"
 #include "platform/core/world.h"
@@ -29,6 +30,8 @@ struct SceneContext {
     std::filesystem::path albumDir;  // the gallery's "Kelvaro" folder; empty: none to show
     GameSettings settings;
     Assets assets{assetDir};
+    // The collection's pictures, kept across scene loads (made while the share panel shows).
+    std::shared_ptr<AlbumPictures> albumPictures = std::make_shared<AlbumPictures>();
     explicit SceneContext(std::filesystem::path assets_, std::filesystem::path album,
                           GameSettings s)
         : assetDir(std::move(assets_)), albumDir(std::move(album)), settings(std::move(s)),

@@ -221,6 +221,45 @@ protected:
         }
     }
 
+    // A photo in its card: drawn at its own shape (never cut, no bands), as
+    // wide as the screen lets it be between the arrows, inside the safe area,
+    // its frame's window on it, and under no button but its own.
+    void checkPhotoWhole(engine::World& world, const std::string& cardPath, float aspect, const std::string& view) {
+        SCOPED_TRACE(std::string(GetParam().name) + ", " + view);
+        const int w = world.screenWidth(), h = world.screenHeight();
+        Node* card = world.find(cardPath);
+        ASSERT_TRUE(card && card->activeInHierarchy()) << cardPath;
+        auto* picture = card->find("Picture")->get<engine::ui::Image>();
+        ASSERT_TRUE(picture->sprite.valid()) << "the photo shows";
+        const Rect photo = picture->screenRect();
+        EXPECT_NEAR(photo.width / photo.height, aspect, 0.02f) << "the photo keeps its shape " << str(photo);
+        EXPECT_TRUE(inside(photo, safeArea(w, h))) << str(photo);
+        EXPECT_GT(photo.width, 0.45f * static_cast<float>(w)) << "a big photo " << str(photo);
+        Rect frame{1e9f, 1e9f, 0, 0};
+        float right = -1e9f, top = -1e9f;
+        for (const char* part : {"FrameLeft", "FrameMiddle", "FrameRight"}) {
+            const Rect r = card->find(part)->get<engine::ui::Image>()->screenRect();
+            frame.x = std::min(frame.x, r.x), frame.y = std::min(frame.y, r.y);
+            right = std::max(right, r.x + r.width), top = std::max(top, r.y + r.height);
+        }
+        frame.width = right - frame.x, frame.height = top - frame.y;
+        EXPECT_TRUE(inside(photo, frame)) << "the frame holds the photo " << str(frame);
+        EXPECT_TRUE(inside(frame, safeArea(w, h))) << "the card " << str(frame);
+        // The frame's window is the photo: its sides 46 of 1000 wide, its top 42 of 520.
+        const float s = frame.height / 520;
+        EXPECT_NEAR(photo.x - frame.x, 46 * s, 2) << "no band at the left";
+        EXPECT_NEAR(frame.x + frame.width - photo.x - photo.width, 46 * s, 2) << "no band at the right";
+        EXPECT_NEAR(frame.y + frame.height - photo.y - photo.height, 42 * s, 2) << "no band at the top";
+        Node* popup = topPopup(world);
+        world.forEachNode([&](Node& n) {
+            auto* button = n.get<engine::ui::Button>();
+            if (!button || !button->shown() || (popup && !under(n, popup))) return;
+            const Rect r = button->screenRect();
+            if (coversEverything(r, w, h)) return;
+            EXPECT_FALSE(overlap(r, frame)) << pathOf(n) << " " << str(r) << " lies on the photo's card " << str(frame);
+        });
+    }
+
     static const engine::Camera* mainCamera(engine::World& world) {
         const engine::Camera* found = nullptr;
         world.forEachNode([&](Node& n) {
@@ -274,7 +313,8 @@ TEST_P(Layout, EveryPopup) {
     }
     engine::Harness h(GetParam().width, GetParam().height);
     h.prefs.setInt(PrefKeys::FirstTermPolicy, 1);
-    scenes::registerGameScenes(h.world, context(album));
+    const auto ctx = context(album);
+    scenes::registerGameScenes(h.world, ctx);
     auto open = [&](int scene) {
         h.loadScene(scene);
         h.advance(1.0);
@@ -305,11 +345,19 @@ TEST_P(Layout, EveryPopup) {
     check(h.world, "dress-up, leave?");
 
     open(scenes::kCollectionScene);
+    ctx->albumPictures->waitIdle();
+    h.advance(0.2);
     check(h.world, "collection with photos");
-    ASSERT_TRUE(engine::ui::tap(h.world, "Canvas/Grid/Photo1"));
+    checkPhotoWhole(h.world, "Canvas/Page", 3, "collection");
+    // The photo opens large with a tap on it (a press and a release in place).
+    const Rect page = h.world.find("Canvas/Page/Picture")->get<engine::ui::Image>()->screenRect();
+    h.tapAt(page.x + page.width / 2, page.y + page.height / 2);
+    h.frame();
+    h.releaseAt(page.x + page.width / 2, page.y + page.height / 2);
     h.advance(1.0);
-    EXPECT_TRUE(h.world.find("Canvas/Large")->activeInHierarchy());
+    ASSERT_TRUE(h.world.find("Popups/Large")->activeInHierarchy());
     check(h.world, "collection, a photo large");
+    checkPhotoWhole(h.world, "Popups/Large/Photo", 3, "collection, a photo large");
     std::filesystem::remove_all(album);
 }
 

@@ -1,107 +1,219 @@
-// The collection's album: a page holds thumbnails decoded at their size, the
-// full photo is decoded only when opened and let go when closed, and a photo
-// that cannot be read leaves its slot (or the grid) as it was.
+// The collection's album, driven as a child plays it: one big photo a page,
+// newest first; the arrows and a sideways swipe turn the pages (a vertical
+// drag does not); a tap on the photo opens it large with a sound and
+// sparkles, and the close button goes back. Pictures are made off the frame
+// loop and kept for the launch; names with all the writer's digits show; a
+// damaged photo or an album that cannot be listed is said in the log.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "old Script/GameSettings.h"
+#include "old Script/PrefKeys.h"
 #include "platform/core/log.h"
 #include "platform/render/image.h"
 #include "platform/testing/harness.h"
 #include "scenes/photo_album.h"
+#include "scenes/scenes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct AlbumStage {
-    fs::path folder = fs::temp_directory_path() / ("vestalo-album-" + std::to_string(::getpid()));
-    engine::Harness h;
+struct Collection {
+    fs::path folder = fs::temp_directory_path() / ("vestalo-album-" + std::to_string(::getpid()) + "-" +
+                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    engine::Harness h{1920, 1080};
+    std::shared_ptr<scenes::SceneContext> context;
     scenes::PhotoAlbum* album = nullptr;
 
-    AlbumStage() {
+    Collection() {
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
-    ~AlbumStage() { fs::remove_all(folder); }
+    ~Collection() { fs::remove_all(folder); }
 
-    // A photo of w x h whose colour says its number.
-    void addPhoto(int n, int w, int h) {
+    // A photo of w x h whose red says which one it is.
+    void addPhoto(const std::string& number, int red, int w = 300, int h = 100) {
         engine::Image image(w, h);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) image.setPixel(x, y, {static_cast<std::uint8_t>(n * 40), 100, 50, 255});
+            for (int x = 0; x < w; ++x) image.setPixel(x, y, {static_cast<std::uint8_t>(red), 100, 50, 255});
         const auto png = engine::encodePng(image);
-        std::ofstream(folder / ("Vestalo" + std::to_string(n) + ".png"), std::ios::binary)
+        std::ofstream(folder / ("Vestalo" + number + ".png"), std::ios::binary)
             .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     }
-    void open() {
-        h.open([this](engine::World& w) {
-            engine::Node& root = w.createNode("Album");
-            album = &root.add<scenes::PhotoAlbum>();
-            album->folder = folder;
-            for (int i = 0; i < scenes::PhotoAlbum::kPerPage; ++i)
-                album->slots.push_back(&root.createChild("Photo" + std::to_string(i)).add<engine::ui::Image>());
-            album->large = &root.createChild("Large");
-            album->largeImage = &album->large->createChild("Photo").add<engine::ui::Image>();
-        });
-        h.frame();
+    void open(const fs::path& albumDir) {
+        h.prefs.setInt(PrefKeys::FirstTermPolicy, 1);
+        context = std::make_shared<scenes::SceneContext>(VESTALO_ASSET_DIR, albumDir, GameSettings::parse(""));
+        scenes::registerGameScenes(h.world, context);
+        h.loadScene(scenes::kCollectionScene);
+        settle();
     }
-    const engine::ui::Image& slot(int i) const { return *album->slots[static_cast<std::size_t>(i)]; }
+    void open() { open(folder); }
+    // Frames until the worker made what the page asked for.
+    void settle() {
+        h.frame();
+        album = nullptr;
+        h.world.forEachNode([&](engine::Node& n) {
+            if (auto* a = n.get<scenes::PhotoAlbum>()) album = a;
+        });
+        ASSERT_NE(album, nullptr);
+        context->albumPictures->waitIdle();
+        h.advance(0.2);
+    }
+    // The red of the photo on the page now (-1: none shown).
+    int pageRed() const {
+        if (!album->card->picture->sprite.valid()) return -1;
+        return album->card->picture->sprite.image()->pixel(1, 1).r;
+    }
+    engine::Vec2 photoCentre() const {
+        const auto r = album->card->picture->screenRect();
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    void drag(engine::Vec2 from, engine::Vec2 to) {
+        h.tapAt(from.x, from.y);
+        h.frame();
+        h.releaseAt(to.x, to.y);
+        h.frame();
+        context->albumPictures->waitIdle();
+        h.advance(0.1);
+    }
+    bool shown(const std::string& path) const {
+        engine::Node* n = h.world.find(path);
+        return n && n->activeInHierarchy();
+    }
 };
 
-TEST(PhotoAlbum, APageKeepsThumbnailsAndOpensTheFullPhotoOnlyWhenAsked) {
-    AlbumStage s;
-    s.addPhoto(0, 2160, 648);  // a 1440 x 648 screen's photo: thumbnails a third as wide
-    s.addPhoto(1, 2160, 648);
-    s.open();
-    ASSERT_EQ(s.album->photoCount(), 2);
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        auto thumbnail = s.slot(i).sprite.image();
-        ASSERT_TRUE(thumbnail);
-        EXPECT_EQ(thumbnail->width(), 720);
-        EXPECT_EQ(thumbnail->height(), 216);
-        // Newest first: slot 0 shows photo 1.
-        EXPECT_EQ(thumbnail->pixel(10, 10).r, (1 - i) * 40);
+TEST(Album, ArrowsAndSwipesTurnThePagesNewestFirst) {
+    Collection c;
+    c.addPhoto("0", 10);
+    c.addPhoto("1", 20);
+    c.addPhoto("2", 30);
+    c.open();
+    ASSERT_EQ(c.album->photoCount(), 3);
+    EXPECT_EQ(c.pageRed(), 30);
+    EXPECT_EQ(c.album->pageLabel->text, "1 / 3");
+    EXPECT_FALSE(c.shown("Canvas/Previous"));
+    EXPECT_TRUE(c.shown("Canvas/Next"));
+
+    ASSERT_TRUE(engine::ui::tap(c.h.world, "Canvas/Next"));
+    c.settle();
+    EXPECT_EQ(c.album->page(), 1);
+    EXPECT_EQ(c.pageRed(), 20);
+
+    const float w = 1920, y = 540;
+    struct Drag {
+        const char* what;
+        engine::Vec2 from, to;
+        int page;
+    } drags[] = {
+        {"a swipe to the left shows the next page", {1400, y}, {600, y}, 2},
+        {"no page after the last", {1400, y}, {600, y}, 2},
+        {"a drag upwards turns nothing", {960, 300}, {1000, 900}, 2},
+        {"a short slide turns nothing", {960, y}, {960 - 0.04f * w, y}, 2},
+        {"a swipe to the right shows the one before", {600, y}, {1400, y}, 1},
+    };
+    for (const Drag& d : drags) {
+        SCOPED_TRACE(d.what);
+        c.drag(d.from, d.to);
+        EXPECT_EQ(c.album->page(), d.page);
+        EXPECT_FALSE(c.shown("Popups/Large")) << "a drag opens nothing";
     }
-    EXPECT_FALSE(s.slot(2).node().activeSelf());
-    EXPECT_FALSE(s.album->largeImage->sprite.valid());
-
-    s.album->Open(1);
-    EXPECT_TRUE(s.album->large->activeSelf());
-    auto full = s.album->largeImage->sprite.image();
-    ASSERT_TRUE(full);
-    EXPECT_EQ(full->width(), 2160);
-    EXPECT_EQ(full->pixel(10, 10).r, 0);  // photo 0
-
-    s.album->Close();
-    EXPECT_FALSE(s.album->large->activeSelf());
-    EXPECT_FALSE(s.album->largeImage->sprite.valid()) << "the full photo is not kept once closed";
+    EXPECT_EQ(c.pageRed(), 20);
+    EXPECT_EQ(c.album->pageLabel->text, "2 / 3");
 }
 
-TEST(PhotoAlbum, APhotoThatCannotBeReadStaysClosed) {
-    AlbumStage s;
-    s.addPhoto(0, 300, 100);
-    s.addPhoto(1, 300, 100);
-    std::ofstream(s.folder / "Vestalo2.png") << "not a picture";
-    engine::log::LogCapture log;
-    s.open();
-    EXPECT_FALSE(s.slot(0).node().activeSelf());  // the damaged one, newest
-    EXPECT_TRUE(s.slot(1).node().activeSelf());
-    s.album->Open(0);
-    EXPECT_FALSE(s.album->large->activeSelf());
+TEST(Album, ATapOpensThePhotoLargeWithASoundAndSparklesAndCloseGoesBack) {
+    Collection c;
+    c.addPhoto("4", 40, 2160, 648);
+    c.open();
+    ASSERT_TRUE(c.album->pictureShown());
+    c.h.audio.clearPlays();
+    c.drag(c.photoCentre(), c.photoCentre());
+    ASSERT_TRUE(c.shown("Popups/Large"));
+    EXPECT_EQ(c.album->largeCard->picture->sprite, c.album->card->picture->sprite) << "the page's picture, not a new decode";
+    EXPECT_GT(c.h.audio.playCount("grow"), 0);
+    bool sparkled = false;
+    for (int i = 0; i < 30 && !sparkled; ++i) {
+        c.h.frame();
+        for (const auto& child : c.h.world.find("Popups/Large/Photo")->children())
+            if (child->name() == "Sparkle" && child->localScale().x > 0.5f) sparkled = true;
+    }
+    EXPECT_TRUE(sparkled);
+    EXPECT_GT(c.h.audio.playCount("sparkle"), 0);
+    // Larger than on its page.
+    EXPECT_GT(c.album->largeCard->picture->screenRect().width, c.album->card->picture->screenRect().width);
 
-    // Gone after its page was shown: the grid stays.
-    fs::remove(s.folder / "Vestalo1.png");
-    s.album->Open(1);
-    EXPECT_FALSE(s.album->large->activeSelf());
-    EXPECT_TRUE(log.contains("collection: cannot open Vestalo1.png"));
-    s.album->Open(2);
-    EXPECT_TRUE(s.album->large->activeSelf());
+    ASSERT_TRUE(engine::ui::tap(c.h.world, "Popups/Large/Close"));
+    c.h.frame();
+    c.h.releaseAt(c.photoCentre().x, c.photoCentre().y);  // the close's own release opens nothing again
+    c.h.advance(0.2);
+    EXPECT_FALSE(c.shown("Popups/Large"));
+    EXPECT_TRUE(c.shown("Canvas/Page"));
+}
+
+TEST(Album, ShowsEveryNameTheWriterCanGiveAndSaysWhyItShowsNone) {
+    {
+        Collection c;
+        c.addPhoto("7", 10);
+        c.addPhoto("999999999999999999", 20);  // the writer's largest number
+        c.addPhoto("1234567890", 30);
+        c.addPhoto("9999999999999999999", 40);  // more digits than the writer ever gives
+        c.open();
+        EXPECT_EQ(c.album->photoCount(), 3);
+        EXPECT_EQ(c.pageRed(), 20) << "the highest number is the newest";
+    }
+    {
+        Collection c;
+        c.addPhoto("1", 10);
+        const fs::path notAFolder = c.folder / "Vestalo1.png";
+        engine::log::LogCapture log;
+        c.open(notAFolder);
+        EXPECT_EQ(c.album->photoCount(), 0);
+        EXPECT_TRUE(c.shown("Canvas/Hint"));
+        bool said = false;
+        for (const auto& line : log.lines()) said |= line.find("the album is unknown") != std::string::npos;
+        EXPECT_TRUE(said);
+    }
+}
+
+TEST(Album, PicturesAreMadeOnceAtPageSizeAndKeptAcrossSceneLoads) {
+    Collection c;
+    c.addPhoto("0", 10, 3600, 1080);
+    c.open();
+    auto first = c.album->card->picture->sprite.image();
+    ASSERT_TRUE(first);
+    EXPECT_LE(first->width(), scenes::PhotoAlbum::pictureSide(1920)) << "never the whole photo";
+    EXPECT_EQ(first->width(), 1800);
+    c.h.loadScene(scenes::kMenuScene);
+    c.h.advance(0.2);
+    c.h.loadScene(scenes::kCollectionScene);
+    c.h.frame();
+    c.h.world.forEachNode([&](engine::Node& n) {
+        if (auto* a = n.get<scenes::PhotoAlbum>()) c.album = a;
+    });
+    c.h.frame();
+    EXPECT_EQ(c.album->card->picture->sprite.image(), first) << "the same picture, not made again";
+}
+
+TEST(Album, ADamagedPhotoIsLeftOutAndSaidInTheLog) {
+    Collection c;
+    c.addPhoto("0", 10);
+    std::ofstream(c.folder / "Vestalo1.png") << "not a picture";
+    engine::log::LogCapture log;
+    c.open();
+    EXPECT_FALSE(c.shown("Canvas/Page"));
+    bool said = false;
+    for (const auto& line : log.lines()) said |= line.find("collection: cannot show Vestalo1.png") != std::string::npos;
+    EXPECT_TRUE(said);
+    ASSERT_TRUE(engine::ui::tap(c.h.world, "Canvas/Next"));
+    c.settle();
+    EXPECT_EQ(c.pageRed(), 10);
 }
 
 }  // namespace

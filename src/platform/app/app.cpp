@@ -181,8 +181,22 @@ Input App::pollEvents() {
                 pointer_ = {e.tfinger.x * static_cast<float>(outW), (1 - e.tfinger.y) * static_cast<float>(outH)};
                 in.pointerDown = true;
                 break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                    pointer_ = toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                    in.pointerUp = true;
+                }
+                break;
+            case SDL_FINGERMOTION:
+                if (fingerDown_ && e.tfinger.fingerId == finger_)
+                    pointer_ = {e.tfinger.x * static_cast<float>(outW), (1 - e.tfinger.y) * static_cast<float>(outH)};
+                break;
             case SDL_FINGERUP:
-                if (fingerDown_ && e.tfinger.fingerId == finger_) fingerDown_ = false;
+                if (fingerDown_ && e.tfinger.fingerId == finger_) {
+                    fingerDown_ = false;
+                    pointer_ = {e.tfinger.x * static_cast<float>(outW), (1 - e.tfinger.y) * static_cast<float>(outH)};
+                    in.pointerUp = true;
+                }
                 break;
             case SDL_KEYDOWN:
                 if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
@@ -243,8 +257,9 @@ void App::step(double dt) {
     realTime_ += dt;
     if (!script_.empty()) {
         const Input scripted = script_.poll(realTime_);
-        if (scripted.pointerDown) {
-            in.pointerDown = true;
+        if (scripted.pointerDown || scripted.pointerUp) {
+            in.pointerDown = in.pointerDown || scripted.pointerDown;
+            in.pointerUp = in.pointerUp || scripted.pointerUp;
             pointer_ = scripted.pointerPosition;
         }
         in.backPressed = in.backPressed || scripted.backPressed;

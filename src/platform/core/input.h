@@ -13,6 +13,9 @@ namespace engine {
 
 struct Input {
     bool pointerDown = false;
+    // The primary pointer went up this frame (at pointerPosition): where a
+    // swipe ends.
+    bool pointerUp = false;
     Vec2 pointerPosition{};
     bool backPressed = false;
 };
@@ -21,13 +24,15 @@ class ScriptedInput {
 public:
     void tapAt(double realTime, Vec2 screen) { events_.push_back({realTime, screen, false}); }
     void backAt(double realTime) { events_.push_back({realTime, {}, true}); }
+    // The pointer lets go at `screen` (a tap's end, or a swipe's when it moved).
+    void releaseAt(double realTime, Vec2 screen) { events_.push_back({realTime, screen, false, true}); }
     bool empty() const { return events_.empty(); }
     // The input of a frame at realTime: at most one tap and one back press;
     // the pointer stays where the last tap left it.
     Input poll(double realTime) {
         Input in;
         in.pointerPosition = lastPosition_;
-        bool tapped = false, back = false;
+        bool tapped = false, back = false, released = false;
         for (auto it = events_.begin(); it != events_.end();) {
             if (it->time > realTime + 1e-9) {
                 ++it;
@@ -35,7 +40,15 @@ public:
             }
             if (it->back && !back) {
                 back = in.backPressed = true;
-            } else if (!it->back && !tapped) {
+            } else if (it->up) {
+                // Never in the frame of its own press, and one a frame.
+                if (tapped || released) {
+                    ++it;
+                    continue;
+                }
+                released = in.pointerUp = true;
+                in.pointerPosition = lastPosition_ = it->position;
+            } else if (!it->back && !tapped && !released) {
                 tapped = in.pointerDown = true;
                 in.pointerPosition = lastPosition_ = it->position;
             } else {
@@ -52,6 +65,7 @@ private:
         double time;
         Vec2 position;
         bool back;
+        bool up = false;
     };
     std::deque<Event> events_;
     Vec2 lastPosition_{};

@@ -44,17 +44,20 @@ std::vector<std::uint8_t> Image::readRgb(int x, int y, int w, int h) const {
 Image shrinkImage(const Image& image, int maxWidth) {
     if (image.empty()) return {};
     const int limit = std::max(1, maxWidth);
-    const int factor = (image.width() + limit - 1) / limit;
+    int factor = std::max((image.width() + limit - 1) / limit, (image.height() + limit - 1) / limit);
+    while (static_cast<std::uint64_t>(image.width() / factor) * static_cast<std::uint64_t>(image.height() / factor) >
+           kMaxShrunkPixels)
+        ++factor;
     const int w = std::max(1, image.width() / factor), h = std::max(1, image.height() / factor);
-    // A picture lower than one block gives one row of blocks as high as it is.
-    const int blockH = std::min(factor, image.height());
-    const unsigned count = static_cast<unsigned>(factor * blockH);
+    // A picture smaller than one block gives one block as large as it is.
+    const int blockW = std::min(factor, image.width()), blockH = std::min(factor, image.height());
+    const unsigned count = static_cast<unsigned>(blockW * blockH);
     Image out(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             unsigned r = 0, g = 0, b = 0, a = 0;
             for (int dy = 0; dy < blockH; ++dy)
-                for (int dx = 0; dx < factor; ++dx) {
+                for (int dx = 0; dx < blockW; ++dx) {
                     const Rgba8 c = image.pixel(x * factor + dx, y * factor + dy);
                     r += c.r, g += c.g, b += c.b, a += c.a;
                 }

@@ -48,20 +48,34 @@ struct PngSettings {
     static PngSettings libpngDefaults() { return {-1, false, true}; }
 };
 
-// A box-filtered copy at most maxWidth wide: each block of factor x factor
-// pixels (factor = ceil(width / maxWidth)) becomes their mean; the edge
-// pixels that do not fill a block are left out.
+// A box-filtered copy at most maxWidth on either side and at most
+// kMaxShrunkPixels in all: each block of factor x factor pixels (factor =
+// ceil(the longer side / maxWidth), or more for the second bound) becomes
+// their mean; the edge pixels that do not fill a block are left out.
+inline constexpr std::uint64_t kMaxShrunkPixels = 1u << 21;
 Image shrinkImage(const Image& image, int maxWidth);
+
+// The largest picture a decode takes: a header that promises more is
+// refused before any pixel is made (the album passes the game's largest photo).
+struct PngLimits {
+    std::uint32_t maxSide = 16384;
+    std::uint64_t maxPixels = 16384ull * 16384;
+};
 
 // Encodes to PNG bytes; empty on failure (logged).
 std::vector<std::uint8_t> encodePng(const Image& image, const PngSettings& settings = {});
 // Decodes PNG bytes; nullopt on damaged data (logged, never a crash).
-std::optional<Image> decodePng(const std::vector<std::uint8_t>& bytes);
-std::optional<Image> loadPng(const std::filesystem::path& file);
+std::optional<Image> decodePng(const std::vector<std::uint8_t>& bytes, const PngLimits& limits = {});
+std::optional<Image> loadPng(const std::filesystem::path& file, const PngLimits& limits = {});
 // A PNG decoded straight to shrinkImage(its picture, maxWidth), a row at a
-// time, so the full-size picture never exists in memory (thumbnails).
-std::optional<Image> decodePngShrunk(const std::vector<std::uint8_t>& bytes, int maxWidth);
-std::optional<Image> loadPngShrunk(const std::filesystem::path& file, int maxWidth);
+// time (a pass's rows at a time when interlaced), so the full-size picture
+// never exists in memory (thumbnails): at most the thumbnail and one row.
+std::optional<Image> decodePngShrunk(const std::vector<std::uint8_t>& bytes, int maxWidth,
+                                     const PngLimits& limits = {});
+// With `reason`, a refusal is not logged but said there (a decode off the
+// frame loop, which must not log).
+std::optional<Image> loadPngShrunk(const std::filesystem::path& file, int maxWidth, const PngLimits& limits = {},
+                                   std::string* reason = nullptr);
 
 // The same encoding a few rows at a time, so a thread-less writer can spread
 // a photo over several frames. The image must outlive the encoder.

@@ -29,22 +29,35 @@ void readAsRgba(png_structp png, png_infop info) {
         png_set_filler(png, 0xff, PNG_FILLER_AFTER);
 }
 
+// A decode off the frame loop keeps its reason in a string (the error
+// pointer) instead of logging: only the frame loop logs.
 void pngError(png_structp png, png_const_charp message) {
-    log::error("png: ", message ? message : "error");
+    if (auto* reason = static_cast<std::string*>(png_get_error_ptr(png)))
+        *reason = message ? message : "error";
+    else
+        log::error("png: ", message ? message : "error");
     png_longjmp(png, 1);
 }
 
-void pngWarning(png_structp, png_const_charp message) {
-    log::debug("png: ", message ? message : "warning");
+void pngWarning(png_structp png, png_const_charp message) {
+    if (!png_get_error_ptr(png)) log::debug("png: ", message ? message : "warning");
 }
 
+// Where libpng's bytes come from: a buffer, or a file read a little at a
+// time (a thumbnail never holds the whole file either).
 struct ReadCursor {
-    const std::vector<std::uint8_t>* bytes;
+    const std::vector<std::uint8_t>* bytes = nullptr;
     std::size_t at = 0;
+    std::istream* stream = nullptr;
 };
 
 void readBytes(png_structp png, png_bytep out, png_size_t length) {
     auto* cursor = static_cast<ReadCursor*>(png_get_io_ptr(png));
+    if (cursor->stream) {
+        cursor->stream->read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(length));
+        if (static_cast<png_size_t>(cursor->stream->gcount()) != length) png_error(png, "truncated data");
+        return;
+    }
     if (cursor->bytes->size() - cursor->at < length) {
         png_error(png, "truncated data");
         return;
@@ -89,7 +102,15 @@ bool encodeInto(const Image& image, const PngSettings& settings, std::vector<std
     return true;
 }
 
-bool decodeInto(const std::vector<std::uint8_t>& bytes, Image& image) {
+// A header that promises more than the caller takes is refused before any
+// pixel buffer is made.
+void checkSize(png_structp png, png_uint_32 width, png_uint_32 height, const PngLimits& limits) {
+    if (width > limits.maxSide || height > limits.maxSide ||
+        static_cast<std::uint64_t>(width) * height > limits.maxPixels)
+        png_error(png, "the header promises more pixels than a picture this size may have");
+}
+
+bool decodeInto(const std::vector<std::uint8_t>& bytes, const PngLimits& limits, Image& image) {
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
         log::error("png: not a PNG file");
         return false;
@@ -109,10 +130,11 @@ bool decodeInto(const std::vector<std::uint8_t>& bytes, Image& image) {
     }
     png_set_read_fn(png, &cursor, readBytes);
     // A damaged or hostile header must not make us allocate gigabytes.
-    png_set_user_limits(png, 16384, 16384);
+    png_set_user_limits(png, limits.maxSide, limits.maxSide);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
+    checkSize(png, width, height, limits);
     readAsRgba(png, info);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -129,72 +151,106 @@ bool decodeInto(const std::vector<std::uint8_t>& bytes, Image& image) {
 
 // Buffers of a shrinking decode, made before setjmp (see the top).
 struct ShrinkBuffers {
-    std::vector<std::uint8_t> row;   // one decoded row, RGBA
-    std::vector<std::uint32_t> sum;  // the block row's running sums, RGBA per output pixel
+    std::vector<std::uint8_t> row;   // one decoded row (of a pass, when interlaced), RGBA
+    // RGBA sums per output pixel: of one block row, or of the whole
+    // thumbnail when interlaced (a pass's rows come in any order).
+    std::vector<std::uint32_t> sum;
 };
 
-enum class Shrunk { ok, failed, interlaced };
+// The thumbnail's size and block: one factor both ways, so that neither
+// side is above maxSide (a tall hostile file makes no tall thumbnail).
+struct ShrinkPlan {
+    std::uint32_t factor = 1, outW = 1, outH = 1, blockW = 1, blockH = 1;
+};
+ShrinkPlan planShrink(std::uint32_t width, std::uint32_t height, int maxSide) {
+    const std::uint32_t limit = static_cast<std::uint32_t>(maxSide < 1 ? 1 : maxSide);
+    ShrinkPlan p;
+    p.factor = std::max((width + limit - 1) / limit, (height + limit - 1) / limit);
+    p.factor = std::max<std::uint32_t>(p.factor, 1);
+    while (static_cast<std::uint64_t>(width / p.factor) * (height / p.factor) > kMaxShrunkPixels) ++p.factor;
+    p.outW = std::max<std::uint32_t>(width / p.factor, 1);
+    p.outH = std::max<std::uint32_t>(height / p.factor, 1);
+    // A picture smaller than one block still gives its one (partial) block.
+    p.blockW = std::min(width, p.factor);
+    p.blockH = std::min(height, p.factor);
+    return p;
+}
 
-Shrunk decodeShrunkInto(const std::vector<std::uint8_t>& bytes, int maxWidth, Image& image, ShrinkBuffers& buffers) {
-    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
-        log::error("png: not a PNG file");
-        return Shrunk::failed;
-    }
-    ReadCursor cursor{&bytes, 0};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
-    if (!png) return Shrunk::failed;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return Shrunk::failed;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return Shrunk::failed;
-    }
+// Row by row, for every kind: an interlaced file's seven passes come as
+// their own small rows, and each pixel of a pass goes straight into its
+// block, so the whole picture never exists here (nor in libpng).
+bool decodeShrunkInto(png_structp png, png_infop info, ReadCursor& cursor, int maxWidth, const PngLimits& limits,
+                      Image& image, ShrinkBuffers& buffers) {
+    if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, &cursor, readBytes);
-    png_set_user_limits(png, 16384, 16384);
+    png_set_sig_bytes(png, 8);
+    png_set_user_limits(png, limits.maxSide, limits.maxSide);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    // Row by row needs the rows in order: interlaced files go the long way.
-    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return Shrunk::interlaced;
-    }
+    checkSize(png, width, height, limits);
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     readAsRgba(png, info);
+    // No png_set_interlace_handling: libpng then hands over each pass's rows.
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4)
         png_error(png, "unexpected row layout");
-    const png_uint_32 limit = static_cast<png_uint_32>(maxWidth < 1 ? 1 : maxWidth);
-    const png_uint_32 factor = (width + limit - 1) / limit;
-    const png_uint_32 outW = width / factor > 0 ? width / factor : 1;
-    const png_uint_32 outH = height / factor > 0 ? height / factor : 1;
-    image = Image(static_cast<int>(outW), static_cast<int>(outH));
+    const ShrinkPlan plan = planShrink(width, height, maxWidth);
+    // A block's sums stay within 32 bits.
+    if (plan.factor > 4096) png_error(png, "a thumbnail this small of a picture this large");
+    image = Image(static_cast<int>(plan.outW), static_cast<int>(plan.outH));
     buffers.row.assign(static_cast<std::size_t>(width) * 4, 0);
-    buffers.sum.assign(static_cast<std::size_t>(outW) * 4, 0);
-    // A picture smaller than one block still gives its one (partial) block.
-    const png_uint_32 blockW = width < factor ? width : factor, blockH = height < factor ? height : factor;
-    const std::uint32_t count = blockW * blockH;
-    for (png_uint_32 y = 0; y < height; ++y) {
-        png_read_row(png, buffers.row.data(), nullptr);
-        const png_uint_32 outY = y / factor;
-        if (outY >= outH) continue;  // the rows below the last whole block
-        for (png_uint_32 x = 0; x < outW * factor && x < width; ++x) {
-            std::uint32_t* sum = &buffers.sum[static_cast<std::size_t>(x / factor) * 4];
-            const std::uint8_t* p = &buffers.row[static_cast<std::size_t>(x) * 4];
-            sum[0] += p[0], sum[1] += p[1], sum[2] += p[2], sum[3] += p[3];
+    buffers.sum.assign(static_cast<std::size_t>(plan.outW) * (interlaced ? plan.outH : 1) * 4, 0);
+    const std::uint32_t count = plan.blockW * plan.blockH;
+    auto finishLine = [&](png_uint_32 outY, std::uint32_t* line) {
+        std::uint8_t* out = image.data() + static_cast<std::size_t>(outY) * plan.outW * 4;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(plan.outW) * 4; ++i) {
+            out[i] = static_cast<std::uint8_t>(line[i] / count);
+            line[i] = 0;
         }
-        if ((y + 1) % factor != 0 && y + 1 != height) continue;
-        std::uint8_t* out = image.data() + static_cast<std::size_t>(outY) * outW * 4;
-        for (std::size_t i = 0; i < buffers.sum.size(); ++i) {
-            out[i] = static_cast<std::uint8_t>(buffers.sum[i] / count);
-            buffers.sum[i] = 0;
+    };
+    const int passes = interlaced ? 7 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const png_uint_32 cols = interlaced ? PNG_PASS_COLS(width, pass) : width;
+        const png_uint_32 rows = interlaced ? PNG_PASS_ROWS(height, pass) : height;
+        if (cols == 0 || rows == 0) continue;  // libpng skips an empty pass too
+        for (png_uint_32 r = 0; r < rows; ++r) {
+            png_read_row(png, buffers.row.data(), nullptr);
+            const png_uint_32 y = interlaced ? PNG_ROW_FROM_PASS_ROW(r, pass) : r;
+            const png_uint_32 outY = y / plan.factor;
+            if (outY >= plan.outH) continue;  // the rows below the last whole block
+            std::uint32_t* line = &buffers.sum[interlaced ? static_cast<std::size_t>(outY) * plan.outW * 4 : 0];
+            for (png_uint_32 c = 0; c < cols; ++c) {
+                const png_uint_32 x = interlaced ? PNG_COL_FROM_PASS_COL(c, pass) : c;
+                const png_uint_32 outX = x / plan.factor;
+                if (outX >= plan.outW) continue;  // the edge that fills no block
+                std::uint32_t* sum = line + static_cast<std::size_t>(outX) * 4;
+                const std::uint8_t* p = &buffers.row[static_cast<std::size_t>(c) * 4];
+                sum[0] += p[0], sum[1] += p[1], sum[2] += p[2], sum[3] += p[3];
+            }
+            // In order, a block row is done at its last row (or the picture's).
+            if (!interlaced && ((y + 1) % plan.factor == 0 || y + 1 == height)) finishLine(outY, line);
         }
     }
     png_read_end(png, nullptr);
+    if (interlaced)
+        for (png_uint_32 outY = 0; outY < plan.outH; ++outY)
+            finishLine(outY, &buffers.sum[static_cast<std::size_t>(outY) * plan.outW * 4]);
+    return true;
+}
+
+bool decodeShrunk(ReadCursor& cursor, int maxWidth, const PngLimits& limits, Image& image, std::string* reason) {
+    ShrinkBuffers buffers;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reason, pngError, pngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    const bool ok = decodeShrunkInto(png, info, cursor, maxWidth, limits, image, buffers);
     png_destroy_read_struct(&png, &info, nullptr);
-    return Shrunk::ok;
+    return ok;
 }
 
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& file) {
@@ -290,37 +346,50 @@ bool PngRowEncoder::encodeRows(int rows) {
 
 std::vector<std::uint8_t> PngRowEncoder::take() { return std::move(out_); }
 
-std::optional<Image> decodePng(const std::vector<std::uint8_t>& bytes) {
+std::optional<Image> decodePng(const std::vector<std::uint8_t>& bytes, const PngLimits& limits) {
     Image image;
-    if (!decodeInto(bytes, image)) return std::nullopt;
+    if (!decodeInto(bytes, limits, image)) return std::nullopt;
     return image;
 }
 
-std::optional<Image> loadPng(const std::filesystem::path& file) {
+std::optional<Image> loadPng(const std::filesystem::path& file, const PngLimits& limits) {
     const auto bytes = readFile(file);
     if (!bytes) return std::nullopt;
-    auto image = decodePng(*bytes);
+    auto image = decodePng(*bytes, limits);
     if (!image) log::error("png: cannot read ", file.string());
     return image;
 }
 
-std::optional<Image> decodePngShrunk(const std::vector<std::uint8_t>& bytes, int maxWidth) {
+std::optional<Image> decodePngShrunk(const std::vector<std::uint8_t>& bytes, int maxWidth, const PngLimits& limits) {
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+        log::error("png: not a PNG file");
+        return std::nullopt;
+    }
+    ReadCursor cursor{&bytes, 8};
     Image image;
-    ShrinkBuffers buffers;
-    const Shrunk result = decodeShrunkInto(bytes, maxWidth, image, buffers);
-    if (result == Shrunk::ok) return image;
-    if (result == Shrunk::failed) return std::nullopt;
-    // An interlaced file: the whole picture, then the same box filter.
-    auto whole = decodePng(bytes);
-    if (!whole) return std::nullopt;
-    return shrinkImage(*whole, maxWidth);
+    if (!decodeShrunk(cursor, maxWidth, limits, image, nullptr)) return std::nullopt;
+    return image;
 }
 
-std::optional<Image> loadPngShrunk(const std::filesystem::path& file, int maxWidth) {
-    const auto bytes = readFile(file);
-    if (!bytes) return std::nullopt;
-    auto image = decodePngShrunk(*bytes, maxWidth);
-    if (!image) log::error("png: cannot read ", file.string());
+std::optional<Image> loadPngShrunk(const std::filesystem::path& file, int maxWidth, const PngLimits& limits,
+                                   std::string* reason) {
+    auto refuse = [&](const std::string& why) -> std::optional<Image> {
+        if (reason)
+            *reason = why;
+        else
+            log::error("png: ", why, ": ", file.string());
+        return std::nullopt;
+    };
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return refuse("cannot open it");
+    std::uint8_t signature[8] = {};
+    in.read(reinterpret_cast<char*>(signature), sizeof signature);
+    if (in.gcount() != sizeof signature || png_sig_cmp(signature, 0, 8) != 0) return refuse("not a PNG file");
+    ReadCursor cursor;
+    cursor.stream = &in;
+    Image image;
+    std::string why;
+    if (!decodeShrunk(cursor, maxWidth, limits, image, &why)) return refuse(why.empty() ? "cannot read it" : why);
     return image;
 }
 

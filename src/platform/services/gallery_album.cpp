@@ -20,7 +20,7 @@ namespace {
 
 // Nineteen digits could pass the top of 64 bits; photo numbers never get there.
 constexpr std::size_t kMaxDigits = 18;
-constexpr std::uint64_t kMaxNumber = 999'999'999'999'999'999ull;
+constexpr std::uint64_t kMaxNumber = kMaxPhotoNumber;
 // How many taken names one write steps past before it gives up.
 constexpr int kMaxProbes = 10000;
 // A photo read back for the check at start is never bigger than this.
@@ -76,14 +76,17 @@ NumberedName NumberedName::of(const std::string& name) {
 
 std::string NumberedName::with(std::uint64_t n) const { return prefix + std::to_string(n) + suffix; }
 
-std::optional<std::uint64_t> highestNumberIn(const std::filesystem::path& folder,
-                                             const NumberedName& kind) {
-    std::optional<std::uint64_t> highest;
+NumberedListing listNumbered(const std::filesystem::path& folder, const NumberedName& kind) {
+    NumberedListing listing;
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
-    if (ec) return 0;
-    for (const auto& entry : it) {
-        const std::string name = entry.path().filename().string();
+    if (ec) {
+        listing.error = "cannot list " + folder.string() + ": " + ec.message();
+        return listing;
+    }
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const std::string name = it->path().filename().string();
         if (name.size() <= kind.prefix.size() + kind.suffix.size()) continue;
         if (name.compare(0, kind.prefix.size(), kind.prefix) != 0) continue;
         if (name.compare(name.size() - kind.suffix.size(), kind.suffix.size(), kind.suffix) != 0) continue;
@@ -92,9 +95,16 @@ std::optional<std::uint64_t> highestNumberIn(const std::filesystem::path& folder
         if (digits.empty() || digits.size() > kMaxDigits ||
             !std::all_of(digits.begin(), digits.end(), isDigit))
             continue;
-        highest = std::max<std::uint64_t>(highest.value_or(0), std::stoull(digits));
+        listing.files.push_back({std::stoull(digits), name});
     }
-    return highest;
+    // A listing that broke off half-way is as unknown as one never started.
+    if (ec) {
+        listing.error = "cannot list " + folder.string() + ": " + ec.message();
+        listing.files.clear();
+        return listing;
+    }
+    listing.listed = true;
+    return listing;
 }
 
 namespace {
@@ -127,9 +137,16 @@ std::string placeWithoutReplacing(const std::filesystem::path& temporary,
     const NumberedName kind = NumberedName::of(name);
     std::uint64_t next = 2;  // an unnumbered name's first other choice
     if (kind.numbered) {
+        // An album we cannot read might hold this very name, or higher ones:
+        // nothing is numbered over it.
+        const NumberedListing listing = listNumbered(folder, kind);
+        if (!listing.listed) {
+            error = "the album is unknown (" + listing.error + "), so nothing is saved into it";
+            return {};
+        }
         next = kind.number;
-        if (const auto highest = highestNumberIn(folder, kind))
-            next = std::max(next, std::min(*highest, kMaxNumber - 1) + 1);
+        for (const auto& file : listing.files)
+            next = std::max(next, std::min(file.number, kMaxNumber - 1) + 1);
     }
     std::string candidate = kind.numbered ? kind.with(next) : name;
     for (int probe = 0; probe < kMaxProbes; ++probe) {

@@ -30,9 +30,23 @@ struct NumberedName {
     std::string with(std::uint64_t n) const;
 };
 
-// The highest number of this kind in the folder (none when there is none).
-std::optional<std::uint64_t> highestNumberIn(const std::filesystem::path& folder,
-                                             const NumberedName& kind);
+// The numbered files of one kind in a folder, as the writer and the album
+// both read them (the same digits, up to the writer's largest number). A
+// folder that cannot be read is not "empty": listed is false and error says
+// why, so nobody numbers a photo over an album it could not see.
+struct NumberedListing {
+    struct File {
+        std::uint64_t number = 0;
+        std::string name;
+    };
+    bool listed = false;
+    std::string error;
+    std::vector<File> files;  // in the folder's order
+};
+NumberedListing listNumbered(const std::filesystem::path& folder, const NumberedName& kind);
+
+// The writer's largest photo number (eighteen digits).
+constexpr std::uint64_t kMaxPhotoNumber = 999'999'999'999'999'999ull;
 
 // Moves the finished temporary file to folder/name or, when that is taken,
 // to the next free name; never replaces a file. Returns the name used, or

@@ -61,6 +61,12 @@ public:
         next_.pointerDown = true;
         pointer_ = {x, y};
     }
+    // The pointer lets go at (x, y) on the next frame (after a tapAt: a swipe
+    // when it moved, the end of a tap when not).
+    void releaseAt(float x, float y) {
+        next_.pointerUp = true;
+        pointer_ = {x, y};
+    }
     void back() { next_.backPressed = true; }
     // Press a button by node path, as a tap on it would, on the next frame.
     void tapWidget(const std::string& path) { ui::tap(world, path); }

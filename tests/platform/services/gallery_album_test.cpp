@@ -168,6 +168,44 @@ TEST(PhotoNumbering, NamesSplitAroundTheirNumber) {
     EXPECT_FALSE(parseTemporaryPhotoName("..png.part1-1", name, pid));
 }
 
+// The writer and the album read the same names: every digit count the
+// writer gives, nothing longer; and a folder that cannot be read is not an
+// empty one.
+TEST(PhotoNumbering, TheListingReadsTheWritersNamesAndKnowsWhenItCannotRead) {
+    GalleryDir dir;
+    for (const char* name : {"Vestalo7.png", "Vestalo999999999999999999.png", "Vestalo0012.png",
+                             "Vestalo9999999999999999999.png", "Vestalo.png", "Vestalo-3.png", "vestalo5.png"})
+        std::ofstream(dir.album / name) << "x";
+    const NumberedName kind = NumberedName::of("Vestalo0.png");
+    const NumberedListing listing = listNumbered(dir.album, kind);
+    ASSERT_TRUE(listing.listed) << listing.error;
+    std::map<std::uint64_t, std::string> found;
+    for (const auto& f : listing.files) found[f.number] = f.name;
+    EXPECT_EQ(found, (std::map<std::uint64_t, std::string>{
+                         {7, "Vestalo7.png"}, {12, "Vestalo0012.png"}, {kMaxPhotoNumber, "Vestalo999999999999999999.png"}}));
+
+    for (const fs::path& unreadable : {dir.root / "none", dir.album / "Vestalo7.png"}) {
+        SCOPED_TRACE(unreadable.string());
+        const NumberedListing none = listNumbered(unreadable, kind);
+        EXPECT_FALSE(none.listed);
+        EXPECT_NE(none.error.find(unreadable.string()), std::string::npos) << none.error;
+    }
+}
+
+// A photo is never numbered into an album that could not be listed: it
+// might hold that very name. The temporary file stays for the caller, who
+// removes it and logs why ("Gallery: could not save ...").
+TEST(PhotoNumbering, NothingIsSavedIntoAnAlbumThatCannotBeListed) {
+    GalleryDir dir;
+    const fs::path temporary = dir.root / ".Vestalo0.png.part1-1";
+    std::ofstream(temporary) << "photo";
+    std::string error;
+    EXPECT_EQ(placeWithoutReplacing(temporary, dir.root / "gone", "Vestalo0.png", error), "");
+    EXPECT_NE(error.find("the album is unknown"), std::string::npos) << error;
+    EXPECT_TRUE(fs::exists(temporary));
+    EXPECT_FALSE(fs::exists(dir.root / "gone" / "Vestalo0.png"));
+}
+
 // An orphan of a writer that is gone: a complete photo is finished under a
 // free name, a cut one is removed, a running writer's file is left alone.
 TEST(InterruptedPhotos, AreFinishedOrRemovedAtStart) {
