@@ -49,8 +49,18 @@ engine::Input Autoplay::nextInput() {
     adSince_ = -1;
     if (grownUpCheckOpen && grownUpCheckOpen()) {
         if (wait(1.2) && closeGrownUpCheck) {
-            if (onMoment) onMoment("grownups");
-            closeGrownUpCheck();
+            if (sharing_ && answerGrownUpCheck) {
+                if (++shareChecks_ == 1) {
+                    if (onMoment) onMoment("grownups-share");
+                    closeGrownUpCheck();
+                } else {
+                    answerGrownUpCheck(shareChecks_ >= 3);
+                }
+                sharing_ = false;
+            } else {
+                if (onMoment) onMoment("grownups");
+                closeGrownUpCheck();
+            }
             acted();
         }
         return in;
@@ -181,8 +191,13 @@ void Autoplay::show(engine::Input& in) {
             return;
         }
         if (!shared_ && wait(1.0)) {
-            if (onMoment) onMoment("share");
-            shared_ = tapWidget("PhotoCanvas/SharePanel/Panel/Share", in);
+            if (shareChecks_ == 0 && onMoment) onMoment("share");
+            if (tapWidget("PhotoCanvas/SharePanel/Panel/Share", in)) {
+                // Where a grown-up must let the share through, it takes three
+                // tries (not now, a wrong answer, the grown-up).
+                sharing_ = true;
+                shared_ = !answerGrownUpCheck || shareChecks_ >= 2;
+            }
             return;
         }
         if (shared_ && wait(1.5)) {

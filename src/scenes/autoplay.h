@@ -39,8 +39,11 @@ public:
     std::function<bool()> closeShareSheet;
     // The grown-ups' check before a link: looked at once ("grownups"), then
     // left with "Not now", as a child's parent would when not wanting to read.
+    // Before the share sheet ("grownups-share"): "Not now" first, then a
+    // wrong answer (a child trying), then a grown-up answers it right.
     std::function<bool()> grownUpCheckOpen;
     std::function<bool()> closeGrownUpCheck;
+    std::function<bool(bool right)> answerGrownUpCheck;
 
     int taps() const { return taps_; }
     int reshuffles() const { return reshuffles_; }
@@ -67,6 +70,8 @@ private:
     bool stepShot_ = false;
     double clickableSince_ = 0;
     bool showSeen_ = false, shareSeen_ = false, shared_ = false, showShot_ = false;
+    bool sharing_ = false;  // the share was tapped: a check now stands before the sheet
+    int shareChecks_ = 0;
     double showSince_ = 0;
     bool playedThrough_ = false;
     bool menuShot_ = false;

@@ -4,6 +4,7 @@
 #include "old Script/soundcontroll.h"
 #include "photo_album.h"
 #include "screen_fit.h"
+#include "touch_answer.h"
 #include "scenes.h"
 
 namespace scenes {
@@ -11,6 +12,7 @@ namespace scenes {
 void buildCollectionScene(engine::World& world, SceneContext& context) {
     Assets& assets = context.assets;
     buildCameraRig(world, assets, {0, 0, 0});
+    answerTouches(world, assets);  // a touch on the room answers too
     root(world, assets, "Background").sprite("stage/dressup_bg1.svg", "Background", 0);
     N controllers = root(world, assets, "Collection");
     controllers.add<Game_level_menu_controller>();

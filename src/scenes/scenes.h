@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "builder.h"
+#include "last_outfit.h"
 #include "old Script/GameSettings.h"
 #include "platform/core/world.h"
 
@@ -29,6 +30,9 @@ struct SceneContext {
     std::filesystem::path albumDir;  // the gallery's "Kelvaro" folder; empty: none to show
     GameSettings settings;
     Assets assets{assetDir};
+    // What the girl wore when this launch's last play-through ended (the
+    // menu shows it); kept in memory only, never stored.
+    std::optional<Outfit> lastPlayedOutfit;
     explicit SceneContext(std::filesystem::path assets_, std::filesystem::path album,
                           GameSettings s)
         : assetDir(std::move(assets_)), albumDir(std::move(album)), settings(std::move(s)),

@@ -167,7 +167,12 @@ Input App::pollEvents() {
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
                     pointer_ = toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                     in.pointerDown = true;
+                    mouseHeld_ = true;
                 }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                    mouseHeld_ = false;
                 break;
             case SDL_FINGERDOWN:
                 // One finger at a time: a second one while the first is down is ignored.
@@ -188,6 +193,7 @@ Input App::pollEvents() {
         }
     }
     in.pointerPosition = pointer_;
+    in.pointerHeld = mouseHeld_ || fingerDown_;
     return in;
 }
 
