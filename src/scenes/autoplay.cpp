@@ -39,6 +39,10 @@ engine::Input Autoplay::nextInput() {
             adShot_ = true;
             if (onMoment) onMoment("ad");
         }
+        if (!adCloseShot_ && now() - adSince_ > 5.2) {
+            adCloseShot_ = true;
+            if (onMoment) onMoment("ad-close");
+        }
         if (now() - adSince_ > 5.5 && closeAd) {
             closeAd();
             adSince_ = -1;
@@ -67,6 +71,7 @@ engine::Input Autoplay::nextInput() {
     }
     if (shareSheetOpen && shareSheetOpen()) {
         if (wait(1.2) && closeShareSheet) {
+            if (onMoment) onMoment("sharesheet");
             closeShareSheet();
             acted();
         }
@@ -97,7 +102,8 @@ engine::Input Autoplay::nextInput() {
     return in;
 }
 
-// The menu: accept the consent, look at the settings once, then play.
+// The menu: accept the consent, look at the settings and the rating popup
+// once (closing it), then play.
 void Autoplay::menu(engine::Input& in) {
     engine::Node* consent = world_.find("Popups/PrivacyPopup");
     engine::Node* settings = world_.find("Popups/SettingsPopup");
@@ -121,6 +127,13 @@ void Autoplay::menu(engine::Input& in) {
     } else if (!settingsSeen_ && wait(0.6)) {
         tapWidget("Canvas/SettingsButton", in);
         settingsSeen_ = true;
+    } else if (engine::Node* rating = world_.find("Popups/RatePopup"); rating && rating->activeSelf()) {
+        if (wait(0.8)) {
+            if (onMoment) onMoment("rating");
+            tapWidget("Popups/RatePopup/Panel/Close", in);
+        }
+    } else if (!ratingSeen_ && wait(0.6)) {
+        ratingSeen_ = tapWidget("Canvas/Rate", in);
     } else if (wait(1.0)) {
         if (!menuShot_ && onMoment) onMoment("menu");
         menuShot_ = true;

@@ -3,7 +3,8 @@
 // screen positions (widgets by their on-screen rectangle), so it goes
 // through the same hit tests and controllers as a player's taps.
 //
-// One run: loading screen, the consent (accepted), a look at the settings, Play, the six steps
+// One run: loading screen, the consent (accepted), a look at the settings and
+// the rating popup, Play, the six steps
 // (a side each, now and then a reshuffle, the pet when it is offered), the
 // show with taps, the photo, the share panel (share, then on), and the
 // collection scene, where the run ends.
@@ -28,8 +29,9 @@ public:
     // The run reached the collection after a play-through.
     bool finished() const { return finished_; }
 
-    // Moments worth a screenshot: "consent", "settings", "menu", "step1".."step6", "show", "share",
-    // "collection", "grownups" for the check before the privacy link, and "ad" for the first advert.
+    // Moments worth a screenshot: "consent", "settings", "rating", "menu", "step1".."step6", "show", "share",
+    // "collection", "grownups" for the check before the privacy link, "grownups-share" before the
+    // share sheet, "sharesheet" for the stand-in sheet, "ad" and "ad-close" for the first advert.
     std::function<void(const std::string& moment)> onMoment;
     // Full-screen ads of the stand-in network, closed like a player would.
     std::function<bool()> adShowing;
@@ -76,7 +78,8 @@ private:
     bool playedThrough_ = false;
     bool menuShot_ = false;
     bool settingsSeen_ = false;
-    bool adShot_ = false;
+    bool ratingSeen_ = false;
+    bool adShot_ = false, adCloseShot_ = false;
     bool finished_ = false;
     int taps_ = 0, reshuffles_ = 0;
     bool pickedPet_ = false;

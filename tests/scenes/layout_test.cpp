@@ -20,8 +20,10 @@
 #include "platform/render/camera.h"
 #include "platform/render/image.h"
 #include "platform/render/sprite.h"
+#include "platform/services/desktop_device.h"
 #include "platform/testing/harness.h"
 #include "scenes/autoplay.h"
+#include "scenes/common.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -245,7 +247,7 @@ TEST_P(Layout, EveryMomentOfAPlayThrough) {
     scenes::Autoplay autoplay(h.world, 11);
     std::vector<std::string> seen;
     autoplay.onMoment = [&](const std::string& moment) {
-        if (moment == "ad") return;
+        if (moment == "ad" || moment == "ad-close") return;
         seen.push_back(moment);
         check(h.world, moment);
     };
@@ -256,7 +258,7 @@ TEST_P(Layout, EveryMomentOfAPlayThrough) {
         h.frame();
         collection = std::find(seen.begin(), seen.end(), "collection") != seen.end();
     }
-    for (const char* moment : {"consent", "settings", "menu", "step1", "step3", "step6", "show", "share", "collection"})
+    for (const char* moment : {"consent", "settings", "rating", "menu", "step1", "step3", "step6", "show", "share", "collection"})
         EXPECT_NE(std::find(seen.begin(), seen.end(), moment), seen.end()) << moment;
 }
 
@@ -303,6 +305,44 @@ TEST_P(Layout, EveryPopup) {
     h.advance(1.0);
     EXPECT_NE(topPopup(h.world), nullptr);
     check(h.world, "dress-up, leave?");
+
+    // The consent popup, with and without a policy page to open.
+    for (const char* settings : {"", "privacy_policy_url = https://example.org/privacy\n"}) {
+        engine::Harness fresh(GetParam().width, GetParam().height);
+        scenes::registerGameScenes(fresh.world, std::make_shared<scenes::SceneContext>(
+                                                    VESTALO_ASSET_DIR, std::filesystem::path{},
+                                                    GameSettings::parse(settings)));
+        fresh.loadScene(scenes::kMenuScene);
+        fresh.advance(1.0);
+        EXPECT_NE(topPopup(fresh.world), nullptr);
+        EXPECT_EQ(fresh.world.find("Popups/PrivacyPopup/Panel/Policy") != nullptr, *settings != 0);
+        check(fresh.world, *settings ? "menu, consent with a policy" : "menu, consent");
+    }
+
+    // The phone stand-ins' popups in the game's look, over the dress-up:
+    // the grown-ups' check, then the share sheet behind it.
+    {
+        engine::DesktopDeviceConfig config;
+        config.world = &h.world;
+        config.urlOpener = [](const std::string&) { return true; };
+        config.clipboard = [](const std::string&) { return true; };
+        engine::DesktopDevice device(std::move(config));
+        scenes::Assets assets(VESTALO_ASSET_DIR);
+        device.setLook(scenes::overlayLook(assets));
+        device.share("In Vestalo I Achieve  24.37 M Views", std::make_shared<const std::vector<std::uint8_t>>(
+                                                                 engine::encodePng(engine::Image(90, 20))));
+        h.advance(0.3);
+        ASSERT_TRUE(device.grownUpCheck() && device.grownUpCheck()->isOpen());
+        check(h.world, "the grown-ups' check");
+        for (char digit : std::to_string(device.grownUpCheck()->sum()->answer()))
+            device.grownUpCheck()->press(std::string(1, digit));
+        device.grownUpCheck()->press("OK");
+        h.advance(0.3);
+        ASSERT_TRUE(device.shareSheetOpen());
+        check(h.world, "the share sheet");
+        device.pressShareButton("Close");
+        h.frame();
+    }
 
     open(scenes::kCollectionScene);
     check(h.world, "collection with photos");

@@ -193,6 +193,7 @@ struct DesktopDevice::Impl {
                                           {0.98f, 0.95f, 0.9f, 1});
         panel.raycastTarget = true;
         Node& panelNode = panel.node();
+        overlay::fitToScreen(panelNode, panel.size, *world, canvas);
 
         if (!sheetPng) photo.reset();  // nothing to share, nothing to show
         if (!photo && sheetPng && !sheetPng->empty()) {

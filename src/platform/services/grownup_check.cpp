@@ -99,6 +99,7 @@ void GrownUpCheck::open(std::function<void()> passed) {
                                      {0.98f, 0.95f, 0.9f, 1});
     card.raycastTarget = true;
     Node& panel = card.node();
+    overlay::fitToScreen(panel, card.size, world_, canvas);
     // The child cannot read the sum: the rabbit says who to fetch.
     overlay::addText(panel, "Title", "Ask a grown-up!", 72, kPink, {1200, 100})
         .node()

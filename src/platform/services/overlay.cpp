@@ -124,6 +124,12 @@ ui::Button& addButton(Node& parent, const std::string& name, const Sprite& sprit
     return button;
 }
 
+void fitToScreen(Node& panel, Vec2 size, const World& world, const ui::Canvas& canvas) {
+    const Vec2 screen = screenSize(world, canvas);
+    const float fit = std::min({1.0f, screen.x * 0.94f / size.x, screen.y * 0.94f / size.y});
+    panel.setLocalScale({fit, fit, 1});
+}
+
 Sprite crossMark() {
     // Drawn at 4x and averaged down, so the edges are smooth.
     constexpr int side = 96, ss = 4;

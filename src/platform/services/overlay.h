@@ -56,6 +56,9 @@ ui::Image& addPicture(Node& parent, const std::string& name, const Sprite& sprit
 // `fallback` panel), `label` printed on it (none when empty).
 ui::Button& addButton(Node& parent, const std::string& name, const Sprite& sprite, Vec2 size,
                       Color fallback, const std::string& label, float fontSize, Color labelColor);
+// Scales a panel of `size` reference pixels down, when needed, so that it
+// fits the canvas's screen with a margin (a 4:3 screen is narrower).
+void fitToScreen(Node& panel, Vec2 size, const World& world, const ui::Canvas& canvas);
 // A round dark disc with a white cross: the close mark everybody knows.
 Sprite crossMark();
 // Presses the shown button at "Panel/<label>" under `overlay` as a tap would
