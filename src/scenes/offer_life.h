@@ -67,7 +67,7 @@ public:
     engine::Camera* camera = nullptr;
     engine::Node* comment = nullptr;  // the praise's node, right under a screen canvas group
     std::function<bool()> pickedRight;
-    engine::Vec2 spot{2.2f, -1.25f};  // world, on the right; mirrored for the left
+    engine::Vec2 spot{2.2f, -1.5f};  // world, on the right; mirrored for the left
     void onUpdate() override;
 };
 

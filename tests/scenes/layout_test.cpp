@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ScreenShoot/ScreenshotController.h"
+#include "Scriptes/StartUpDressController.h"
 #include "old Script/PrefKeys.h"
 #include "platform/render/camera.h"
 #include "platform/render/image.h"
@@ -351,6 +352,43 @@ TEST_P(Layout, EveryPopup) {
     EXPECT_TRUE(h.world.find("Canvas/Large")->activeInHierarchy());
     check(h.world, "collection, a photo large");
     std::filesystem::remove_all(album);
+}
+
+// A praise word stands beside the girl on the side just picked: clear of
+// her head (face and crown), of the step icons, of the offers and of the
+// buttons, on every screen.
+TEST_P(Layout, PraiseKeepsClearOfTheFaceTheIconsAndTheOffers) {
+    engine::Harness h(GetParam().width, GetParam().height);
+    h.prefs.setInt(PrefKeys::FirstTermPolicy, 1);
+    scenes::registerGameScenes(h.world, context());
+    h.loadScene(scenes::kDressUpScene);
+    h.advance(2.5);  // the first pair is presented
+    auto* dress = StartUpDressController::instance.get();
+    ASSERT_NE(dress, nullptr);
+    const engine::Camera* camera = mainCamera(h.world);
+    const int w = h.world.screenWidth(), hh = h.world.screenHeight();
+    Node* comment = h.world.find("Canvas/DressUpHud/Comment");
+    ASSERT_NE(comment, nullptr);
+    const std::pair<const char*, Rect> keep[] = {
+        {"her head", figure(*h.world.find("Characters/Body/Head"), *camera, w, hh)},
+        {"the step icons", figure(*h.world.find("DressUpStage/StepIcons"), *camera, w, hh)},
+        {"the left offer", figure(*h.world.find("DressUpStage/LeftBubble"), *camera, w, hh)},
+        {"the right offer", figure(*h.world.find("DressUpStage/RightBubble"), *camera, w, hh)},
+        {"the reshuffle", h.world.find("Canvas/DressUpHud/Reshuffle")->get<engine::ui::Widget>()->screenRect()},
+        {"the pet frame", h.world.find("Canvas/DressUpHud/PetPanel")->get<engine::ui::Widget>()->screenRect()},
+    };
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "picked right" : "picked left");
+        dress->rightclick = right;
+        comment->setActive(true);
+        comment->get<engine::ui::Text>()->text = "AMAZING";
+        h.frame();
+        const Rect praise = comment->get<engine::ui::Image>()->screenRect();
+        EXPECT_TRUE(inside(praise, safeArea(w, hh))) << str(praise);
+        EXPECT_EQ(praise.x + praise.width / 2 > static_cast<float>(w) / 2, right) << "on the picked side";
+        for (const auto& [what, area] : keep)
+            EXPECT_FALSE(overlap(praise, area)) << "the praise " << str(praise) << " covers " << what << " " << str(area);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LandscapeScreens, Layout, ::testing::ValuesIn(kScreens), [](const auto& info) {

@@ -235,7 +235,7 @@ struct DesktopDevice::Impl {
             auto& button = overlay::addButton(panelNode, choice.name, *choice.art, {190, 190},
                                               choice.fallback, "", 0, Color::white());
             Node& buttonNode = button.node();
-            buttonNode.setLocalPosition({choice.x, -300, 0});
+            buttonNode.setLocalPosition({choice.x, -265, 0});
             Impl* impl = this;
             const auto action = choice.action;
             button.onClick(button, [token, impl, action] {
@@ -244,7 +244,7 @@ struct DesktopDevice::Impl {
             auto& caption = overlay::addText(panelNode, std::string(choice.name) + "Caption", choice.caption, 40,
                                              {0.29f, 0.17f, 0.25f, 1}, {400, 60});
             caption.outline.a = 0;
-            caption.node().setLocalPosition({choice.x, -425, 0});
+            caption.node().setLocalPosition({choice.x, -385, 0});
         }
         sheet = canvasNode.weak();
     }
