@@ -380,6 +380,7 @@ try {
   }
 } catch (e) {
   check(false, `the check ran to its end: ${e.stack || e}`);
+  console.log("web check: the page's last lines:\n  " + lines.slice(-25).join("\n  "));
 } finally {
   for (const e of errors) console.log(`web check: ${e}`);
   check(errors.length === 0, "no page errors, console errors or requests to other sites");
