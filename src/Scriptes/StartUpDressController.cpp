@@ -253,9 +253,6 @@ void StartUpDressController::StateChange() {
     } else if (State == 7) {
         offall();
         ClickAbles = false;
-        // No pair follows the last pick: the bubble left over pops away
-        // (with its sound) instead of waiting empty for the flash.
-        if (Rabbitan) Rabbitan->fire("DecreasAllSize");
         callLater(&StartUpDressController::delay, 0.5f);
     }
 }

@@ -16,6 +16,7 @@
 #include "platform/services/desktop_ads.h"
 #include "platform/services/desktop_device.h"
 #include "scenes/autoplay.h"
+#include "scenes/common.h"
 #include "scenes/scenes.h"
 #include "scenes/turn_me.h"
 
@@ -108,6 +109,8 @@ private:
         auto context = std::make_shared<scenes::SceneContext>(options_.assetDir, albumDir(app), settings_);
         app.display().setIcon(options_.assetDir / "art" / "ui" / "app_icon.svg");
         scenes::registerGameScenes(app.world(), context);
+        if (auto* device = dynamic_cast<engine::DesktopDevice*>(&app.device()))
+            device->setLook(scenes::overlayLook(context->assets));
         // A portrait window shows the turn-me picture and the game waits.
         app.setHoldStage(scenes::buildTurnMeStage(context->assets), scenes::wantsTurning);
         app.world().loadScene(scenes::kLoadingScene);
@@ -130,6 +133,17 @@ private:
             };
             autoplay.closeGrownUpCheck = [device] {
                 return device->grownUpCheck() && device->grownUpCheck()->press("Not now");
+            };
+            // A grown-up types the sum's digits and OK; a wrong first digit
+            // closes the check at once.
+            autoplay.answerGrownUpCheck = [device](bool right) {
+                engine::GrownUpCheck* check = device->grownUpCheck();
+                if (!check || !check->sum()) return false;
+                const std::string digits = std::to_string(check->sum()->answer());
+                if (!right) return check->press(digits[0] == '1' ? "2" : "1");
+                for (const char digit : digits)
+                    if (!check->press(std::string(1, digit))) return false;
+                return check->press("OK");
             };
         }
         if (!options_.shotsDir.empty()) {

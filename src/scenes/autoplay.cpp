@@ -40,6 +40,10 @@ engine::Input Autoplay::nextInput() {
             adShot_ = true;
             if (onMoment) onMoment("ad");
         }
+        if (!adCloseShot_ && now() - adSince_ > 5.2) {
+            adCloseShot_ = true;
+            if (onMoment) onMoment("ad-close");
+        }
         if (now() - adSince_ > 5.5 && closeAd) {
             closeAd();
             adSince_ = -1;
@@ -50,14 +54,25 @@ engine::Input Autoplay::nextInput() {
     adSince_ = -1;
     if (grownUpCheckOpen && grownUpCheckOpen()) {
         if (wait(1.2) && closeGrownUpCheck) {
-            if (onMoment) onMoment("grownups");
-            closeGrownUpCheck();
+            if (sharing_ && answerGrownUpCheck) {
+                if (++shareChecks_ == 1) {
+                    if (onMoment) onMoment("grownups-share");
+                    closeGrownUpCheck();
+                } else {
+                    answerGrownUpCheck(shareChecks_ >= 3);
+                }
+                sharing_ = false;
+            } else {
+                if (onMoment) onMoment("grownups");
+                closeGrownUpCheck();
+            }
             acted();
         }
         return in;
     }
     if (shareSheetOpen && shareSheetOpen()) {
         if (wait(1.2) && closeShareSheet) {
+            if (onMoment) onMoment("sharesheet");
             closeShareSheet();
             acted();
         }
@@ -92,7 +107,8 @@ engine::Input Autoplay::nextInput() {
     return in;
 }
 
-// The menu: accept the consent, look at the settings once, then play.
+// The menu: accept the consent, look at the settings and the rating popup
+// once (closing it), then play.
 void Autoplay::menu(engine::Input& in) {
     engine::Node* consent = world_.find("Popups/PrivacyPopup");
     engine::Node* settings = world_.find("Popups/SettingsPopup");
@@ -116,6 +132,13 @@ void Autoplay::menu(engine::Input& in) {
     } else if (!settingsSeen_ && wait(0.6)) {
         tapWidget("Canvas/SettingsButton", in);
         settingsSeen_ = true;
+    } else if (engine::Node* rating = world_.find("Popups/RatePopup"); rating && rating->activeSelf()) {
+        if (wait(0.8)) {
+            if (onMoment) onMoment("rating");
+            tapWidget("Popups/RatePopup/Panel/Close", in);
+        }
+    } else if (!ratingSeen_ && wait(0.6)) {
+        ratingSeen_ = tapWidget("Canvas/Rate", in);
     } else if (wait(1.0)) {
         if (!menuShot_ && onMoment) onMoment("menu");
         menuShot_ = true;
@@ -186,8 +209,13 @@ void Autoplay::show(engine::Input& in) {
             return;
         }
         if (!shared_ && wait(1.0)) {
-            if (onMoment) onMoment("share");
-            shared_ = tapWidget("PhotoCanvas/SharePanel/Panel/Share", in);
+            if (shareChecks_ == 0 && onMoment) onMoment("share");
+            if (tapWidget("PhotoCanvas/SharePanel/Panel/Share", in)) {
+                // Where a grown-up must let the share through, it takes three
+                // tries (not now, a wrong answer, the grown-up).
+                sharing_ = true;
+                shared_ = !answerGrownUpCheck || shareChecks_ >= 2;
+            }
             return;
         }
         if (shared_ && wait(1.5)) {

@@ -3,7 +3,8 @@
 // screen positions (widgets by their on-screen rectangle), so it goes
 // through the same hit tests and controllers as a player's taps.
 //
-// One run: loading screen, the consent (accepted), a look at the settings, Play, the six steps
+// One run: loading screen, the consent (accepted), a look at the settings and
+// the rating popup, Play, the six steps
 // (a side each, now and then a reshuffle, the pet when it is offered), the
 // show with taps, the photo, the share panel (share, then on), and the
 // collection scene, where the run ends.
@@ -28,8 +29,9 @@ public:
     // The run reached the collection after a play-through.
     bool finished() const { return finished_; }
 
-    // Moments worth a screenshot: "consent", "settings", "menu", "step1".."step6", "show", "share",
-    // "collection", "grownups" for the check before the privacy link, and "ad" for the first advert.
+    // Moments worth a screenshot: "consent", "settings", "rating", "menu", "step1".."step6", "show", "share",
+    // "collection", "grownups" for the check before the privacy link, "grownups-share" before the
+    // share sheet, "sharesheet" for the stand-in sheet, "ad" and "ad-close" for the first advert.
     std::function<void(const std::string& moment)> onMoment;
     // Full-screen ads of the stand-in network, closed like a player would.
     std::function<bool()> adShowing;
@@ -39,8 +41,11 @@ public:
     std::function<bool()> closeShareSheet;
     // The grown-ups' check before a link: looked at once ("grownups"), then
     // left with "Not now", as a child's parent would when not wanting to read.
+    // Before the share sheet ("grownups-share"): "Not now" first, then a
+    // wrong answer (a child trying), then a grown-up answers it right.
     std::function<bool()> grownUpCheckOpen;
     std::function<bool()> closeGrownUpCheck;
+    std::function<bool(bool right)> answerGrownUpCheck;
 
     int taps() const { return taps_; }
     int reshuffles() const { return reshuffles_; }
@@ -67,11 +72,14 @@ private:
     bool stepShot_ = false;
     double clickableSince_ = 0;
     bool showSeen_ = false, shareSeen_ = false, shared_ = false, showShot_ = false;
+    bool sharing_ = false;  // the share was tapped: a check now stands before the sheet
+    int shareChecks_ = 0;
     double showSince_ = 0;
     bool playedThrough_ = false;
     bool menuShot_ = false;
     bool settingsSeen_ = false;
-    bool adShot_ = false;
+    bool ratingSeen_ = false;
+    bool adShot_ = false, adCloseShot_ = false;
     bool finished_ = false;
     int taps_ = 0, reshuffles_ = 0;
     bool pickedPet_ = false;

@@ -6,6 +6,7 @@
 #include "photo_card.h"
 #include "photo_effects.h"
 #include "screen_fit.h"
+#include "touch_answer.h"
 #include "scenes.h"
 
 namespace scenes {
@@ -13,6 +14,7 @@ namespace scenes {
 void buildCollectionScene(engine::World& world, SceneContext& context) {
     Assets& assets = context.assets;
     buildCameraRig(world, assets, {0, 0, 0});
+    answerTouches(world, assets);  // a touch on the room answers too
     root(world, assets, "Background").sprite("stage/dressup_bg1.svg", "Background", 0);
     N controllers = root(world, assets, "Collection");
     controllers.add<Game_level_menu_controller>();

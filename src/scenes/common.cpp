@@ -125,9 +125,32 @@ soundcontroll& buildSettings(const N& canvas, const N& popups, engine::Node& hos
     return sc;
 }
 
+engine::overlay::Look overlayLook(Assets& assets) {
+    engine::overlay::Look look;
+    look.panel = assets.sprite("ui/panel.svg");
+    look.key = assets.sprite("ui/key.svg");
+    look.pill = assets.sprite("ui/btn_accept.svg");
+    look.quietPill = assets.sprite("ui/pill_quiet.svg");
+    look.close = assets.sprite("ui/btn_close.svg");
+    look.copy = assets.sprite("ui/btn_copy.svg");
+    look.save = assets.sprite("ui/btn_save.svg");
+    look.askGrownUp = assets.clip("voice/grownup.ogg");
+    return look;
+}
+
 N buildRatePopup(const N& popups, const std::string& storeUrl) {
     Assets& assets = popups.assets();
     Popup popup = buildPopup(popups, "RatePopup", "Do you like Vestalo?", "ui/panel_small.svg");
+    // The long title keeps left of the close button, and the menu behind
+    // dims as it does behind the settings (no fade here: it is dim at once).
+    if (engine::Node* title = popup.panel.node().find("Title")) {
+        title->setLocalPosition({-60, 170, 0});
+        if (auto* text = title->get<engine::ui::Text>()) {
+            text->fontSize = 62;
+            text->size = {700, 110};
+        }
+    }
+    popup.node.node().find("Backdrop")->get<engine::ui::Image>()->color.a = 0.5f;
     // RateUS hides its own node once the store page is opened.
     auto& rate = popup.node.add<RateUS>();
     rate.GoldStar = assets.sprite("ui/star_full.svg");

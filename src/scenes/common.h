@@ -6,6 +6,7 @@
 
 #include "builder.h"
 #include "platform/render/camera.h"
+#include "platform/services/overlay.h"
 
 class soundcontroll;
 class RateUS;
@@ -48,6 +49,10 @@ soundcontroll& buildSettings(const N& canvas, const N& popups, engine::Node& hos
 // The star-rating popup on the `popups` canvas; returns its node (inactive)
 // and wires RateUS.
 N buildRatePopup(const N& popups, const std::string& storeUrl);
+
+// The game's glossy art and the rabbit's voice for the phone stand-ins'
+// sheets and the grown-ups' check.
+engine::overlay::Look overlayLook(Assets& assets);
 
 // The canvas popups open on: above every other canvas of a scene except the
 // photo's flash and notice.

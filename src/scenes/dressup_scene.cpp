@@ -296,6 +296,10 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     keeper.girl = girl;
     keeper.palette = dress.colors;
     keeper.done = [&dress] { return dress.State >= 7; };
+    keeper.into = &context.lastPlayedOutfit;
+    auto& leftover = touchNode.add<LeftoverPop>();
+    leftover.rabbit = rabbit.anim;
+    leftover.ended = [&dress] { return dress.State >= 7; };
 
     N sounds = controllerNode.child("Sounds");
     dress.coolsound = &sounds.child("Cool").sound("voice/cool.ogg");
@@ -309,18 +313,36 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     // ---------------------------------------------------------------- dress-up HUD
     N hud = canvas(world, assets, "Canvas", 1);
     N dressHud = hud.child("DressUpHud");
+    // The step icons are the interface too: a tap on them picks no side.
+    N iconCover = dressHud.child("StepIconsCover");
+    auto& cover = iconCover.add<IconRowCover>();
+    cover.camera = rig.camera;
+    cover.icons = dress.UIbuttons;
+    cover.iconHalfSize = 0.4f;
+    cover.cover = &iconCover.plainImage({1, 1}, Color{1, 1, 1, 0});
+    cover.sound = touch.sound;
+    iconCover.button().onClick(cover, &IconRowCover::Touched);
     // The burst and the word share a node, the burst drawn first, so that
     // showing and hiding the label shows and hides both.
-    N comment = dressHud.child("Comment").at(0, 230);
+    N comment = dressHud.child("Comment").scale(0.8f);
     comment.image("ui/comment_burst.svg").raycastTarget = false;
     dress.comment = &comment.text("", 96, Color::hex(0xff5fa2), {460, 150});
     comment.active(false);
+    auto& praise = touchNode.add<PraisePlace>();
+    praise.camera = rig.camera;
+    praise.comment = comment;
+    praise.pickedRight = [&dress] { return dress.rightclick; };
 
     N reshuffle = iconButton(dressHud, "Reshuffle", "ui/btn_reshuffle.svg", -130, 130, 1, 0);
     reshuffle.node().get<engine::ui::Button>()->onClick(dress, &StartUpDressController::ReShafulStateChange);
 
     N petPanel = dressHud.child("PetPanel").at(170, -170);
-    petPanel.anchor(0, 1).image("ui/pet_panel.svg").raycastTarget = false;
+    petPanel.anchor(0, 1).image("ui/pet_panel.svg");
+    // The frame waits for a pet from the first step on: a touch on it gets a
+    // little wiggle (and is no pick of a side).
+    auto& petJiggle = petPanel.add<Jiggle>();
+    petJiggle.sound = touch.sound;
+    petPanel.button().onClick(petJiggle, &Jiggle::start);
     for (int k = 1; k <= kPets; ++k) {
         N shown = petPanel.child("Pet" + std::to_string(k));
         shown.image("pets/pet" + std::to_string(k) + ".svg").size = {200, 200};

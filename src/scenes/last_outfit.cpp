@@ -1,7 +1,6 @@
 #include "last_outfit.h"
 
 #include <array>
-#include <sstream>
 
 #include "Scriptes/dress_sleeves.h"
 #include "old Script/PrefKeys.h"
@@ -58,43 +57,6 @@ Outfit outfitOf(const Girl& girl, const std::vector<engine::Color>& palette) {
     return o;
 }
 
-std::string formatOutfit(const Outfit& o) {
-    std::string out;
-    const auto field = [&out](const char* key, const std::string& value) {
-        if (value.empty()) return;
-        if (!out.empty()) out += ';';
-        out += std::string(key) + "=" + value;
-    };
-    field("dress", o.dress);
-    field("skirt", o.skirt);
-    field("hair", o.hair);
-    field("acc", o.accessory);
-    field("shoes", o.shoes);
-    field("face", o.face);
-    if (o.tint >= 0) field("tint", std::to_string(o.tint));
-    return out;
-}
-
-Outfit parseOutfit(const std::string& text) {
-    Outfit o;
-    std::stringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ';')) {
-        const auto eq = item.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
-        if (key == "dress") o.dress = value;
-        else if (key == "skirt") o.skirt = value;
-        else if (key == "hair") o.hair = value;
-        else if (key == "acc") o.accessory = value;
-        else if (key == "shoes") o.shoes = value;
-        else if (key == "face") o.face = value;
-        else if (key == "tint" && value.size() == 1 && value[0] >= '0' && value[0] <= '9')
-            o.tint = value[0] - '0';
-    }
-    return o;
-}
-
 void wearOutfit(const Girl& girl, const std::vector<engine::Color>& palette, const Outfit& o) {
     if (wear(girl.dresses, o.dress)) {
         const Sleeves* sleeves = sleevesOf(o.dress);
@@ -115,26 +77,29 @@ void wearOutfit(const Girl& girl, const std::vector<engine::Color>& palette, con
 
 Outfit storedOutfit(const engine::PrefStore& store) {
     Outfit o;
-    if (store.hasKey(kLastOutfitKey)) {
-        o = parseOutfit(store.getString(kLastOutfitKey));
-    } else {
-        o.dress = store.getString(PrefKeys::Dress);
-        o.skirt = store.getString(PrefKeys::Skirt);
-        o.hair = store.getString(PrefKeys::Hairs);
-        const std::string colour = store.getString(PrefKeys::Color);
-        for (std::size_t i = 0; i < kColourNames.size(); ++i)
-            if (colour == kColourNames[i]) o.tint = static_cast<int>(i);
-    }
+    o.dress = store.getString(PrefKeys::Dress);
+    o.skirt = store.getString(PrefKeys::Skirt);
+    o.hair = store.getString(PrefKeys::Hairs);
+    const std::string colour = store.getString(PrefKeys::Color);
+    for (std::size_t i = 0; i < kColourNames.size(); ++i)
+        if (colour == kColourNames[i]) o.tint = static_cast<int>(i);
     // The body art is near-white and only looks like skin once tinted: before
     // the first dress-up (or with a damaged tint) she takes the first skin.
     if (o.tint < 0) o.tint = 0;
     return o;
 }
 
+Outfit menuOutfit(const std::optional<Outfit>& kept, const engine::PrefStore& store) {
+    if (!kept) return storedOutfit(store);
+    Outfit o = *kept;
+    if (o.tint < 0) o.tint = 0;  // never untinted (see storedOutfit)
+    return o;
+}
+
 void OutfitKeeper::onUpdate() {
     if (kept_ || !done || !done()) return;
     kept_ = true;
-    prefs().setString(kLastOutfitKey, formatOutfit(outfitOf(girl, palette)));
+    if (into) *into = outfitOf(girl, palette);
 }
 
 }  // namespace scenes

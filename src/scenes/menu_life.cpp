@@ -8,7 +8,9 @@
 
 namespace scenes {
 
-void MenuLife::onStart() { wearOutfit(girl, palette, storedOutfit(prefs())); }
+void MenuLife::onStart() {
+    wearOutfit(girl, palette, lastPlayed ? menuOutfit(*lastPlayed, prefs()) : storedOutfit(prefs()));
+}
 
 bool MenuLife::within(engine::Vec3 feet, const Reach& reach, engine::Vec3 at) {
     return std::fabs(at.x - feet.x) <= reach.halfSize.x &&

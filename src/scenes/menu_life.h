@@ -1,13 +1,15 @@
 // The menu's girl and rabbit come alive: the girl wears what the child
-// last dressed her in (last_outfit.h), and each of
+// last dressed her in this launch, else the stored outfit (last_outfit.h), and each of
 // them answers a touch, the girl with a giggle, the rabbit with a wave and
 // a hello. Only the menu's own figures are touched; no controller is.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "characters.h"
+#include "last_outfit.h"
 #include "platform/audio/audio.h"
 #include "platform/core/controller.h"
 #include "platform/render/camera.h"
@@ -18,6 +20,7 @@ class MenuLife : public engine::Controller {
 public:
     Girl girl;
     std::vector<engine::Color> palette;
+    const std::optional<Outfit>* lastPlayed = nullptr;  // this launch's last play-through
     engine::AnimController* rabbit = nullptr;
     engine::Node* rabbitFigure = nullptr;
     engine::Camera* camera = nullptr;

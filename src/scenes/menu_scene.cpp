@@ -4,6 +4,7 @@
 #include "common.h"
 #include "menu_life.h"
 #include "screen_fit.h"
+#include "touch_answer.h"
 #include "old Script/Game_level_menu_controller.h"
 #include "old Script/MianMEn.h"
 #include "old Script/load_privacy_firsttime.h"
@@ -55,11 +56,15 @@ void buildMenuScene(engine::World& world, SceneContext& context) {
     auto& life = rabbit.add<MenuLife>();
     life.girl = girl;
     life.palette = skinPalette();
+    life.lastPlayed = &context.lastPlayedOutfit;
     life.rabbit = friendRabbit.anim;
     life.rabbitFigure = rabbit.node().find("Figure");
     life.camera = rig.camera;
     life.giggle = &characters.child("Giggle").sound("voice/giggle.ogg");
     life.hello = &rabbit.child("Hello").sound("voice/hello.ogg");
+
+    // Every touch on the menu is answered, off the figures too.
+    answerTouches(world, assets);
 
     N controllers = root(world, assets, "Menu");
     controllers.add<Game_level_menu_controller>();
@@ -98,14 +103,20 @@ void buildMenuScene(engine::World& world, SceneContext& context) {
     menu.normalbt = &controllers.child("Click").sound("sfx/click.wav", 0.9f);
     Popup consent = buildPopup(popups, "PrivacyPopup", "Hello!");
     consent.node.node().find("Backdrop")->get<engine::ui::Image>()->color.a = 0.5f;
+    // The policy's button shows only where there is a policy page to open:
+    // a button that opens nothing would be a dead touch.
+    const bool policyLink = !context.settings.privacyPolicyUrl.empty();
     consent.panel.child("Body").at(0, 90).text(
-        "Your progress and photos stay on this device.\nPlease read our privacy policy with a grown-up.",
+        policyLink ? "Your progress and photos stay on this device.\nPlease read our privacy policy with a grown-up."
+                   : "Your progress and photos stay on this device.",
         42, kPlum, {1000, 240});
-    N policy = consent.panel.child("Policy").at(-250, -150);
-    policy.image("ui/btn_privacy.svg");
-    policy.button().onClick(menu, &MianMEn::VisitUs);
-    policy.child("Label").at(0, -115).text("Privacy policy", 40, kPlum, {400, 70});
-    N accept = consent.panel.child("Accept").at(180, -150);
+    if (policyLink) {
+        N policy = consent.panel.child("Policy").at(-250, -150);
+        policy.image("ui/btn_privacy.svg");
+        policy.button().onClick(menu, &MianMEn::VisitUs);
+        policy.child("Label").at(0, -115).text("Privacy policy", 40, kPlum, {400, 70});
+    }
+    N accept = consent.panel.child("Accept").at(policyLink ? 180 : 0, -150);
     accept.image("ui/btn_accept.svg");
     accept.button().onClick(menu, &MianMEn::AcceptUs);
     accept.child("Label").text("Accept", 60, kCream, {400, 100});

@@ -1,5 +1,8 @@
 #include "offer_life.h"
 
+#include "platform/core/world.h"
+#include "platform/ui/ui.h"
+
 #include <cmath>
 
 namespace scenes {
@@ -63,6 +66,25 @@ void OfferLife::moveHand(double t) {
     hand->setWorldPosition(p);
     const float s = 1 - 0.12f * press;
     hand->setLocalScale({s, s, 1});
+}
+
+void LeftoverPop::onUpdate() {
+    if (popped_ || !ended || !ended()) return;
+    popped_ = true;
+    if (rabbit) rabbit->fire("DecreasAllSize");
+}
+
+void PraisePlace::onUpdate() {
+    if (!camera || !comment) return;
+    const bool right = !pickedRight || pickedRight();
+    const engine::Vec3 at = camera->worldToScreenPoint({right ? spot.x : -spot.x, spot.y, 0});
+    auto* widget = comment->get<engine::ui::Widget>();
+    const engine::ui::Canvas* canvas = widget ? widget->canvas() : nullptr;
+    const int w = world().screenWidth(), h = world().screenHeight();
+    const float scale = canvas ? canvas->scaleFor(w, h) : 1.0f;
+    if (scale <= 0) return;
+    comment->setLocalPosition({(at.x - 0.5f * static_cast<float>(w)) / scale,
+                               (at.y - 0.5f * static_cast<float>(h)) / scale, 0});
 }
 
 }  // namespace scenes

@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/anim/anim.h"
+#include "platform/render/camera.h"
 #include "platform/core/controller.h"
 #include "platform/core/node.h"
 
@@ -40,6 +42,33 @@ private:
     void moveHand(double t);
     double idleSince_ = 0;
     bool wasWaiting_ = false;
+};
+
+// After the last pick no pair follows: the bubble left over pops away (with
+// its sound and bursts) instead of waiting empty for the flash. It watches
+// the step from outside and fires the bubbles' pop-away once, on the
+// rabbit's animation, the first frame `ended` holds.
+class LeftoverPop : public engine::Controller {
+public:
+    engine::AnimController* rabbit = nullptr;
+    std::function<bool()> ended;
+    void onUpdate() override;
+
+private:
+    bool popped_ = false;
+};
+
+// Praise words stand on the floor beside the girl, on the side of the item
+// just picked (that bubble has just popped), clear of her face, her crown,
+// the step icons and the offers. The label is placed every frame from the
+// camera, so it is already there in the frame it shows.
+class PraisePlace : public engine::Controller {
+public:
+    engine::Camera* camera = nullptr;
+    engine::Node* comment = nullptr;  // the praise's node, right under a screen canvas group
+    std::function<bool()> pickedRight;
+    engine::Vec2 spot{2.2f, -1.5f};  // world, on the right; mirrored for the left
+    void onUpdate() override;
 };
 
 }  // namespace scenes

@@ -12,6 +12,7 @@
 
 #include "album_pictures.h"
 #include "builder.h"
+#include "last_outfit.h"
 #include "old Script/GameSettings.h"
 #include "platform/core/world.h"
 
@@ -32,6 +33,9 @@ struct SceneContext {
     Assets assets{assetDir};
     // The collection's pictures, kept across scene loads (made while the share panel shows).
     std::shared_ptr<AlbumPictures> albumPictures = std::make_shared<AlbumPictures>();
+    // What the girl wore when this launch's last play-through ended (the
+    // menu shows it); kept in memory only, never stored.
+    std::optional<Outfit> lastPlayedOutfit;
     explicit SceneContext(std::filesystem::path assets_, std::filesystem::path album,
                           GameSettings s)
         : assetDir(std::move(assets_)), albumDir(std::move(album)), settings(std::move(s)),

@@ -36,6 +36,93 @@ float TouchAnswer::wobbleDegrees(double age) {
 
 void TouchAnswer::onStart() {
     if (ripple) ripple->setActive(false);
+    if (!camera)
+        world().forEachNode([this](engine::Node& n) {
+            if (auto* c = n.get<engine::Camera>(); c && c->isMain && !camera) camera = c;
+        });
+}
+
+TouchAnswer& answerTouches(engine::World& world, Assets& assets) {
+    N node = root(world, assets, "TouchAnswer");
+    auto& touch = node.add<TouchAnswer>();
+    touch.sound = &node.sound("sfx/touch.wav", 0.5f);
+    N ripple = node.child("Ripple");
+    ripple.sprite("fx/ripple.svg", "Ui particles", 30);
+    touch.ripple = ripple;
+    return touch;
+}
+
+engine::Vec2 Jiggle::scaleAt(double age) {
+    if (age < 0 || age >= kSeconds) return {1, 1};
+    const float u = static_cast<float>(age / kSeconds);
+    const float swing = 0.12f * std::sin(u * 3 * kPi) * (1 - u);
+    return {1 + swing, 1 - swing};
+}
+
+void Jiggle::start() {
+    startedAt_ = time().realTime;
+    if (sound) sound->play();
+}
+
+void Jiggle::onUpdate() {
+    if (startedAt_ < 0) return;
+    const double age = time().realTime - startedAt_;
+    const engine::Vec2 s = scaleAt(age);
+    node().setLocalScale({s.x, s.y, 1});
+    if (age >= kSeconds) startedAt_ = -1;
+}
+
+void IconRowCover::onStart() {
+    if (cover) cover->color.a = 0;  // seen through: the icons are the look
+    place();
+}
+
+void IconRowCover::place() {
+    if (!cover || !camera || icons.empty()) return;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (engine::Node* icon : icons) {
+        if (!icon) continue;
+        const engine::Vec3 at = icon->worldPosition();
+        const float half = iconHalfSize * icon->worldScale().x;
+        for (const float dx : {-half, half})
+            for (const float dy : {-half, half}) {
+                const engine::Vec3 p = camera->worldToScreenPoint({at.x + dx, at.y + dy, 0});
+                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+            }
+    }
+    if (x1 < x0) return;
+    const engine::ui::Canvas* canvas = cover->canvas();
+    const float scale = canvas ? canvas->scaleFor(world().screenWidth(), world().screenHeight()) : 1.0f;
+    if (scale <= 0) return;
+    cover->anchor = {0, 0};
+    cover->pivot = {0, 0};
+    cover->node().setLocalPosition({x0 / scale, y0 / scale, 0});
+    cover->size = {(x1 - x0) / scale, (y1 - y0) / scale};
+}
+
+void IconRowCover::onUpdate() {
+    place();  // the row keeps under the view's top, which follows the screen
+    engine::Node* icon = wobbling_.get();
+    if (!icon) return;
+    const double age = time().realTime - touchedAt_;
+    icon->setRotationZ(TouchAnswer::wobbleDegrees(age));
+    if (age >= TouchAnswer::kWobbleSeconds) wobbling_ = {};
+}
+
+void IconRowCover::Touched() {
+    if (sound) sound->play();
+    if (!camera) return;
+    const engine::Vec2 s = input().pointerPosition;
+    const engine::Vec3 at = camera->screenToWorldPoint({s.x, s.y, 0});
+    if (engine::Node* before = wobbling_.get()) before->setRotationZ(0);
+    wobbling_ = {};
+    float best = 1e9f;
+    for (engine::Node* icon : icons) {
+        if (!icon) continue;
+        const float d = std::fabs(icon->worldPosition().x - at.x);
+        if (d < best) best = d, wobbling_ = icon->weak();
+    }
+    touchedAt_ = time().realTime;
 }
 
 void TouchAnswer::onUpdate() {

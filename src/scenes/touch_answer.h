@@ -10,16 +10,18 @@
 
 #include <vector>
 
+#include "builder.h"
 #include "platform/audio/audio.h"
 #include "platform/core/controller.h"
 #include "platform/core/node.h"
 #include "platform/render/camera.h"
+#include "platform/ui/ui.h"
 
 namespace scenes {
 
 class TouchAnswer : public engine::Controller {
 public:
-    engine::Camera* camera = nullptr;  // the stage's camera
+    engine::Camera* camera = nullptr;  // the stage's camera; none: the scene's main camera
     engine::AudioCue* sound = nullptr;
     engine::Node* ripple = nullptr;    // a sprite node, hidden between touches
     // Nodes that wobble when a touch lands within `wobbleRadius` of them.
@@ -46,6 +48,45 @@ private:
     long long answeredFrame_ = -1;
     double touchedAt_ = -1;
     engine::Weak<engine::Node> wobbling_;
+};
+
+// The touch answer of a scene's background (the menu, the collection): the
+// sound and the ripple on a node of their own, on the scene's main camera.
+TouchAnswer& answerTouches(engine::World& world, Assets& assets);
+
+// A little jelly wiggle of a widget's node when its button is let go (the
+// empty pet frame): the node's scale swings and settles, in real time.
+class Jiggle : public engine::Controller {
+public:
+    engine::AudioCue* sound = nullptr;
+    static constexpr double kSeconds = 0.45;
+    // The x and y scale `age` seconds into a wiggle (1, 1 at rest).
+    static engine::Vec2 scaleAt(double age);
+    void start();
+    void onUpdate() override;
+
+private:
+    double startedAt_ = -1;
+};
+
+// Keeps a see-through button over a row of world icons (the step icons), so
+// a tap on them is a tap on the interface and not a pick of a side: the
+// icon under the finger wobbles and the touch sound plays instead.
+class IconRowCover : public engine::Controller {
+public:
+    engine::Camera* camera = nullptr;
+    std::vector<engine::Node*> icons;
+    float iconHalfSize = 0.4f;        // world units, at the row's scale 1
+    engine::ui::Image* cover = nullptr;  // on a screen canvas, bottom-left anchored
+    engine::AudioCue* sound = nullptr;
+    void onStart() override;
+    void onUpdate() override;
+    void Touched();  // bound to the cover's button
+
+private:
+    void place();
+    engine::Weak<engine::Node> wobbling_;
+    double touchedAt_ = -1;
 };
 
 }  // namespace scenes

@@ -100,11 +100,14 @@ public:
     }
     void tapRight() { h.tapAt(screenX(5), 540); }
     void tapLeft() { h.tapAt(screenX(-5), 540); }
-    // Taps the centre of a widget, as a finger would.
+    // Taps the centre of a widget, as a finger would, and runs the frames
+    // of its squash: a button's action comes with the next frame.
     void tapWidget(Node* node) {
         auto* widget = node->get<engine::ui::Widget>();
         const auto r = widget->screenRect();
         h.tapAt(r.x + r.width / 2, r.y + r.height / 2);
+        h.frame();
+        h.advance(engine::ui::Button::kActionDelay - 1.0 / 120);
     }
 
     int plays(const std::string& node) const {

@@ -51,11 +51,10 @@ TEST_F(DressUpTest, AFreshInstallPlaysFromTheFirstStepToTheShow) {
     for (auto* list : {&d.UIHair, &d.UIDress2, &d.UIExpersion, &d.UIExpersion2})
         EXPECT_TRUE(DressStage::shown(*list).empty());
     EXPECT_FALSE(d.ClickAbles);
-    // The bubble left over pops away with its sound, well before the flash.
-    EXPECT_EQ(s.plays("Expo"), popsBeforeTheEnd + 1);
+    // The end step does its list and no more: no pair, no pop of its own
+    // (the scene pops the bubble left over).
     s.h.advance(0.2);
-    EXPECT_EQ(s.leftBubble->localScale(), (engine::Vec3{0, 0, 0}));
-    EXPECT_EQ(s.rightBubble->localScale(), (engine::Vec3{0, 0, 0}));
+    EXPECT_EQ(s.plays("Expo"), popsBeforeTheEnd);
     s.h.advance(0.2);
     EXPECT_FALSE(s.flash->raycastTarget);
     ASSERT_TRUE(s.runUntil([&] { return s.flash->raycastTarget; }, 0.3));

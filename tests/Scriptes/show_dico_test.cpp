@@ -39,6 +39,11 @@ struct ShowTest : ::testing::Test {
         h.tapAt(at.x, at.y);
         h.frame();
     }
+    // A tap on the torch button, and the frames until it has acted.
+    void tapTorch() {
+        tap(stage.torchButtonCentre());
+        h.advance(0.1);
+    }
     DicoController& dico() { return *stage.dico; }
     const engine::RecordingDevice::Torch& lamp() const { return h.device.torchHandle; }
     engine::Sprite buttonImage() const { return stage.torchButton->image()->sprite; }
@@ -252,14 +257,14 @@ TEST_F(ShowTest, TheTorchButtonTogglesAndStoresTheSetting) {
     startShow();
     DicoController& d = dico();
     ASSERT_EQ(d.i, 1);
-    tap(stage.torchButtonCentre());
+    tapTorch();
     EXPECT_EQ(d.i, 2);
     EXPECT_EQ(h.prefs.getString(PrefKeys::Flashes), "no");
     EXPECT_EQ(buttonImage(), stage.flashOffSprite);
     tap(stagePoint);
     EXPECT_EQ(lamp().ons, 0);  // taps no longer blink
 
-    tap(stage.torchButtonCentre());
+    tapTorch();
     EXPECT_EQ(d.i, 1);
     EXPECT_EQ(h.prefs.getString(PrefKeys::Flashes), "yes");
     EXPECT_EQ(buttonImage(), stage.flashOnSprite);

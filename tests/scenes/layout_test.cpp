@@ -16,12 +16,15 @@
 #include <vector>
 
 #include "ScreenShoot/ScreenshotController.h"
+#include "Scriptes/StartUpDressController.h"
 #include "old Script/PrefKeys.h"
 #include "platform/render/camera.h"
 #include "platform/render/image.h"
 #include "platform/render/sprite.h"
+#include "platform/services/desktop_device.h"
 #include "platform/testing/harness.h"
 #include "scenes/autoplay.h"
+#include "scenes/common.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -284,7 +287,7 @@ TEST_P(Layout, EveryMomentOfAPlayThrough) {
     scenes::Autoplay autoplay(h.world, 11);
     std::vector<std::string> seen;
     autoplay.onMoment = [&](const std::string& moment) {
-        if (moment == "ad") return;
+        if (moment == "ad" || moment == "ad-close") return;
         seen.push_back(moment);
         check(h.world, moment);
     };
@@ -295,7 +298,7 @@ TEST_P(Layout, EveryMomentOfAPlayThrough) {
         h.frame();
         collection = std::find(seen.begin(), seen.end(), "collection") != seen.end();
     }
-    for (const char* moment : {"consent", "settings", "menu", "step1", "step3", "step6", "show", "share", "collection"})
+    for (const char* moment : {"consent", "settings", "rating", "menu", "step1", "step3", "step6", "show", "share", "collection"})
         EXPECT_NE(std::find(seen.begin(), seen.end(), moment), seen.end()) << moment;
 }
 
@@ -344,6 +347,44 @@ TEST_P(Layout, EveryPopup) {
     EXPECT_NE(topPopup(h.world), nullptr);
     check(h.world, "dress-up, leave?");
 
+    // The consent popup, with and without a policy page to open.
+    for (const char* settings : {"", "privacy_policy_url = https://example.org/privacy\n"}) {
+        engine::Harness fresh(GetParam().width, GetParam().height);
+        scenes::registerGameScenes(fresh.world, std::make_shared<scenes::SceneContext>(
+                                                    VESTALO_ASSET_DIR, std::filesystem::path{},
+                                                    GameSettings::parse(settings)));
+        fresh.loadScene(scenes::kMenuScene);
+        fresh.advance(1.0);
+        EXPECT_NE(topPopup(fresh.world), nullptr);
+        EXPECT_EQ(fresh.world.find("Popups/PrivacyPopup/Panel/Policy") != nullptr, *settings != 0);
+        check(fresh.world, *settings ? "menu, consent with a policy" : "menu, consent");
+    }
+
+    // The phone stand-ins' popups in the game's look, over the dress-up:
+    // the grown-ups' check, then the share sheet behind it.
+    {
+        engine::DesktopDeviceConfig config;
+        config.world = &h.world;
+        config.urlOpener = [](const std::string&) { return true; };
+        config.clipboard = [](const std::string&) { return true; };
+        engine::DesktopDevice device(std::move(config));
+        scenes::Assets assets(VESTALO_ASSET_DIR);
+        device.setLook(scenes::overlayLook(assets));
+        device.share("In Vestalo I Achieve  24.37 M Views", std::make_shared<const std::vector<std::uint8_t>>(
+                                                                 engine::encodePng(engine::Image(90, 20))));
+        h.advance(0.3);
+        ASSERT_TRUE(device.grownUpCheck() && device.grownUpCheck()->isOpen());
+        check(h.world, "the grown-ups' check");
+        for (char digit : std::to_string(device.grownUpCheck()->sum()->answer()))
+            device.grownUpCheck()->press(std::string(1, digit));
+        device.grownUpCheck()->press("OK");
+        h.advance(0.3);
+        ASSERT_TRUE(device.shareSheetOpen());
+        check(h.world, "the share sheet");
+        device.pressShareButton("Close");
+        h.frame();
+    }
+
     open(scenes::kCollectionScene);
     ctx->albumPictures->waitIdle();
     h.advance(0.2);
@@ -359,6 +400,43 @@ TEST_P(Layout, EveryPopup) {
     check(h.world, "collection, a photo large");
     checkPhotoWhole(h.world, "Popups/Large/Photo", 3, "collection, a photo large");
     std::filesystem::remove_all(album);
+}
+
+// A praise word stands beside the girl on the side just picked: clear of
+// her head (face and crown), of the step icons, of the offers and of the
+// buttons, on every screen.
+TEST_P(Layout, PraiseKeepsClearOfTheFaceTheIconsAndTheOffers) {
+    engine::Harness h(GetParam().width, GetParam().height);
+    h.prefs.setInt(PrefKeys::FirstTermPolicy, 1);
+    scenes::registerGameScenes(h.world, context());
+    h.loadScene(scenes::kDressUpScene);
+    h.advance(2.5);  // the first pair is presented
+    auto* dress = StartUpDressController::instance.get();
+    ASSERT_NE(dress, nullptr);
+    const engine::Camera* camera = mainCamera(h.world);
+    const int w = h.world.screenWidth(), hh = h.world.screenHeight();
+    Node* comment = h.world.find("Canvas/DressUpHud/Comment");
+    ASSERT_NE(comment, nullptr);
+    const std::pair<const char*, Rect> keep[] = {
+        {"her head", figure(*h.world.find("Characters/Body/Head"), *camera, w, hh)},
+        {"the step icons", figure(*h.world.find("DressUpStage/StepIcons"), *camera, w, hh)},
+        {"the left offer", figure(*h.world.find("DressUpStage/LeftBubble"), *camera, w, hh)},
+        {"the right offer", figure(*h.world.find("DressUpStage/RightBubble"), *camera, w, hh)},
+        {"the reshuffle", h.world.find("Canvas/DressUpHud/Reshuffle")->get<engine::ui::Widget>()->screenRect()},
+        {"the pet frame", h.world.find("Canvas/DressUpHud/PetPanel")->get<engine::ui::Widget>()->screenRect()},
+    };
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "picked right" : "picked left");
+        dress->rightclick = right;
+        comment->setActive(true);
+        comment->get<engine::ui::Text>()->text = "AMAZING";
+        h.frame();
+        const Rect praise = comment->get<engine::ui::Image>()->screenRect();
+        EXPECT_TRUE(inside(praise, safeArea(w, hh))) << str(praise);
+        EXPECT_EQ(praise.x + praise.width / 2 > static_cast<float>(w) / 2, right) << "on the picked side";
+        for (const auto& [what, area] : keep)
+            EXPECT_FALSE(overlap(praise, area)) << "the praise " << str(praise) << " covers " << what << " " << str(area);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LandscapeScreens, Layout, ::testing::ValuesIn(kScreens), [](const auto& info) {

@@ -1,9 +1,12 @@
-// The menu's girl wears the child's last outfit (kept when the dress-up's
-// picks are done), and she and the rabbit answer a touch in its frame.
+// The menu's girl wears the child's last outfit (kept in memory when the
+// dress-up's picks are done; after a restart, the one the stored keys
+// describe), and she and the rabbit answer a touch in its frame.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "old Script/PrefKeys.h"
@@ -19,14 +22,20 @@
 
 namespace {
 
+std::shared_ptr<scenes::SceneContext> newContext() {
+    return std::make_shared<scenes::SceneContext>(VESTALO_ASSET_DIR, std::filesystem::path{},
+                                                  GameSettings::parse(""));
+}
+
 struct MenuStage {
-    explicit MenuStage(const std::function<void(engine::PrefStore&)>& stored = {}) {
+    explicit MenuStage(const std::function<void(engine::PrefStore&)>& stored = {},
+                       std::optional<scenes::Outfit> lastPlayed = {}) {
         // Consent given, so no popup stands between the finger and the stage.
         h.prefs.setInt(PrefKeys::FirstTermPolicy, 1);
         if (stored) stored(h.prefs);
-        scenes::registerGameScenes(
-            h.world, std::make_shared<scenes::SceneContext>(VESTALO_ASSET_DIR, std::filesystem::path{},
-                                                            GameSettings::parse("")));
+        auto context = newContext();
+        context->lastPlayedOutfit = std::move(lastPlayed);
+        scenes::registerGameScenes(h.world, context);
         h.loadScene(scenes::kMenuScene);
         h.frame();
         h.world.forEachNode([&](engine::Node& n) {
@@ -84,30 +93,9 @@ TEST(MenuLife, NothingStoredOrUnknownNamesKeepTheFirstOutfit) {
     EXPECT_TRUE(s.on("Characters/Body/Head/hair1"));
 }
 
-TEST(LastOutfit, ReadsBackWhatItWrites) {
-    const scenes::Outfit cases[] = {
-        {"dress4", "skirt3", "hair2", "acc1", "shoes2", "face3", 3},
-        {"dress9", "skirt1", "hair5", "", "", "face1", -1},  // no accessory, no shoes, no tint
-        {},
-    };
-    for (const auto& outfit : cases) {
-        const std::string text = scenes::formatOutfit(outfit);
-        EXPECT_EQ(scenes::parseOutfit(text), outfit) << text;
-    }
-    EXPECT_EQ(scenes::formatOutfit(cases[0]),
-              "dress=dress4;skirt=skirt3;hair=hair2;acc=acc1;shoes=shoes2;face=face3;tint=3");
-    // Damaged text keeps what it can.
-    const scenes::Outfit damaged = scenes::parseOutfit("dress=dress2;;junk;tint=x;hair=hair4;new=1");
-    EXPECT_EQ(damaged.dress, "dress2");
-    EXPECT_EQ(damaged.hair, "hair4");
-    EXPECT_EQ(damaged.tint, -1);
-}
-
-TEST(MenuLife, TheKeptOutfitComesBeforeTheStartKeys) {
-    MenuStage s([](engine::PrefStore& p) {
-        p.setString(PrefKeys::Dress, "dress2");
-        p.setString(scenes::kLastOutfitKey, "dress=dress5;skirt=skirt2;hair=hair3;acc=acc2;shoes=shoes3;face=face2;tint=2");
-    });
+TEST(MenuLife, ThisLaunchsLastOutfitComesBeforeTheStoredKeys) {
+    MenuStage s([](engine::PrefStore& p) { p.setString(PrefKeys::Dress, "dress2"); },
+                scenes::Outfit{"dress5", "skirt2", "hair3", "acc2", "shoes3", "face2", 2});
     EXPECT_TRUE(s.on("Characters/Body/dress5"));
     EXPECT_FALSE(s.on("Characters/Body/dress2"));
     EXPECT_TRUE(s.on("Characters/Body/ArmRU/ArmRL/sleeve_lower_1"));
@@ -120,37 +108,40 @@ TEST(MenuLife, TheKeptOutfitComesBeforeTheStartKeys) {
 }
 
 TEST(MenuLife, TheGirlIsNeverShownUntinted) {
-    // Before the first dress-up nothing names a skin, and a damaged kept
-    // outfit may lose its tint: either way she wears the first skin colour.
-    const std::function<void(engine::PrefStore&)> stores[] = {
-        [](engine::PrefStore&) {},
-        [](engine::PrefStore& p) { p.setString(scenes::kLastOutfitKey, "dress=dress3;tint=x"); },
-    };
-    for (const auto& store : stores) {
-        MenuStage s(store);
+    // Before the first dress-up nothing names a skin, and a kept outfit may
+    // carry no palette tint: either way she wears the first skin colour.
+    const std::optional<scenes::Outfit> kept[] = {std::nullopt, scenes::Outfit{"dress3", "", "", "", "", "", -1}};
+    for (const auto& outfit : kept) {
+        MenuStage s({}, outfit);
         const auto* legs = s.h.world.find("Characters/Body/Legs")->get<engine::SpriteRenderer>();
         EXPECT_FLOAT_EQ(legs->color.g, scenes::skinPalette()[0].g);
         EXPECT_FLOAT_EQ(legs->color.b, scenes::skinPalette()[0].b);
     }
 }
 
-TEST(LastOutfit, APlayThroughKeepsWhatTheGirlWearsWhenThePicksAreDone) {
+// The seventeen keys the game keeps, and no other.
+const std::set<std::string> kStoredKeys{
+    PrefKeys::FirstTime, PrefKeys::New,       PrefKeys::Complete, PrefKeys::Dress,      PrefKeys::Skirt,
+    PrefKeys::Hairs,     PrefKeys::Color,     PrefKeys::Countop,  PrefKeys::Countch,    PrefKeys::Petnu,
+    PrefKeys::Flashes,   PrefKeys::LastImage, PrefKeys::Vibration, PrefKeys::Sound,     PrefKeys::Music,
+    PrefKeys::FirstTermPolicy, PrefKeys::CameraSize};
+
+TEST(LastOutfit, APlayThroughKeepsWhatTheGirlWearsInMemoryAndTheMenuShowsItUntilARestart) {
     engine::Harness h(1280, 720);
-    scenes::registerGameScenes(
-        h.world, std::make_shared<scenes::SceneContext>(VESTALO_ASSET_DIR, std::filesystem::path{},
-                                                        GameSettings::parse("")));
+    auto context = newContext();
+    scenes::registerGameScenes(h.world, context);
     h.loadScene(scenes::kDressUpScene);
     scenes::Autoplay autoplay(h.world, 3);
-    for (int frame = 0; frame < 60 * 60 && !h.prefs.hasKey(scenes::kLastOutfitKey); ++frame) {
+    for (int frame = 0; frame < 60 * 60 && !context->lastPlayedOutfit; ++frame) {
         engine::Input in = autoplay.nextInput();
         if (in.pointerDown) h.tapAt(in.pointerPosition.x, in.pointerPosition.y);
         h.frame();
     }
-    ASSERT_TRUE(h.prefs.hasKey(scenes::kLastOutfitKey));
+    ASSERT_TRUE(context->lastPlayedOutfit.has_value());
     StartUpDressController* dress = StartUpDressController::instance.get();
     ASSERT_NE(dress, nullptr);
     EXPECT_EQ(dress->State, 7);
-    const scenes::Outfit kept = scenes::parseOutfit(h.prefs.getString(scenes::kLastOutfitKey));
+    const scenes::Outfit kept = *context->lastPlayedOutfit;
     const auto worn = [](const StartUpDressController::Nodes& nodes) {
         for (engine::Node* n : nodes)
             if (n->activeSelf()) return n->name();
@@ -164,6 +155,27 @@ TEST(LastOutfit, APlayThroughKeepsWhatTheGirlWearsWhenThePicksAreDone) {
     EXPECT_EQ(kept.face, worn(dress->Expersions));
     EXPECT_FALSE(kept.accessory.empty()) << "the six picks include an accessory";
     EXPECT_GE(kept.tint, 0);
+    // Nothing of it reaches the store: it holds only its own keys.
+    for (const auto& [key, value] : h.prefs.entries()) EXPECT_TRUE(kStoredKeys.count(key)) << key;
+
+    // The same launch's menu shows the outfit of the play-through...
+    h.loadScene(scenes::kMenuScene);
+    h.frame();
+    const auto shown = [&](const std::string& path) {
+        engine::Node* n = h.world.find(path);
+        return n && n->activeSelf();
+    };
+    EXPECT_TRUE(shown("Characters/Body/" + kept.dress));
+    EXPECT_TRUE(shown("Characters/Body/Head/" + kept.accessory));
+    EXPECT_TRUE(shown("Characters/Body/" + kept.shoes));
+
+    // ...and after a restart, the one the stored keys describe.
+    MenuStage restarted([&](engine::PrefStore& p) {
+        for (const auto& [key, value] : h.prefs.entries())
+            if (const auto* text = std::get_if<std::string>(&value)) p.setString(key, *text);
+    });
+    EXPECT_TRUE(restarted.on("Characters/Body/" + h.prefs.getString(PrefKeys::Dress)));
+    EXPECT_TRUE(restarted.on("Characters/Body/Head/" + h.prefs.getString(PrefKeys::Hairs)));
 }
 
 TEST(MenuLife, TheGirlGigglesAndTheRabbitWavesWhenTouched) {

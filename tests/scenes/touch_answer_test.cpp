@@ -173,6 +173,7 @@ TEST_F(DressUpTouch, ThePetOfferPopsInWithASoundAndTheRabbitPointsAtIt) {
     const auto r = offered->get<engine::ui::Widget>()->screenRect();
     h.tapAt(r.x + r.width / 2, r.y + r.height / 2);
     h.frame();
+    h.advance(0.1);  // the button acts once its squash was seen
     EXPECT_FALSE(offered->activeSelf());
     EXPECT_EQ(offered->localScale().x, 1.0f);
     h.advance(1.5);

@@ -12,6 +12,11 @@
 //   3. Offline, the same profile: the service worker starts the game; the
 //      collection shows the photos (it differs from a fresh profile's).
 //   4. A new version of the service worker replaces the old offline copy.
+//   5. ?autoplay&runs=1 with a browser that can share files (its share is
+//      stood in for and recorded): the grown-ups' check comes before the
+//      browser's share sheet; after "Not now" and after a wrong answer
+//      nothing is shared, and only the grown-up's answer shares, once.
+// In 1 and 5 every share comes after a passed grown-ups' check.
 // Throughout: no page errors, no console errors, no request to another site.
 // Prints the first frame's time, the gzipped download and the photo's
 // longest main-thread hold.
@@ -126,6 +131,27 @@ const waitForLine = async (pattern, timeoutMs, from = 0) => {
 };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The grown-ups' check before each share, read from the game's lines: every
+// share (the game's own sheet or the browser's) follows a passed check, and
+// "Not now" and a wrong answer are each followed by a new check, not a share.
+function sharesPassTheCheck(from) {
+  const events = lines.slice(from).map((l) =>
+    /Grown-ups' check: What is/.test(l) ? "open" :
+    /Grown-ups' check: passed/.test(l) ? "passed" :
+    /Grown-ups' check: (closed|not passed), nothing opened/.test(l) ? "refused" :
+    /^\[test\] navigator.share/.test(l) || /Share sheet: "In Vestalo/.test(l) ? "shared" : null).filter(Boolean);
+  let passed = false, shares = 0, refusals = 0, refusedThenShared = false, sharedUnchecked = false;
+  for (const e of events) {
+    if (e === "open") passed = false;
+    else if (e === "passed") passed = true;
+    else if (e === "refused") { refusals++; passed = false; }
+    else if (e === "shared") { shares++; if (!passed) sharedUnchecked = true; passed = false; }
+  }
+  for (let i = 0; i + 1 < events.length; i++)
+    if (events[i] === "refused" && events[i + 1] === "shared") refusedThenShared = true;
+  return { shares, refusals, ok: shares > 0 && !sharedUnchecked && !refusedThenShared };
+}
+
 // What the page's storage holds: the prefs file's keys and the photos' widths.
 async function storage(page) {
   return page.evaluate(async () => {
@@ -222,6 +248,10 @@ try {
   const played = lines.slice(start).filter((l) => /^autoplay: run \d played through/.test(l));
   check(played.length === 2, `the console carries both "played through" lines (${played.length})`);
   check(lines.slice(start).some((l) => /Share sheet: "In Vestalo/.test(l)), "the console carries the share message");
+  const gate = sharesPassTheCheck(start);
+  check(gate.ok && gate.shares === 2 && gate.refusals === 4,
+    `each share sheet opened only after a grown-up passed the check; "Not now" and a wrong answer shared nothing ` +
+    `(${gate.shares} shares, ${gate.refusals} refusals)`);
   const holds = lines.slice(start).map((l) => /longest main-thread hold ([\d.]+) ms/.exec(l)).filter(Boolean).map((m) => +m[1]);
   if (holds.length) console.log(`web check: photo written after frames, longest main-thread hold ${Math.max(...holds).toFixed(1)} ms`);
   check(holds.length >= 2, "each photo was written in slices after frames");
@@ -329,8 +359,40 @@ try {
   check(oldCaches.length === 1 && caches.length === 1 && caches[0] === oldCaches[0] + "-next",
     `a new version replaces the old offline copy (${oldCaches.join(", ")} -> ${caches.join(", ")})`);
   await before.page.close();
+
+  // ---- 5. the browser's own share sheet stands behind the grown-ups' check ----
+  {
+    const shareContext = await browser.createBrowserContext();
+    const page = await shareContext.newPage();
+    watch(page, "the browser's share");
+    // A browser that can share files; its share is recorded, not shown.
+    await page.evaluateOnNewDocument(() => {
+      window.vestaloShared = [];
+      navigator.canShare = () => true;
+      navigator.share = (data) => {
+        window.vestaloShared.push({ text: data.text, files: data.files.length, type: data.files[0].type });
+        console.log("[test] navigator.share: " + data.text);
+        return Promise.resolve();
+      };
+    });
+    await page.setViewport({ ...kViewport, hasTouch: true, isMobile: true, isLandscape: true });
+    const from = lines.length;
+    await page.goto(`${origin}/?autoplay&runs=1&seed=4`);
+    await page.waitForFunction(() => window.Module && Module.vestaloExitCode !== undefined, { timeout: 600000, polling: 500 });
+    const shared = await page.evaluate(() => window.vestaloShared);
+    const passed = sharesPassTheCheck(from);
+    check(shared.length === 1 && shared[0].files === 1 && shared[0].type === "image/png" && /^In Vestalo I Achieve {2}/.test(shared[0].text),
+      `the browser's share got the photo and the message once (${JSON.stringify(shared)})`);
+    check(passed.ok && passed.shares === 1 && passed.refusals === 2,
+      `the browser's share came only after a grown-up passed the check; "Not now" and a wrong answer shared nothing ` +
+      `(${passed.shares} shares, ${passed.refusals} refusals)`);
+    check(!lines.slice(from).some((l) => /Share sheet: "/.test(l)), "where the browser can share, the game's own sheet stays closed");
+    await page.close();
+    await shareContext.close();
+  }
 } catch (e) {
   check(false, `the check ran to its end: ${e.stack || e}`);
+  console.log("web check: the page's last lines:\n  " + lines.slice(-25).join("\n  "));
 } finally {
   for (const e of errors) console.log(`web check: ${e}`);
   check(errors.length === 0, "no page errors, console errors or requests to other sites");

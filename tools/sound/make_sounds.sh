@@ -61,6 +61,8 @@ speak right "this one?"
 # the menu's girl and rabbit, when touched
 speak giggle "Hee hee hee!"
 speak hello "Hello!"
+# the rabbit, when the grown-ups' check stands before a link or a share
+speak grownup "Ask a grown-up!"
 
 # ------------------------------------------------------------ music
 # Each loop is rendered to a WAV by music.py (the four songs in parallel),

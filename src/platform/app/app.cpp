@@ -171,6 +171,7 @@ Input App::pollEvents() {
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
                     pointer_ = toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                     in.pointerDown = true;
+                    mouseHeld_ = true;
                 }
                 break;
             case SDL_FINGERDOWN:
@@ -185,6 +186,7 @@ Input App::pollEvents() {
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
                     pointer_ = toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                     in.pointerUp = true;
+                    mouseHeld_ = false;
                 }
                 break;
             case SDL_FINGERMOTION:
@@ -206,6 +208,7 @@ Input App::pollEvents() {
         }
     }
     in.pointerPosition = pointer_;
+    in.pointerHeld = mouseHeld_ || fingerDown_;
     return in;
 }
 

@@ -130,6 +130,7 @@ private:
     std::unique_ptr<FrameLog> frameLog_;  // --frame-log
     Vec2 pointer_{};
     bool fingerDown_ = false;
+    bool mouseHeld_ = false;
     std::int64_t finger_ = 0;  // the finger that is down
     bool quit_ = false;
     bool sdlStarted_ = false;

@@ -1,8 +1,10 @@
 // Input as the game reads it: did the primary pointer go down this frame,
-// where is it (screen pixels, origin at the bottom-left corner, y up), and
-// did the back key (Escape on the desktop) go down this frame.
+// is it still held down at the frame's end, where is it (screen pixels,
+// origin at the bottom-left corner, y up), and did the back key (Escape on
+// the desktop) go down this frame.
 //
 // ScriptedInput plays taps at given real times; tests and the autoplay use it.
+// A scripted tap is a quick one: down and up again within its frame.
 #pragma once
 
 #include <deque>
@@ -16,6 +18,9 @@ struct Input {
     // The primary pointer went up this frame (at pointerPosition): where a
     // swipe ends.
     bool pointerUp = false;
+    // Still down once this frame's events are read (a finger resting on the
+    // glass); false for a tap that went down and up within the frame.
+    bool pointerHeld = false;
     Vec2 pointerPosition{};
     bool backPressed = false;
 };

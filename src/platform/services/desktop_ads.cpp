@@ -48,7 +48,6 @@ struct DesktopAds::Impl {
     double shownAt = 0;
     Weak<Node> adCanvas, closeNode;
     ui::Text* countdown = nullptr;
-    ui::Text* closeLabel = nullptr;
 
     // The banner.
     bool bannerLoaded = false;
@@ -114,11 +113,13 @@ struct DesktopAds::Impl {
         countdown = &overlay::addText(canvasNode, "Countdown", "", 64, Color::white(), {1600, 90});
         countdown->node().setLocalPosition({0, -130, 0});
 
-        auto& closeLook = overlay::addPanel(canvasNode, "Close", {260, 120},
-                                            {0.1f, 0.1f, 0.12f, 0.85f}, true);
+        // The close control is the round x every child knows, not a word.
+        auto& closeLook = overlay::addPicture(canvasNode, "Close", overlay::crossMark(), {150, 150},
+                                              {0.1f, 0.1f, 0.12f, 0.85f});
+        closeLook.raycastTarget = true;
         closeLook.anchor = {1, 1};
         closeLook.pivot = {1, 1};
-        closeLook.node().setLocalPosition({-40, -40, 0});
+        closeLook.node().setLocalPosition({-50, -50, 0});
         auto& closeButton = closeLook.node().add<ui::Button>();
         closeButton.anchor = closeLook.anchor;
         closeButton.pivot = closeLook.pivot;
@@ -126,8 +127,6 @@ struct DesktopAds::Impl {
         closeButton.onClick(closeButton, [token, self] {
             if (!token.expired()) self->close();
         });
-        closeLabel = &overlay::addText(closeLook.node(), "Label", rewarded ? "Skip" : "Close", 48,
-                                       Color::white(), {240, 100});
         // An interstitial can be closed only once its time is up.
         closeLook.node().setActive(rewarded);
 
@@ -159,7 +158,6 @@ struct DesktopAds::Impl {
         }
         if (finished()) {
             if (Node* close = closeNode.get()) close->setActive(true);
-            if (closeLabel) closeLabel->text = "Close";
         }
     }
 
@@ -181,7 +179,7 @@ struct DesktopAds::Impl {
         if (Node* node = adCanvas.get()) node->destroy();
         adCanvas = {};
         closeNode = {};
-        countdown = closeLabel = nullptr;
+        countdown = nullptr;
         showing = false;
         ShowListener* listener = showListener;
         const std::string unit = showUnit;

@@ -105,6 +105,7 @@ struct DesktopDevice::Impl {
 
     // Built on first use: only a world can show it.
     std::unique_ptr<GrownUpCheck> grownUps;
+    overlay::Look look;
 
     Weak<Node> sheet;
     std::string sheetText;
@@ -187,10 +188,12 @@ struct DesktopDevice::Impl {
         auto& canvas = *canvasNode.get<ui::Canvas>();
         // The dim backdrop covers the screen so taps do not reach the game.
         overlay::addPanel(canvasNode, "Backdrop", overlay::screenSize(*world, canvas) * 1.05f,
-                          {0, 0, 0, 0.6f}, true);
-        auto& panel = overlay::addPanel(canvasNode, "Panel", {1500, 940},
-                                        {0.98f, 0.95f, 0.9f, 1}, true);
+                          {0.18f, 0.08f, 0.16f, 0.6f}, true);
+        auto& panel = overlay::addPicture(canvasNode, "Panel", look.panel, {1500, 980},
+                                          {0.98f, 0.95f, 0.9f, 1});
+        panel.raycastTarget = true;
         Node& panelNode = panel.node();
+        overlay::fitToScreen(panelNode, panel.size, *world, canvas);
 
         if (!sheetPng) photo.reset();  // nothing to share, nothing to show
         if (!photo && sheetPng && !sheetPng->empty()) {
@@ -200,40 +203,48 @@ struct DesktopDevice::Impl {
             Node& photoNode = panelNode.createChild("Photo");
             auto& image = photoNode.add<ui::Image>(Sprite::fromImage(photo, 100));
             const float aspect = static_cast<float>(photo->width()) / photo->height();
-            Vec2 size{1300, 1300 / aspect};
-            if (size.y > 560) size = {560 * aspect, 560};
+            Vec2 size{1240, 1240 / aspect};
+            if (size.y > 520) size = {520 * aspect, 520};
             image.size = size;
             image.raycastTarget = false;
-            photoNode.setLocalPosition({0, 150, 0});
+            photoNode.setLocalPosition({0, 165, 0});
         } else {
             log::warning("Share sheet: the image could not be read; showing the text only");
         }
-        auto& message = overlay::addText(panelNode, "Message", text, 46, {0.2f, 0.12f, 0.2f, 1},
-                                         {1400, 90});
-        message.node().setLocalPosition({0, -210, 0});
+        auto& message = overlay::addText(panelNode, "Message", text, 44, {0.29f, 0.17f, 0.25f, 1},
+                                         {1360, 80});
+        message.outline.a = 0;
+        message.node().setLocalPosition({0, -150, 0});
 
+        // Round icon buttons a child knows from the game, each with a small
+        // caption for the grown-up.
         struct Choice {
-            const char* label;
+            const char* name;
+            std::string caption;
+            const Sprite* art;
+            Color fallback;
             float x;
             void (Impl::*action)();
         };
-        const Choice choices[] = {{"Copy text", -480, &Impl::copyText},
-                                  {"Save to folder", 0, &Impl::saveShared},
-                                  {"Close", 480, &Impl::closeSheet}};
+        const Choice choices[] = {
+            {"Copy", "Copy text", &look.copy, {0.3f, 0.65f, 0.88f, 1}, -420, &Impl::copyText},
+            {"Save", config.saveLabel, &look.save, {0.31f, 0.75f, 0.6f, 1}, 0, &Impl::saveShared},
+            {"Close", "Close", &look.close, {0.91f, 0.38f, 0.6f, 1}, 420, &Impl::closeSheet}};
         const std::weak_ptr<char> token = alive;
         for (const Choice& choice : choices) {
-            auto& look = overlay::addPanel(panelNode, choice.label, {420, 120},
-                                           {0.55f, 0.33f, 0.62f, 1}, true);
-            Node& buttonNode = look.node();
-            buttonNode.setLocalPosition({choice.x, -360, 0});
-            auto& button = buttonNode.add<ui::Button>();
-            button.size = look.size;
+            auto& button = overlay::addButton(panelNode, choice.name, *choice.art, {190, 190},
+                                              choice.fallback, "", 0, Color::white());
+            Node& buttonNode = button.node();
+            buttonNode.setLocalPosition({choice.x, -265, 0});
             Impl* impl = this;
             const auto action = choice.action;
             button.onClick(button, [token, impl, action] {
                 if (!token.expired()) (impl->*action)();
             });
-            overlay::addText(buttonNode, "Label", choice.label, 44, Color::white(), {400, 100});
+            auto& caption = overlay::addText(panelNode, std::string(choice.name) + "Caption", choice.caption, 40,
+                                             {0.29f, 0.17f, 0.25f, 1}, {400, 60});
+            caption.outline.a = 0;
+            caption.node().setLocalPosition({choice.x, -385, 0});
         }
         sheet = canvasNode.weak();
     }
@@ -359,12 +370,36 @@ bool DesktopDevice::saveImageToGallery(std::shared_ptr<const Image> image, const
 
 void DesktopDevice::share(const std::string& text,
                           std::shared_ptr<const std::vector<std::uint8_t>> png) {
-    impl_->openSheet(text, std::move(png), nullptr);
+    share(text, std::move(png), nullptr);
 }
 
 void DesktopDevice::share(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
                           std::shared_ptr<const Image> picture) {
+    // Nothing leaves the game before a grown-up has passed the check.
+    const std::weak_ptr<char> token = impl_->alive;
+    askGrownUp("the share sheet", [this, token, text, png = std::move(png), picture = std::move(picture)] {
+        if (!token.expired()) shareChecked(text, png, picture);
+    });
+}
+
+void DesktopDevice::shareChecked(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
+                                 std::shared_ptr<const Image> picture) {
     impl_->openSheet(text, std::move(png), std::move(picture));
+}
+
+bool DesktopDevice::askGrownUp(const std::string& what, std::function<void()> passed) {
+    if (!impl_->world) {
+        log::warning("No screen to ask a grown-up on: ", what, " stays closed");
+        return false;
+    }
+    if (!impl_->grownUps) impl_->grownUps = std::make_unique<GrownUpCheck>(*impl_->world, impl_->look);
+    impl_->grownUps->open(std::move(passed));
+    return true;
+}
+
+void DesktopDevice::setLook(overlay::Look look) {
+    impl_->look = std::move(look);
+    if (impl_->grownUps) impl_->grownUps->setLook(impl_->look);
 }
 
 bool DesktopDevice::openUrl(const std::string& url) {
@@ -372,21 +407,14 @@ bool DesktopDevice::openUrl(const std::string& url) {
         log::error("Refused to open a URL that is not https: \"", url, "\"");
         return false;
     }
-    if (!impl_->world) {
-        log::warning("No screen to ask a grown-up on: ", url, " stays closed");
-        return false;
-    }
-    // Nothing leaves the game before a grown-up has passed the check.
-    if (!impl_->grownUps) impl_->grownUps = std::make_unique<GrownUpCheck>(*impl_->world);
     const std::weak_ptr<char> token = impl_->alive;
     Impl* impl = impl_.get();
-    impl_->grownUps->open([token, impl, url] {
+    return askGrownUp(url, [token, impl, url] {
         if (token.expired()) return;
         const bool ok = impl->config.urlOpener ? impl->config.urlOpener(url)
                                                : SDL_OpenURL(url.c_str()) == 0;
         if (!ok) log::warning("Could not open ", url);
     });
-    return true;
 }
 
 GrownUpCheck* DesktopDevice::grownUpCheck() const { return impl_->grownUps.get(); }

@@ -12,13 +12,17 @@
 //   the device starts. done(ok) arrives on
 //   the frame loop; a failure is logged there. Pending writes are flushed when
 //   the device is destroyed.
-// - Share sheet: a small sheet drawn over the game with the photo (the
-//   picture it was made from when the caller has it, else the PNG decoded), the text,
-//   "Copy text" (clipboard), "Save to folder" (album "Shared") and "Close".
+// - Share sheet: opens only once a grown-up has passed the grown-ups' check
+//   (grownup_check.h); "Not now" or a wrong answer shares nothing. Then a
+//   small sheet drawn over the game in the game's look (setLook) with the
+//   photo (the picture it was made from when the caller has it, else the
+//   PNG decoded), the text and three round icon buttons: copy the text
+//   (clipboard), save (album "Shared"; captioned by the config's saveLabel)
+//   and close (an x).
 // - openUrl: https only (isHttpsUrl); a link then opens, through SDL's URL
 //   opener (injectable for tests), only once a grown-up has passed the
-//   grown-ups' check drawn over the game (grownup_check.h). Anything else,
-//   or no world to draw the check in, is refused and logged.
+//   same check. Anything else, or no world to draw the check in, is refused
+//   and logged.
 // - Vibration: a short flash and wiggle at the screen's edges; the torch: a
 //   warm glow at the edges while it is on. Both need the World given in the
 //   config; their overlays live on a node kept across loads, built on first
@@ -36,6 +40,7 @@
 
 #include "device.h"
 #include "grownup_check.h"
+#include "overlay.h"
 
 namespace engine {
 
@@ -63,6 +68,8 @@ struct DesktopDeviceConfig {
     // Makes the device itself vibrate; returns false where it cannot (then
     // the on-screen cue shows). Default: none, the cue.
     std::function<bool()> vibrator;
+    // The caption of the share sheet's save button.
+    std::string saveLabel = "Save to folder";
 };
 
 // $XDG_PICTURES_DIR, else the pictures folder of the XDG user-dirs file,
@@ -122,19 +129,31 @@ public:
     // Whether gallery writes are queued or running.
     bool writesPending();
 
+    // The game's look for the sheet and the check (its art and voice).
+    void setLook(overlay::Look look);
+
     // The share sheet, for tests and the demo: is it open, and press one of
-    // its buttons ("Copy text", "Save to folder", "Close") as a tap would.
+    // its buttons ("Copy", "Save", "Close") as a tap would.
     bool shareSheetOpen() const;
     bool pressShareButton(const std::string& label);
-    // The grown-ups' check of the last link (null before the first).
+    // The grown-ups' check of the last link or share (null before the first).
     GrownUpCheck* grownUpCheck() const;
     // Whether the vibration cue is on screen now.
     bool vibrationShowing() const;
     // Whether the torch glow is on screen now.
     bool torchGlowShowing() const;
 
+protected:
+    // A share a grown-up has let through: the sheet. (A browser tries its
+    // own share first.)
+    virtual void shareChecked(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
+                              std::shared_ptr<const Image> picture);
+
 private:
     struct Impl;
+    // Runs `passed` once a grown-up has passed the check; false (logged)
+    // when there is no screen to ask on.
+    bool askGrownUp(const std::string& what, std::function<void()> passed);
     bool mayWrite(const std::string& album, const std::string& fileName, bool hasPicture) const;
     std::unique_ptr<Impl> impl_;
     std::filesystem::path galleryDir_;

@@ -5,6 +5,7 @@
 
 #include "overlay.h"
 #include "platform/core/log.h"
+#include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/ui/ui.h"
 
@@ -18,6 +19,7 @@ constexpr std::array<const char*, 5> kTens{"fifty", "sixty", "seventy", "eighty"
 const Color kPlum{0.29f, 0.17f, 0.25f, 1};
 const Color kKey{0.55f, 0.33f, 0.62f, 1};
 const Color kQuiet{0.62f, 0.58f, 0.64f, 1};
+const Color kPink{1.0f, 0.37f, 0.64f, 1};
 
 // One slot a digit of the answer, typed digits in front: "1 4 _".
 std::string answerSlots(const GrownUpSum& sum) {
@@ -66,8 +68,8 @@ GrownUpSum::Outcome GrownUpSum::confirm() {
     return outcome_;
 }
 
-GrownUpCheck::GrownUpCheck(World& world)
-    : world_(world), random_(static_cast<std::uint64_t>(world.time().realTime * 1000) + 17) {}
+GrownUpCheck::GrownUpCheck(World& world, overlay::Look look)
+    : world_(world), look_(std::move(look)), random_(static_cast<std::uint64_t>(world.time().realTime * 1000) + 17) {}
 
 GrownUpCheck::~GrownUpCheck() { close(); }
 
@@ -92,42 +94,48 @@ void GrownUpCheck::open(std::function<void()> passed) {
     auto& canvas = *canvasNode.get<ui::Canvas>();
     // The backdrop takes every tap, so nothing behind the check is pressed.
     overlay::addPanel(canvasNode, "Backdrop", overlay::screenSize(world_, canvas) * 1.05f,
-                      {0, 0, 0, 0.6f}, true);
-    Node& panel = overlay::addPanel(canvasNode, "Panel", {1300, 920}, {0.98f, 0.95f, 0.9f, 1}, true)
-                      .node();
-    overlay::addText(panel, "Title", "For grown-ups", 54, kPlum, {1200, 80})
+                      {0.18f, 0.08f, 0.16f, 0.6f}, true);
+    auto& card = overlay::addPicture(canvasNode, "Panel", look_.panel, {1300, 980},
+                                     {0.98f, 0.95f, 0.9f, 1});
+    card.raycastTarget = true;
+    Node& panel = card.node();
+    overlay::fitToScreen(panel, card.size, world_, canvas);
+    // The child cannot read the sum: the rabbit says who to fetch.
+    overlay::addText(panel, "Title", "Ask a grown-up!", 72, kPink, {1200, 100})
         .node()
-        .setLocalPosition({0, 380, 0});
-    overlay::addText(panel, "Question", sum_->question(), 66, kPlum, {1240, 100})
-        .node()
-        .setLocalPosition({0, 270, 0});
+        .setLocalPosition({0, 360, 0});
+    auto& question = overlay::addText(panel, "Question", sum_->question(), 54, kPlum, {1180, 90});
+    question.outline.a = 0;
+    question.node().setLocalPosition({0, 255, 0});
     Node& typedBox = overlay::addPanel(panel, "Answer", {300, 110}, Color::white(), false).node();
-    typedBox.setLocalPosition({-80, 140, 0});
-    overlay::addText(typedBox, "Typed", answerSlots(*sum_), 70, kPlum, {300, 110});
+    typedBox.setLocalPosition({-130, 130, 0});
+    overlay::addText(typedBox, "Typed", answerSlots(*sum_), 70, kPlum, {300, 110}).outline.a = 0;
 
     const std::weak_ptr<char> token = alive_;
-    auto addKey = [&](const std::string& label, Vec2 at, Vec2 size, Color color,
-                      std::function<void()> action) {
-        auto& look = overlay::addPanel(panel, label, size, color, true);
-        look.node().setLocalPosition({at.x, at.y, 0});
-        auto& button = look.node().add<ui::Button>();
-        button.size = size;
+    auto addKey = [&](const std::string& label, Vec2 at, const Sprite& art, Vec2 size, Color color,
+                      Color labelColor, std::function<void()> action) {
+        auto& button = overlay::addButton(panel, label, art, size, color, label, 64, labelColor);
+        button.node().setLocalPosition({at.x, at.y, 0});
         button.onClick(button, [token, action] {
             if (!token.expired()) action();
         });
-        overlay::addText(look.node(), "Label", label, 64, Color::white(), size);
     };
     const int order[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
     for (int k = 0; k < 10; ++k) {
         const int d = order[k];
-        const Vec2 at{-440.0f + 220.0f * static_cast<float>(k % 5), k < 5 ? -10.0f : -170.0f};
-        addKey(std::to_string(d), at, {180, 130}, kKey, [this, d] { digit(d); });
+        const Vec2 at{-440.0f + 220.0f * static_cast<float>(k % 5), k < 5 ? -20.0f : -180.0f};
+        addKey(std::to_string(d), at, look_.key, {180, 140}, kKey, Color::white(), [this, d] { digit(d); });
     }
-    addKey("OK", {240, 140}, {200, 110}, kKey, [this] { confirm(); });
-    addKey("Not now", {0, -340}, {460, 110}, kQuiet, [this] {
-        log::info("Grown-ups' check: closed, nothing opened");
-        close();
-    });
+    addKey("OK", {200, 130}, look_.pill, {260, 120}, kKey, Color::white(), [this] { confirm(); });
+    addKey("Not now", {0, -350}, look_.quietPill, {440, 130}, kQuiet,
+           look_.quietPill.valid() ? kPlum : Color::white(), [this] {
+               log::info("Grown-ups' check: closed, nothing opened");
+               close();
+           });
+    if (look_.askGrownUp.data()) {
+        auto& voice = canvasNode.add<AudioCue>(look_.askGrownUp);
+        voice.play();
+    }
     canvas_ = canvasNode.weak();
 }
 

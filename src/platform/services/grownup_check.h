@@ -1,7 +1,8 @@
 // The grown-ups' check that stands before anything leaves the game (the
-// privacy policy, the store page): a small sum written in words ("What is
-// sixty-five plus eighty?"), answered on ten number buttons and confirmed
-// with "OK". A grown-up reads it and types the three digits and OK at once.
+// privacy policy, the store page, the share sheet): a small sum written in
+// words ("What is sixty-five plus eighty?"), answered on ten number buttons
+// and confirmed with "OK". For the child it says "Ask a grown-up!", written
+// and spoken (the look's voice), in the game's own glossy look. A grown-up reads it and types the three digits and OK at once.
 // A wrong digit, a digit too many or an early OK closes the check with
 // nothing opened, so random tapping passes about once in 20,000 openings
 // (four right buttons in a row out of twelve); "Not now" closes it too.
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "overlay.h"
 #include "platform/core/lifetime.h"
 #include "platform/core/node.h"
 #include "platform/core/random.h"
@@ -57,7 +59,7 @@ public:
     // Canvas order: above the share sheet, below the device's own cues.
     static constexpr int kOrder = 30500;
 
-    explicit GrownUpCheck(World& world);
+    explicit GrownUpCheck(World& world, overlay::Look look = {});
     ~GrownUpCheck();
     GrownUpCheck(const GrownUpCheck&) = delete;
     GrownUpCheck& operator=(const GrownUpCheck&) = delete;
@@ -67,6 +69,8 @@ public:
     void open(std::function<void()> passed);
     void close();
     bool isOpen() const;
+    // The look of the next check opened.
+    void setLook(overlay::Look look) { look_ = std::move(look); }
 
     // The sum on screen (null while closed), and a press of one of its
     // buttons ("0" .. "9", "OK", "Not now") as a tap would (tests, the demo).
@@ -80,6 +84,7 @@ private:
     void refreshTyped();
 
     World& world_;
+    overlay::Look look_;
     Random random_;
     std::unique_ptr<GrownUpSum> sum_;
     std::function<void()> passed_;

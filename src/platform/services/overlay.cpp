@@ -1,5 +1,7 @@
 #include "overlay.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "platform/core/world.h"
@@ -99,6 +101,62 @@ void resizeEdgeGlows(Node& glows, float thickness, Vec2 screen) {
         image->pivot = places[i].pivot;
         image->size = places[i].horizontal ? Vec2{thickness, screen.y} : Vec2{screen.x, thickness};
     }
+}
+
+ui::Image& addPicture(Node& parent, const std::string& name, const Sprite& sprite, Vec2 size,
+                      Color fallback) {
+    if (!sprite.valid()) return addPanel(parent, name, size, fallback, false);
+    Node& node = parent.createChild(name);
+    auto& image = node.add<ui::Image>(sprite);
+    image.size = size;
+    image.preserveAspect = false;
+    image.raycastTarget = false;
+    return image;
+}
+
+ui::Button& addButton(Node& parent, const std::string& name, const Sprite& sprite, Vec2 size,
+                      Color fallback, const std::string& label, float fontSize, Color labelColor) {
+    ui::Image& look = addPicture(parent, name, sprite, size, fallback);
+    look.raycastTarget = true;  // the button is hit through its look
+    auto& button = look.node().add<ui::Button>();
+    button.size = size;
+    if (!label.empty()) addText(look.node(), "Label", label, fontSize, labelColor, size);
+    return button;
+}
+
+void fitToScreen(Node& panel, Vec2 size, const World& world, const ui::Canvas& canvas) {
+    const Vec2 screen = screenSize(world, canvas);
+    const float fit = std::min({1.0f, screen.x * 0.94f / size.x, screen.y * 0.94f / size.y});
+    panel.setLocalScale({fit, fit, 1});
+}
+
+Sprite crossMark() {
+    // Drawn at 4x and averaged down, so the edges are smooth.
+    constexpr int side = 96, ss = 4;
+    auto image = std::make_shared<Image>(side, side);
+    const float c = side / 2.0f, outer = side / 2.0f - 1, rim = outer - 5;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            float r = 0, g = 0, b = 0, a = 0;
+            for (int sy = 0; sy < ss; ++sy)
+                for (int sx = 0; sx < ss; ++sx) {
+                    const float px = x + (sx + 0.5f) / ss - c, py = y + (sy + 0.5f) / ss - c;
+                    const float d = std::sqrt(px * px + py * py);
+                    if (d > outer) continue;
+                    // The two strokes of the cross, a fifth of the disc long each way.
+                    const float along1 = std::fabs(px - py) / std::sqrt(2.0f);
+                    const float along2 = std::fabs(px + py) / std::sqrt(2.0f);
+                    const bool stroke = (along1 < 5.5f || along2 < 5.5f) && std::fabs(px) < 19 && std::fabs(py) < 19;
+                    const bool ring = d > rim;
+                    const float v = stroke || ring ? 1.0f : 0.1f;
+                    r += v, g += v, b += stroke || ring ? 1.0f : 0.14f, a += 1;
+                }
+            const float n = ss * ss;
+            if (a <= 0) continue;
+            const auto to8 = [](float f) { return static_cast<std::uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255 + 0.5f); };
+            image->setPixel(x, y, {to8(r / a), to8(g / a), to8(b / a), to8(a / n)});
+        }
+    return Sprite::fromImage(std::move(image), 100);
 }
 
 bool pressPanelButton(Node* overlay, const std::string& label) {

@@ -5,11 +5,23 @@
 
 #include <string>
 
+#include "platform/audio/audio.h"
 #include "platform/core/node.h"
 #include "platform/render/sprite.h"
 #include "platform/ui/ui.h"
 
 namespace engine::overlay {
+
+// The game's own look for the stand-ins' sheets and checks: its glossy art
+// and a voice, handed over by the game (the platform knows no game assets).
+// A part left empty falls back to a plain colour (tests, the demo).
+struct Look {
+    Sprite panel;                   // the card behind a sheet or a check
+    Sprite key;                     // a candy key with a printed digit
+    Sprite pill, quietPill;         // wide candy keys with a printed word
+    Sprite close, copy, save;       // round icon buttons
+    AudioClip askGrownUp;           // spoken when the grown-ups' check opens
+};
 
 // Canvas order of the stand-ins' overlays (above every game canvas).
 inline constexpr int kShareSheetOrder = 30000;
@@ -36,6 +48,19 @@ ui::Text& addText(Node& parent, const std::string& name, const std::string& text
 Node& addEdgeGlows(Node& parent, const std::string& name, Color color, float thickness,
                    Vec2 screen);
 void resizeEdgeGlows(Node& glows, float thickness, Vec2 screen);
+// A picture on a new child node, stretched to `size` (takes no pointer hits);
+// a plain colour panel when the sprite is empty.
+ui::Image& addPicture(Node& parent, const std::string& name, const Sprite& sprite, Vec2 size,
+                      Color fallback);
+// A button on a new child node: its look is `sprite` at `size` (or a plain
+// `fallback` panel), `label` printed on it (none when empty).
+ui::Button& addButton(Node& parent, const std::string& name, const Sprite& sprite, Vec2 size,
+                      Color fallback, const std::string& label, float fontSize, Color labelColor);
+// Scales a panel of `size` reference pixels down, when needed, so that it
+// fits the canvas's screen with a margin (a 4:3 screen is narrower).
+void fitToScreen(Node& panel, Vec2 size, const World& world, const ui::Canvas& canvas);
+// A round dark disc with a white cross: the close mark everybody knows.
+Sprite crossMark();
 // Presses the shown button at "Panel/<label>" under `overlay` as a tap would
 // (tests, the demo, the autoplay); false when there is no such button.
 bool pressPanelButton(Node* overlay, const std::string& label);

@@ -75,11 +75,35 @@ Button* buttonOf(Widget& w) {
 
 void installPointerDispatch(World& world) {
     World* self = &world;
-    world.addHook(Hook::beforeUpdate, [self] {
-        if (!self->input().pointerDown) return;
-        Widget* hit = widgetAt(*self, self->input().pointerPosition);
+    // The button under a finger that has not lifted yet, or whose squash is
+    // still being seen.
+    struct Held {
+        Weak<Component> button;
+        double since = 0;
+    };
+    auto held = std::make_shared<Held>();
+    world.addHook(Hook::beforeUpdate, [self, held] {
+        const Input& in = self->input();
+        const double now = self->time().realTime;
+        if (Component* c = held->button.get()) {
+            auto* b = dynamic_cast<Button*>(c);
+            // A new touch means the finger was lifted in between.
+            const bool lifted = in.pointerDown || !in.pointerHeld;
+            if (!b || !b->shown()) {
+                held->button = {};
+            } else if (lifted && (in.pointerDown || now - held->since >= Button::kActionDelay - 1e-9)) {
+                held->button = {};
+                b->release();
+            }
+        }
+        if (!in.pointerDown) return;
+        Widget* hit = widgetAt(*self, in.pointerPosition);
         if (!hit) return;
-        if (Button* b = buttonOf(*hit); b && b->shown()) b->press();
+        if (Button* b = buttonOf(*hit); b && b->shown() && b->interactable) {
+            b->pressDown();
+            held->button = b->weak();
+            held->since = now;
+        }
     });
 }
 

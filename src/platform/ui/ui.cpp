@@ -137,7 +137,17 @@ Vec2 Button::pressLook() const {
 
 void Button::press() {
     if (!interactable) return;
+    pressDown();
+    release();
+}
+
+void Button::pressDown() {
+    if (!interactable) return;
     pressedAt_ = world().time().realTime;
+}
+
+void Button::release() {
+    if (!interactable) return;
     // Copy: a bound call may bind more (the press runs what was bound before it).
     const std::vector<Binding> bindings = bindings_;
     for (const Binding& b : bindings)

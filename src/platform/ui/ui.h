@@ -10,11 +10,12 @@
 // draws after the world (an overlay), or, when it has a renderCamera, into
 // what that camera renders (the photo takes the show's canvas with it).
 //
-// Pointer: a tap that hits a button (topmost raycast target under the
-// pointer, by draw order) presses it before the controllers' per-frame calls.
+// Pointer: a touch that lands on a button (topmost raycast target under the
+// pointer, by draw order) gives it its pressed look at once (a squash and a
+// bounce, drawn only: see Widget::drawnRect); its action runs when the
+// finger lifts, and never before the squash was seen (kActionDelay after the
+// touch): a child sees the button go down before anything opens.
 // pointerOverWidget() is the test controllers use to ignore such taps.
-// Every press gives the button its pressed look (a squash and a bounce,
-// drawn only: see Widget::drawnRect).
 // Only screen-overlay canvases take hits. A button with an image on its node
 // is hit through the image (its look is its surface).
 #pragma once
@@ -92,7 +93,11 @@ public:
     void onClick(const Component& owner, std::function<void()> fn) {
         bindings_.push_back({owner.weak(), std::move(fn)});
     }
-    void press();  // what a tap on it does
+    void press();      // what a tap on it does: the look and the action, now
+    void pressDown();  // the finger lands: the pressed look only
+    void release();    // the finger lifts: the action (when still interactable)
+    // The shortest time from the touch to the action: the squash is seen first.
+    static constexpr double kActionDelay = 0.08;
 
     // The pressed look, in real time so it plays even while an advert holds
     // game time: squashed in the frame of the press, then a springy bounce

@@ -231,15 +231,21 @@ TEST(DesktopAds, TheAdCoversTheScreenForTapsAndReportsClicks) {
     stage.frame();
     EXPECT_EQ(l.events.back(), "click:Interstitial_Android");
     stage.advance(5.1);
-    // The close button sits in the corner with its label on it.
+    // The close control sits in the corner: a round x, no word on it.
     Node* close = stage.world.find("Test ad/Close");
     ASSERT_NE(close, nullptr);
     const auto button = close->get<ui::Button>()->screenRect();
-    const auto label = close->find("Label")->get<ui::Text>()->screenRect();
     EXPECT_GT(button.x, 1800);
     EXPECT_GT(button.y, 800);
-    EXPECT_NEAR(label.x + label.width / 2, button.x + button.width / 2, 1);
-    EXPECT_NEAR(label.y + label.height / 2, button.y + button.height / 2, 1);
+    EXPECT_NEAR(button.width, button.height, 1) << "round";
+    EXPECT_EQ(close->find("Label"), nullptr);
+    const auto* look = close->get<ui::Image>();
+    ASSERT_NE(look, nullptr);
+    ASSERT_TRUE(look->sprite.image());
+    // Dark round the edge, white across the middle: an x.
+    const Image& mark = *look->sprite.image();
+    EXPECT_GT(mark.pixel(mark.width() / 2, mark.height() / 2).r, 200);
+    EXPECT_LT(mark.pixel(mark.width() / 2, mark.height() / 5).r, 80);
     EXPECT_EQ(ui::widgetAt(stage.world, {button.x + 5, button.y + 5}), close->get<ui::Widget>());
     ASSERT_TRUE(stage.ads->closeAd());
     stage.frame();

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -93,6 +95,16 @@ struct Stage {
     std::string clipboard;
     std::optional<DesktopDevice> device;  // destroyed before the world
 };
+
+// A grown-up answers the sum on screen, digit by digit, as a finger would.
+void passGrownUpCheck(Stage& stage) {
+    GrownUpCheck* check = stage.device->grownUpCheck();
+    ASSERT_NE(check, nullptr);
+    ASSERT_NE(check->sum(), nullptr);
+    for (char digit : std::to_string(check->sum()->answer()))
+        ASSERT_TRUE(check->press(std::string(1, digit)));
+    ASSERT_TRUE(check->press("OK"));
+}
 
 
 TEST(DesktopGallery, RefusesUnsafeNamesAndWritesNothing) {
@@ -190,12 +202,13 @@ TEST(DesktopGallery, TheWriterHandsBackTheBytesItWroteForTheShare) {
     // The sheet shows the picture it was given as it is (nothing decoded),
     // and saves the very same bytes.
     stage.device->share("hi", bytes, image);
+    passGrownUpCheck(stage);
     Node* sheet = stage.world.find("Share sheet");
     ASSERT_NE(sheet, nullptr);
     Node* photo = sheet->find("Panel/Photo");
     ASSERT_NE(photo, nullptr);
     EXPECT_EQ(photo->get<ui::Image>()->sprite.image(), image);
-    EXPECT_TRUE(stage.device->pressShareButton("Save to folder"));
+    EXPECT_TRUE(stage.device->pressShareButton("Save"));
     stage.device->waitForWrites();
     stage.frame();
     const auto files = filesIn(dir.path() / "Shared");
@@ -335,15 +348,6 @@ TEST(DesktopPermissions, GrantedUnlessStartedWithDenyStorage) {
     EXPECT_TRUE(filesIn(dir.path()).empty());
 }
 
-// A grown-up answers the sum on screen, digit by digit, as a finger would.
-void passGrownUpCheck(Stage& stage) {
-    GrownUpCheck* check = stage.device->grownUpCheck();
-    ASSERT_NE(check, nullptr);
-    ASSERT_NE(check->sum(), nullptr);
-    for (char digit : std::to_string(check->sum()->answer()))
-        ASSERT_TRUE(check->press(std::string(1, digit)));
-    ASSERT_TRUE(check->press("OK"));
-}
 
 TEST(DesktopUrl, OnlyHttpsReachesTheOpenerAndOnlyPastTheGrownUpsCheck) {
     Stage stage;
@@ -398,6 +402,7 @@ TEST(DesktopShareSheet, ShowsThePhotoAndTextAndItsButtonsWork) {
     Stage stage(galleryAt(dir.path()));
     const auto png = photoPng(40, 20);
     stage.device->share("In Vestalo I Achieve  12 Views", png);
+    passGrownUpCheck(stage);
     EXPECT_TRUE(stage.device->shareSheetOpen());
     Node* sheet = stage.world.find("Share sheet");
     ASSERT_NE(sheet, nullptr);
@@ -412,10 +417,10 @@ TEST(DesktopShareSheet, ShowsThePhotoAndTextAndItsButtonsWork) {
     stage.frame();
     EXPECT_NE(ui::widgetAt(stage.world, {10, 10}), nullptr);
 
-    EXPECT_TRUE(stage.device->pressShareButton("Copy text"));
+    EXPECT_TRUE(stage.device->pressShareButton("Copy"));
     EXPECT_EQ(stage.clipboard, "In Vestalo I Achieve  12 Views");
 
-    EXPECT_TRUE(stage.device->pressShareButton("Save to folder"));
+    EXPECT_TRUE(stage.device->pressShareButton("Save"));
     stage.device->waitForWrites();
     stage.frame();
     const auto files = filesIn(dir.path());
@@ -427,6 +432,69 @@ TEST(DesktopShareSheet, ShowsThePhotoAndTextAndItsButtonsWork) {
     EXPECT_FALSE(stage.device->shareSheetOpen());
     EXPECT_EQ(stage.world.find("Share sheet"), nullptr);
     EXPECT_FALSE(stage.device->pressShareButton("Close"));
+}
+
+// Nothing leaves the game without a grown-up: the check stands in front of
+// the sheet, and "Not now", a wrong digit or an early OK share nothing.
+TEST(DesktopShareSheet, OpensOnlyOnceAGrownUpHasPassedTheCheck) {
+    struct Case {
+        const char* name;
+        std::function<void(GrownUpCheck&)> answer;
+        bool shared;
+    };
+    const auto wrongFirst = [](GrownUpCheck& c) {
+        const char first = std::to_string(c.sum()->answer())[0];
+        c.press(first == '1' ? "2" : "1");
+    };
+    const Case cases[] = {
+        {"not now", [](GrownUpCheck& c) { c.press("Not now"); }, false},
+        {"a wrong digit", wrongFirst, false},
+        {"an early OK", [](GrownUpCheck& c) { c.press("OK"); }, false},
+        {"the right sum", [](GrownUpCheck& c) {
+             for (char d : std::to_string(c.sum()->answer())) c.press(std::string(1, d));
+             c.press("OK");
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage stage;
+        log::LogCapture capture;
+        stage.device->share("In Vestalo I Achieve  12 Views", photoPng(40, 20));
+        // The check is on screen, in front of where the sheet would be, and
+        // the sheet is not.
+        GrownUpCheck* check = stage.device->grownUpCheck();
+        ASSERT_NE(check, nullptr);
+        EXPECT_TRUE(check->isOpen());
+        EXPECT_FALSE(stage.device->shareSheetOpen());
+        EXPECT_GT(GrownUpCheck::kOrder, overlay::kShareSheetOrder);
+        const auto sheetLines = [&] {
+            int n = 0;
+            for (const auto& line : capture.lines()) n += line.find("Share sheet:") != std::string::npos;
+            return n;
+        };
+        EXPECT_EQ(sheetLines(), 0);
+        c.answer(*check);
+        stage.frame();
+        EXPECT_FALSE(check->isOpen());
+        EXPECT_EQ(stage.device->shareSheetOpen(), c.shared);
+        EXPECT_EQ(sheetLines(), c.shared ? 1 : 0);
+        EXPECT_EQ(stage.device->pressShareButton("Copy"), c.shared);
+        EXPECT_EQ(stage.clipboard.empty(), !c.shared);
+    }
+}
+
+// The sheet's save button says what a phone's does where the platform says so.
+TEST(DesktopShareSheet, TheSaveCaptionIsThePlatforms) {
+    for (const char* caption : {"Save to folder", "Save"}) {
+        DesktopDeviceConfig config;
+        if (std::string(caption) == "Save") config.saveLabel = caption;
+        Stage stage(std::move(config));
+        stage.device->share("hi", photoPng(40, 20));
+        passGrownUpCheck(stage);
+        Node* label = stage.world.find("Share sheet")->find("Panel/SaveCaption");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->get<ui::Text>()->text, caption);
+    }
 }
 
 // A page's hooks: the sheet's save hands the PNG over (a download) instead of
@@ -444,7 +512,8 @@ TEST(DesktopShareSheet, ThePlatformsOwnSaveAndVibrationReplaceTheDefaults) {
     Stage stage(std::move(config));
     const auto png = photoPng(40, 20);
     stage.device->share("In Vestalo I Achieve  12 Views", png);
-    EXPECT_TRUE(stage.device->pressShareButton("Save to folder"));
+    passGrownUpCheck(stage);
+    EXPECT_TRUE(stage.device->pressShareButton("Save"));
     stage.device->waitForWrites();
     stage.frame();
     ASSERT_EQ(saved.size(), 1u);
@@ -465,6 +534,7 @@ TEST(DesktopShareSheet, ADamagedImageStillShowsTheText) {
     Stage stage;
     log::LogCapture capture;
     stage.device->share("hello", std::make_shared<const std::vector<std::uint8_t>>(10, 7));
+    passGrownUpCheck(stage);
     EXPECT_TRUE(stage.device->shareSheetOpen());
     Node* sheet = stage.world.find("Share sheet");
     ASSERT_NE(sheet, nullptr);

@@ -68,11 +68,13 @@ struct CheckStage {
         ui::installPointerDispatch(world);
         world.frame(1.0 / 60, {});
     }
+    // A quick tap, and the frames until a button under it has acted.
     void tapAt(Vec2 p) {
         Input in;
         in.pointerDown = true;
         in.pointerPosition = p;
         world.frame(1.0 / 60, in);
+        for (int i = 0; i < 6; ++i) world.frame(1.0 / 60, {});
     }
     // Taps the centre of one of the check's buttons, as a finger would.
     void tapButton(const std::string& label) {

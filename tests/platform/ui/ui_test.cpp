@@ -3,6 +3,7 @@
 // look every button gets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -238,20 +239,76 @@ struct TapStage : ::testing::Test {
         });
         world.frame(1.0 / 60, {});
     }
-    void tapAt(Vec2 screen) {
+    // A touch at `screen`; a quick tap lifts within its frame, a held one stays down.
+    void tapAt(Vec2 screen, bool held = false) {
         Input in;
         in.pointerDown = true;
+        in.pointerHeld = held;
         in.pointerPosition = screen;
         world.frame(1.0 / 60, in);
     }
+    // Frames of 1/60 s for `seconds`, the finger held or not.
+    void frames(double seconds, bool held = false) {
+        Input in;
+        in.pointerHeld = held;
+        in.pointerPosition = {1200, 540};
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) world.frame(1.0 / 60, in);
+    }
+    // The seconds from the touch to the button's action, for a quick tap.
+    double tapToAction(Vec2 screen) {
+        const double at = world.time().realTime;
+        tapAt(screen);
+        for (int i = 0; i < 60; ++i) {
+            if (std::find(journal.begin(), journal.end(), "Play") != journal.end()) break;
+            world.frame(1.0 / 60, {});
+        }
+        return world.time().realTime - at;
+    }
 };
 
-TEST_F(TapStage, ATapOnAButtonPressesItBeforeControllersUpdate) {
+TEST_F(TapStage, ATouchOnAButtonIsNoStageTapAndItsActionFollowsTheSquash) {
     tapAt({1200, 540});
-    EXPECT_EQ(journal, (std::vector<std::string>{"Play", "update: over widget"}));
+    // The controllers see a touch on the interface; the button is squashed
+    // and its action waits until the squash was seen.
+    EXPECT_EQ(journal, (std::vector<std::string>{"update: over widget"}));
+    EXPECT_LT(button->drawnRect(2400, 1080).height, button->screenRect(2400, 1080).height);
+    frames(Button::kActionDelay - 2.0 / 60);
+    EXPECT_EQ(journal.size(), 1u) << "not before the squash";
+    frames(4.0 / 60);
+    EXPECT_EQ(journal, (std::vector<std::string>{"update: over widget", "Play"}));
     journal.clear();
     tapAt({200, 200});
+    frames(0.2);
     EXPECT_EQ(journal, (std::vector<std::string>{"update: stage"}));
+}
+
+TEST_F(TapStage, AQuickTapActsWithin120Milliseconds) {
+    const double took = tapToAction({1200, 540});
+    EXPECT_GE(took, Button::kActionDelay - 1e-9);
+    EXPECT_LE(took, 0.12);
+}
+
+TEST_F(TapStage, AHeldFingerActsWhenItLifts) {
+    tapAt({1200, 540}, true);
+    frames(0.5, true);
+    EXPECT_EQ(journal, (std::vector<std::string>{"update: over widget"})) << "still held";
+    frames(1.0 / 60);
+    EXPECT_EQ(journal, (std::vector<std::string>{"update: over widget", "Play"})) << "lifted";
+    frames(0.5);
+    EXPECT_EQ(journal.size(), 2u) << "once";
+}
+
+TEST_F(TapStage, ANewTouchFirstRunsTheActionOfTheOneBefore) {
+    tapAt({1200, 540});
+    tapAt({200, 200});
+    EXPECT_EQ(journal, (std::vector<std::string>{"update: over widget", "Play", "update: stage"}));
+}
+
+TEST_F(TapStage, AButtonHiddenBeforeTheFingerLiftsDoesNothing) {
+    tapAt({1200, 540}, true);
+    button->node().setActive(false);
+    frames(0.3);
+    EXPECT_EQ(journal, (std::vector<std::string>{"update: over widget"}));
 }
 
 TEST_F(TapStage, APressSkipsWhatCannotTakeIt) {
@@ -285,7 +342,8 @@ TEST_F(TapStage, AButtonWithoutAnImageIsHitByItsOwnRectangle) {
     b.size = {100, 100};
     b.onClick(*menu, &Menu::Play);
     tapAt({300, 540});
-    EXPECT_EQ(journal, (std::vector<std::string>{"Play", "update: over widget"}));
+    frames(0.2);
+    EXPECT_EQ(journal, (std::vector<std::string>{"update: over widget", "Play"}));
 }
 
 TEST_F(TapStage, APressedButtonSquashesInItsFrameAndBouncesBackToRest) {
@@ -297,7 +355,7 @@ TEST_F(TapStage, APressedButtonSquashesInItsFrameAndBouncesBackToRest) {
     const auto labelRest = label.screenRect(2400, 1080);
 
     tapAt({1200 + 140, 540 + 50});  // near the corner: the hit uses the resting rectangle
-    ASSERT_EQ(journal.front(), "Play");
+    ASSERT_EQ(journal, (std::vector<std::string>{"update: over widget"}));
     // Drawn squashed in the very frame of the press, about the button's centre,
     // children and all; the rectangle hits use is untouched.
     const auto squashed = button->drawnRect(2400, 1080);
@@ -316,6 +374,7 @@ TEST_F(TapStage, APressedButtonSquashesInItsFrameAndBouncesBackToRest) {
         tallest = std::max(tallest, button->drawnRect(2400, 1080).height);
     }
     EXPECT_GT(tallest, rest.height * 1.02f);
+    EXPECT_EQ(journal.back(), "Play");
     const auto settled = button->drawnRect(2400, 1080);
     expectRect(settled, rest.x, rest.y, rest.width, rest.height, "at rest");
 }

@@ -41,15 +41,11 @@ EM_JS(int, vestalo_download, (const char* name, const unsigned char* bytes, int 
     return 1;
 });
 
-// Shares through the browser when it can share files; 0 when it cannot.
+// Shares through the browser's own share (the page's vestaloShare) when it
+// can share files; 0 when it cannot.
 EM_JS(int, vestalo_web_share, (const char* text, const unsigned char* bytes, int length), {
-    if (typeof navigator === "undefined" || typeof navigator.share !== "function" ||
-        typeof navigator.canShare !== "function" || typeof File === "undefined") return 0;
-    var file = new File([HEAPU8.slice(bytes, bytes + length)], "Vestalo.png", {type: "image/png"});
-    var data = {files: [file], text: UTF8ToString(text)};
-    if (!navigator.canShare(data)) return 0;
-    navigator.share(data).catch(function(e) { console.log("[info] Share: " + e.name); });
-    return 1;
+    if (typeof window === "undefined" || typeof window.vestaloShare !== "function") return 0;
+    return window.vestaloShare(UTF8ToString(text), HEAPU8.slice(bytes, bytes + length)) ? 1 : 0;
 });
 // clang-format on
 
@@ -63,17 +59,19 @@ DesktopDeviceConfig webDeviceConfig(DesktopDeviceConfig config) {
         return vestalo_download(name.c_str(), png.data(), static_cast<int>(png.size())) != 0;
     };
     config.vibrator = [] { return vestalo_vibrate(150) != 0; };
+    config.saveLabel = "Save";  // a phone keeps it with its pictures
     return config;
 }
 
 WebDevice::WebDevice(DesktopDeviceConfig config) : DesktopDevice(webDeviceConfig(std::move(config))) {}
 
-void WebDevice::share(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png) {
+void WebDevice::shareChecked(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
+                             std::shared_ptr<const Image> picture) {
     if (png && !png->empty() && vestalo_web_share(text.c_str(), png->data(), static_cast<int>(png->size()))) {
         log::info("Share: \"", text, "\"");
         return;
     }
-    DesktopDevice::share(text, std::move(png));
+    DesktopDevice::shareChecked(text, std::move(png), std::move(picture));
 }
 
 }  // namespace engine

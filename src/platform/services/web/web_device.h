@@ -3,10 +3,11 @@
 // - Gallery: <galleryDir>/<album>/<fileName> in the page's storage (an
 //   IndexedDB-backed folder, synced after each write); no threads, so the
 //   writer encodes and writes in slices after frames (runWrites).
-// - Share: the Web Share API with the photo as a PNG file and the text,
-//   where the browser can share files; otherwise the in-game share sheet,
-//   whose save button downloads the PNG and whose copy button uses the
-//   page's clipboard.
+// - Share: only after the grown-ups' check, as on the desktop; then the Web
+//   Share API with the photo as a PNG file and the text, where the browser
+//   can share files (the page's vestaloShare); otherwise the in-game share
+//   sheet, whose save button ("Save", to the phone's pictures) downloads the
+//   PNG and whose copy button uses the page's clipboard.
 // - Vibration: navigator.vibrate where it exists, else the on-screen cue.
 //   The torch is the on-screen glow (a page reaches the torch only through
 //   the camera, and the game never asks for the camera).
@@ -21,7 +22,10 @@ namespace engine {
 class WebDevice : public DesktopDevice {
 public:
     explicit WebDevice(DesktopDeviceConfig config);
-    void share(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png) override;
+
+protected:
+    void shareChecked(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
+                      std::shared_ptr<const Image> picture) override;
 };
 
 // The hooks a page gives the desktop stand-in (exposed for tests).

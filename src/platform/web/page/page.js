@@ -79,6 +79,19 @@
     }
   });
 
+  // The browser's own share sheet, with the photo as a file and the text.
+  // The game calls it only after a grown-up has passed its check; false
+  // where the browser cannot share files (the game then shows its own sheet).
+  window.vestaloShare = function (text, bytes) {
+    if (typeof navigator.share !== "function" || typeof navigator.canShare !== "function" ||
+        typeof File === "undefined") return false;
+    var file = new File([bytes], "Vestalo.png", { type: "image/png" });
+    var data = { files: [file], text: text };
+    if (!navigator.canShare(data)) return false;
+    navigator.share(data).catch(function (e) { console.log("[info] Share: " + e.name); });
+    return true;
+  };
+
   if ("serviceWorker" in navigator && location.protocol !== "file:") {
     window.addEventListener("load", function () {
       navigator.serviceWorker.register("sw.js").catch(function (e) {
