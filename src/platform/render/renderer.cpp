@@ -7,6 +7,7 @@
 #endif
 #include <cmath>
 
+#include "async_pictures.h"
 #include "draw.h"
 #include "picture_worker.h"
 #include "platform/anim/anim.h"
@@ -74,6 +75,7 @@ Renderer::Renderer(SDL_Renderer* target) : sdl_(target), text_(std::make_unique<
         maxTextureH_ = info.max_texture_height;
     }
     items_.reserve(256);
+    async_ = browserPictures(sdl_);
 }
 
 Renderer::~Renderer() {
