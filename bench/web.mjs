@@ -173,7 +173,7 @@ async function run(config) {
       worst: gaps.length ? gaps[gaps.length - 1] : 0,
       over33: gaps.filter((g) => g > 33.4).length,
       over100: gaps.filter((g) => g > 100).length,
-      density: seen.canvas / seen.css,
+      density: seen.exit === undefined ? seen.canvas / seen.css : NaN,  // the page's canvas once the game ends is not the game's
       bytes,
       finished: seen.exit === 0,
       seconds: Math.round((Date.now() - started) / 1000),
@@ -195,7 +195,7 @@ for (const config of runs) {
   console.log(
     `${r.name.padEnd(9)} ${pad(ms(r.first), 7)} ${pad(ms(r.menu), 8)}   ${pad(ms(r.longest), 8)} / ${pad(r.longCount, 3)} / ${pad(ms(r.longTotal), 8)}` +
       `      ${pad(r.fps.toFixed(1), 5)} ${pad(r.median.toFixed(1), 6)} ${pad(r.p95.toFixed(0), 5)} ${pad(r.worst.toFixed(0), 7)} ${pad(r.over33, 4)} ${pad(r.over100, 5)}` +
-      `  ${pad(r.density.toFixed(2), 6)}   ${(r.bytes / 1048576).toFixed(2)} MB` +
+      `  ${pad(Number.isNaN(r.density) ? "-" : r.density.toFixed(2), 6)}   ${(r.bytes / 1048576).toFixed(2)} MB` +
       `${r.finished ? "" : `  (play-through cut at ${r.seconds} s)`}${r.errors.length ? `  ${r.errors.length} page/console errors` : ""}`,
   );
 }

@@ -380,13 +380,15 @@ TEST_P(LayoutAtDensity, EveryWidgetKeepsItsPlace) {
                 const auto& [path, r] = got[i];
                 const Rect& e = expected[i].second;
                 EXPECT_EQ(path, expected[i].first);
+                const Rect px{r.x * static_cast<float>(w), r.y * static_cast<float>(h), r.width * static_cast<float>(w),
+                              r.height * static_cast<float>(h)};
+                if (coversEverything(px, w, h)) continue;  // a flash or backdrop: its edges are off the screen
                 EXPECT_TRUE(std::abs(r.x - e.x) <= slackX && std::abs(r.y - e.y) <= slackY &&
                             std::abs(r.width - e.width) <= slackX && std::abs(r.height - e.height) <= slackY)
                     << path << (hs == &drawn ? " loaded" : " changed") << ": " << str(r) << " against " << str(e);
-                const Rect px{r.x * static_cast<float>(w), r.y * static_cast<float>(h), r.width * static_cast<float>(w),
-                              r.height * static_cast<float>(h)};
-                if (px.width > 0 && px.height > 0 && !coversEverything(px, w, h))
+                if (px.width > 0 && px.height > 0) {
                     EXPECT_TRUE(inside(px, safe)) << path << " " << str(px) << " leaves the safe area";
+                }
             }
         }
         // The photo keeps the device's full density.

@@ -163,6 +163,8 @@ bool beforeFrame(App& app, bool& resumeClock) {
 
 void afterFrame(App& app) {
     if (app.frames() == 1) vestalo_first_frame();
+    if (const double took = seconds(Clock::now() - state.frameStarted); took > 0.1)
+        log::debug("web: frame ", app.frames(), " took ", static_cast<int>(took * 1000), " ms");
     if (const int scene = app.world().sceneIndex(); scene != state.scene) {
         state.scene = scene;
         vestalo_scene_frame(scene);

@@ -232,6 +232,7 @@ private:
     const Key* standIn(const Key& key, const PixelRect& need, double nearFraction);
     bool whileMade(const Want& want, const Key& key, const PixelRect& clip, Got& got);
     bool madeAway(const Job& job) const;
+    bool waitsItsTurn(const Key& key, const PixelRect& need);
     void asyncStep(std::uint64_t started, double nanoseconds);
     void insert(const Key& key, SDL_Texture* texture, const PixelRect& clip, int rw, int rh, bool photoOnly);
     void erase(const Key& key);

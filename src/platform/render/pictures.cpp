@@ -136,6 +136,8 @@ bool Renderer::picture(const Want& want, Got& got) {
     auto job = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.key == key; });
     if (warming_) {
         if (job != jobs_.end() && job->clip.contains(clip)) return false;
+        // The frame's own asks, while another size is with the browser.
+        if (preparing_ && waitsItsTurn(key, want.need)) return false;
         if (job != jobs_.end()) {
             clip = unite(clip, job->clip);
             dropJob(*job);

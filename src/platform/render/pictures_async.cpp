@@ -59,13 +59,7 @@ bool Renderer::whileMade(const Want& want, const Key& key, const PixelRect& clip
     if (!onWorker && !browser) return false;
     const Key* other = standIn(key, want.need, -1);
     if (browser && !covers) {
-        // One size of a picture in the making at a time: a size that changes
-        // every frame (a scale tween) takes the newest once that one lands.
-        const std::uint64_t slot = slotOf(key.id, key.tint);
-        const bool busy = std::any_of(jobs_.begin(), jobs_.end(), [&](const Job& j) {
-            return j.async > 0 && slotOf(j.key.id, j.key.tint) == slot;
-        });
-        if (!busy || !other) {
+        if (!waitsItsTurn(key, want.need)) {
             PixelRect wanted = clip;
             if (job != jobs_.end()) {
                 wanted = unite(wanted, job->clip);
@@ -80,6 +74,17 @@ bool Renderer::whileMade(const Want& want, const Key& key, const PixelRect& clip
     if (!other) return browser;
     const Key k = *other;
     return use(k, cache_.at(k), got);
+}
+
+bool Renderer::waitsItsTurn(const Key& key, const PixelRect& need) {
+    if (!async_) return false;
+    // One size of a picture in the making at a time: a size that changes
+    // every frame (a scale tween) takes the newest once that one lands.
+    const std::uint64_t slot = slotOf(key.id, key.tint);
+    const bool busy = std::any_of(jobs_.begin(), jobs_.end(), [&](const Job& j) {
+        return (j.async > 0 || madeAway(j)) && !(j.key == key) && slotOf(j.key.id, j.key.tint) == slot;
+    });
+    return busy && standIn(key, need, -1) != nullptr;
 }
 
 void Renderer::asyncStep(std::uint64_t started, double nanoseconds) {
@@ -111,6 +116,7 @@ void Renderer::asyncStep(std::uint64_t started, double nanoseconds) {
             SDL_CreateTexture(sdl_, async_->format(), SDL_TEXTUREACCESS_STATIC, job.rw, job.rh);
         const int id = job.async;
         job.async = 0;  // upload() lets it go either way
+        const std::uint64_t uploadStarted = SDL_GetPerformanceCounter();
         if (!texture || !async_->upload(id, texture)) {
             if (texture) SDL_DestroyTexture(texture);
             else async_->drop(id);
@@ -120,6 +126,9 @@ void Renderer::asyncStep(std::uint64_t started, double nanoseconds) {
             continue;
         }
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        if (const double ms = nanosSince(uploadStarted) / 1e6; ms >= 4)
+            log::debug("render: ", job.data->name, " ", job.rw, "x", job.rh, " from the browser into its texture in ",
+                       static_cast<int>(ms), " ms");
         const Key key = job.key;
         const PixelRect clip = job.clip;
         const int rw = job.rw, rh = job.rh;

@@ -76,6 +76,7 @@ Renderer::Renderer(SDL_Renderer* target) : sdl_(target), text_(std::make_unique<
     }
     items_.reserve(256);
     async_ = browserPictures(sdl_);
+    if (async_) log::info("render: SVG pictures made by the browser, away from the frames");
 }
 
 Renderer::~Renderer() {
