@@ -44,7 +44,13 @@
     // ?scale=1.5: the canvas always at 1.5 device pixels a CSS pixel (tests);
     // without it the game picks the density its frames keep up with.
     vestaloFixedScale: parseFloat(new URLSearchParams(location.search).get("scale")) || 0,
-    locateFile: function (path) { return path; },
+    // The game's files carry the bundle's hash (see index.html), so the
+    // service worker can keep the very copies this page downloaded.
+    locateFile: function (path) {
+      var tag = document.getElementById("vestalo-bundle");
+      var bundle = tag && tag.getAttribute("data-bundle");
+      return bundle && /^vestalo\.(wasm|data)$/.test(path) ? path + "?v=" + bundle : path;
+    },
   };
 
   // Browsers count touchend, pointerup, click and keydown as gestures (not
