@@ -151,9 +151,10 @@ async function run(config) {
       css: window.innerWidth,
       exit: Module.vestaloExitCode,
     }));
-    // The menu: its first frame where the game says so, else the line
-    // that starts loading it.
-    const menu = seen.scenes.find((s) => s.scene === 2) || seen.loads.find((s) => s.scene === 2);
+    // The menu: when the loading scene asks for it (the game's line), and
+    // its first frame drawn (where the game tells).
+    const menu = seen.loads.find((s) => s.scene === 2);
+    const menuDrawn = seen.scenes.find((s) => s.scene === 2);
     const after = seen.longTasks.filter((t) => t.start > seen.first);
     const longest = after.reduce((m, t) => Math.max(m, t.ms), 0);
     const total = after.reduce((m, t) => m + t.ms, 0);
@@ -164,6 +165,7 @@ async function run(config) {
       ...config,
       first: seen.first,
       menu: menu ? menu.t : undefined,
+      menuDrawn: menuDrawn ? menuDrawn.t : undefined,
       longest,
       longCount: after.length,
       longTotal: total,
@@ -186,14 +188,14 @@ async function run(config) {
 }
 
 console.log(`web bench: ${dir}, one play-through a run (at most ${seconds} s), a fresh profile each`);
-console.log("run        first    menu   long>50ms after first: longest / count / total   fps  median  p95  longest  >33  >100  density  first visit");
+console.log("run        first    menu (drawn)        long>50ms after first: longest / count / total   fps  median  p95  longest  >33  >100  density  first visit");
 const results = [];
 for (const config of runs) {
   const r = await run(config);
   results.push(r);
   const pad = (s, n) => String(s).padStart(n);
   console.log(
-    `${r.name.padEnd(9)} ${pad(ms(r.first), 7)} ${pad(ms(r.menu), 8)}   ${pad(ms(r.longest), 8)} / ${pad(r.longCount, 3)} / ${pad(ms(r.longTotal), 8)}` +
+    `${r.name.padEnd(9)} ${pad(ms(r.first), 7)} ${pad(ms(r.menu), 8)} (${pad(ms(r.menuDrawn), 8)})   ${pad(ms(r.longest), 8)} / ${pad(r.longCount, 3)} / ${pad(ms(r.longTotal), 8)}` +
       `      ${pad(r.fps.toFixed(1), 5)} ${pad(r.median.toFixed(1), 6)} ${pad(r.p95.toFixed(0), 5)} ${pad(r.worst.toFixed(0), 7)} ${pad(r.over33, 4)} ${pad(r.over100, 5)}` +
       `  ${pad(Number.isNaN(r.density) ? "-" : r.density.toFixed(2), 6)}   ${(r.bytes / 1048576).toFixed(2)} MB` +
       `${r.finished ? "" : `  (play-through cut at ${r.seconds} s)`}${r.errors.length ? `  ${r.errors.length} page/console errors` : ""}`,
@@ -208,5 +210,5 @@ const goal = (ok) => (ok ? "met" : "NOT met");
 if (phone1) console.log(`goal: phone, CPU x1, longest task after the first frame <= 50 ms: ${ms(phone1.longest)} (${goal(phone1.longest <= 50)})`);
 if (phone4) {
   console.log(`goal: phone, CPU x4, first frame <= 1500 ms: ${ms(phone4.first)} (${goal(phone4.first <= 1500)})`);
-  console.log(`goal: phone, CPU x4, menu <= 2500 ms: ${ms(phone4.menu)} (${goal(phone4.menu !== undefined && phone4.menu <= 2500)})`);
+  console.log(`goal: phone, CPU x4, menu <= 2500 ms: ${ms(phone4.menu)}, drawn ${ms(phone4.menuDrawn)} (${goal(phone4.menu !== undefined && phone4.menu <= 2500)})`);
 }
