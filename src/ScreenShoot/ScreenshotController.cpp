@@ -30,8 +30,9 @@ void ScreenshotController::onCreate() {
 void ScreenshotController::onStart() {
     myCamera = node().get<engine::Camera>();
     // One and a half screens wide: an odd width of 1081 gives 1620.
-    captureWidth = photoWidthFor(world().screenWidth());
-    captureHeight = world().screenHeight();
+    // At the device's full density, even while the screen is drawn below it.
+    captureWidth = photoWidthFor(world().deviceScreenWidth());
+    captureHeight = world().deviceScreenHeight();
     node().setActive(false);
 }
 

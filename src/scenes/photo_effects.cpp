@@ -40,7 +40,8 @@ void PrintIn::print() {
 
 void PhotoFraming::onUpdate() {
     if (!photoCamera) return;
-    const int w = world().screenWidth(), h = world().screenHeight();
+    // The photo's size, which a browser drawing below its density keeps.
+    const int w = world().deviceScreenWidth(), h = world().deviceScreenHeight();
     if (w <= 0 || h <= 0) return;
     const int photoW = (w / 2) * 3;
     const float aspect = static_cast<float>(photoW) / static_cast<float>(h);

@@ -439,6 +439,95 @@ TEST_P(Layout, PraiseKeepsClearOfTheFaceTheIconsAndTheOffers) {
     }
 }
 
+// The browser draws below the device's density while frames are slow (a
+// phone's 915 x 412 CSS pixels at 2.625, 2, 1.5 or 1 device pixels each):
+// every widget keeps its place as a share of the screen, on a scene loaded
+// at that density and on one whose density changes under it, and stays in
+// the safe area.
+struct Density {
+    const char* name;
+    double density;
+};
+void PrintTo(const Density& d, std::ostream* os) { *os << d.name; }
+
+class LayoutAtDensity : public ::testing::TestWithParam<Density> {};
+
+// Every shown screen widget's rectangle as shares of the screen, by path.
+std::vector<std::pair<std::string, Rect>> shares(engine::World& world) {
+    std::vector<std::pair<std::string, Rect>> out;
+    const float w = static_cast<float>(world.screenWidth()), h = static_cast<float>(world.screenHeight());
+    world.forEachNode([&](Node& n) {
+        auto* widget = n.get<engine::ui::Widget>();
+        if (!widget || !widget->shown()) return;
+        if (const engine::ui::Canvas* canvas = widget->canvas(); canvas && canvas->renderCamera) return;
+        const Rect r = widget->screenRect();
+        out.emplace_back(pathOf(n), Rect{r.x / w, r.y / h, r.width / w, r.height / h});
+    });
+    return out;
+}
+
+TEST_P(LayoutAtDensity, EveryWidgetKeepsItsPlace) {
+    constexpr int cssW = 915, cssH = 412;
+    constexpr double device = 2.625;
+    const auto size = [](double d) {
+        return std::pair<int, int>{static_cast<int>(std::lround(cssW * d)), static_cast<int>(std::lround(cssH * d))};
+    };
+    const auto [fullW, fullH] = size(device);
+    const auto [w, h] = size(GetParam().density);
+    struct View {
+        const char* name;
+        int scene;
+        double after;
+    } views[] = {{"menu", scenes::kMenuScene, 1.0},
+                 {"dress-up", scenes::kDressUpScene, 2.0},
+                 {"collection", scenes::kCollectionScene, 1.0}};
+    for (const View& v : views) {
+        SCOPED_TRACE(v.name);
+        engine::Harness full(fullW, fullH), drawn(w, h), changed(fullW, fullH);
+        for (engine::Harness* hs : {&full, &drawn, &changed}) {
+            hs->prefs.setInt(PrefKeys::FirstTermPolicy, 1);
+            scenes::registerGameScenes(hs->world, context());
+            hs->loadScene(v.scene);
+            hs->advance(v.after);
+        }
+        // Stepped down under a running scene, as the page does.
+        changed.world.setDeviceScreenSize(fullW, fullH);
+        changed.world.setScreenSize(w, h);
+        changed.frame();
+        const auto expected = shares(full.world);
+        ASSERT_FALSE(expected.empty());
+        // A pixel and a half of the drawn screen, for rounding at each size.
+        const float slackX = 1.5f / static_cast<float>(w), slackY = 1.5f / static_cast<float>(h);
+        const Rect safe = safeArea(w, h);
+        for (engine::Harness* hs : {&drawn, &changed}) {
+            const auto got = shares(hs->world);
+            ASSERT_EQ(got.size(), expected.size()) << (hs == &drawn ? "loaded at" : "changed to") << " the density";
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                const auto& [path, r] = got[i];
+                const Rect& e = expected[i].second;
+                EXPECT_EQ(path, expected[i].first);
+                const Rect px{r.x * static_cast<float>(w), r.y * static_cast<float>(h), r.width * static_cast<float>(w),
+                              r.height * static_cast<float>(h)};
+                if (coversEverything(px, w, h)) continue;  // a flash or backdrop: its edges are off the screen
+                EXPECT_TRUE(std::abs(r.x - e.x) <= slackX && std::abs(r.y - e.y) <= slackY &&
+                            std::abs(r.width - e.width) <= slackX && std::abs(r.height - e.height) <= slackY)
+                    << path << (hs == &drawn ? " loaded" : " changed") << ": " << str(r) << " against " << str(e);
+                if (px.width > 0 && px.height > 0) {
+                    EXPECT_TRUE(inside(px, safe)) << path << " " << str(px) << " leaves the safe area";
+                }
+            }
+        }
+        // The photo keeps the device's full density.
+        EXPECT_EQ(changed.world.deviceScreenWidth(), fullW);
+        EXPECT_EQ(drawn.world.deviceScreenWidth(), w) << "no device size given: the screen's";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneInTheBrowser, LayoutAtDensity,
+                         ::testing::Values(Density{"device_2_625", 2.625}, Density{"two", 2.0},
+                                           Density{"one_and_a_half", 1.5}, Density{"one", 1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(LandscapeScreens, Layout, ::testing::ValuesIn(kScreens), [](const auto& info) {
     std::string name = info.param.name;
     std::replace(name.begin(), name.end(), ':', 'x');

@@ -16,6 +16,10 @@
 //      stood in for and recorded): the grown-ups' check comes before the
 //      browser's share sheet; after "Not now" and after a wrong answer
 //      nothing is shared, and only the grown-up's answer shares, once.
+//   6. The site's storage cleared while the game writes: the sync is tried
+//      again, and a later save of the same session lands.
+//   7. 300 random taps log no console error (no touch cancelled that the
+//      browser says cannot be).
 // In 1 and 5 every share comes after a passed grown-ups' check.
 // Throughout: no page errors, no console errors, no request to another site.
 // Prints the first frame's time, the gzipped download and the photo's
@@ -234,7 +238,7 @@ async function openPage(query, { touch = false, context = browser, noGestures = 
 try {
   // ---- 1. two play-throughs ----
   const started = Date.now();
-  const { page, start } = await openPage("?autoplay&runs=2&seed=3");
+  const { page, start } = await openPage("?autoplay&runs=2&seed=3&scale=2");
   const firstFrame = await page.evaluate(() => Module.vestaloFirstFrame);
   const canvasWidth = await page.evaluate(() => document.getElementById("canvas").width);
   // A time is measured and printed, never asserted (a busy machine is slower).
@@ -273,7 +277,7 @@ try {
   await page.close();
 
   // ---- 2. reload, touch, real clock: play ----
-  const touch = await openPage("?verbose", { touch: true, noGestures: true });
+  const touch = await openPage("?verbose&scale=2", { touch: true, noGestures: true });
   check((await waitForLine(/world: scene 2 loading/, 20000, touch.start)) >= 0, "the menu follows the loading scene");
   await sleep(1500);
   const audioBefore = await touch.page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
@@ -390,6 +394,57 @@ try {
     await page.close();
     await shareContext.close();
   }
+  // ---- 6. the site's storage cleared during a write ----
+  const cleared = await openPage("?scale=1", { touch: true });
+  const cdp = await cleared.page.createCDPSession();
+  const syncs = () => cleared.page.evaluate(() => Module.vestaloSyncs);
+  // A file written and synced, and the storage cleared as the sync runs (at
+  // a few moments into it, so one of them lands mid-write).
+  for (const delay of [0, 1, 3, 8, 20]) {
+    await cleared.page.evaluate((n) => {
+      Module.FS.writeFile(`/data/vestalo-check-${n}.txt`, "x".repeat(200000));
+      Module.vestaloSyncStorage();
+    }, delay);
+    await sleep(delay);
+    await cdp.send("Storage.clearDataForOrigin", { origin, storageTypes: "indexeddb" });
+  }
+  await sleep(500);
+  const syncsBefore = await syncs();
+  await cleared.page.evaluate(() => {
+    Module.FS.writeFile("/data/vestalo-check-after.txt", "after the clear");
+    Module.vestaloSyncStorage();
+  });
+  let landed = false;
+  for (let i = 0; i < 100 && !landed; i++) {
+    await sleep(200);
+    landed = (await syncs()) > syncsBefore && await cleared.page.evaluate(() => new Promise((resolve) => {
+      const open = indexedDB.open("/data");
+      open.onerror = () => resolve(false);
+      open.onsuccess = () => {
+        const db = open.result;
+        if (!db.objectStoreNames.contains("FILE_DATA")) return resolve(false);
+        const get = db.transaction("FILE_DATA").objectStore("FILE_DATA").get("/data/vestalo-check-after.txt");
+        get.onsuccess = () => { db.close(); resolve(!!get.result); };
+        get.onerror = () => { db.close(); resolve(false); };
+      };
+    }));
+  }
+  const failures = await cleared.page.evaluate(() => Module.vestaloSyncFailures);
+  check(landed, `a save after the storage was cleared mid-write lands (${failures} failed syncs tried again)`);
+
+  // ---- 7. random taps ----
+  let seed = 7;
+  const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  // The store and policy pages stay shut: a wild tap may reach their buttons.
+  await cleared.page.evaluate(() => { window.open = () => null; });
+  const tapsFrom = errors.length;
+  for (let i = 0; i < 300; i++) {
+    await cleared.page.touchscreen.tap(random() * kViewport.width, random() * kViewport.height);
+    await sleep(random() * 40);
+  }
+  const tapErrors = errors.slice(tapsFrom).filter((e) => /cancel/i.test(e));
+  check(tapErrors.length === 0, `300 random taps cancel no touch that cannot be cancelled (${tapErrors.length} console errors)`);
+  await cleared.page.close();
 } catch (e) {
   check(false, `the check ran to its end: ${e.stack || e}`);
   console.log("web check: the page's last lines:\n  " + lines.slice(-25).join("\n  "));

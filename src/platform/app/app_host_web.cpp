@@ -3,16 +3,25 @@
 // and rotation; the clock stops while the page is hidden; after each frame
 // the gallery's writer works a slice of the frame's spare time, and the
 // storage is synced after each write of the preferences or a photo.
+//
+// The canvas's density follows the frames (pixel_density.h): the device's
+// own while they keep up, lower while they are slow; the game's screen is
+// the canvas, the photo stays at the device's full density.
 #include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <memory>
 
 #include "app.h"
 #include "app_host.h"
+#include "pixel_density.h"
 #include "platform/core/log.h"
 #include "platform/core/prefstore.h"
+#include "platform/core/world.h"
 #include "platform/render/display.h"
 #include "platform/services/web/web_device.h"
 
@@ -43,6 +52,14 @@ EM_JS(void, vestalo_first_frame, (), {
         if (typeof Module.onVestaloFirstFrame === "function") Module.onVestaloFirstFrame();
     }
 });
+EM_JS(double, vestalo_fixed_scale, (), {
+    return +Module.vestaloFixedScale || 0;
+});
+// The first frame of each scene, for the benchmark (performance.now()).
+EM_JS(void, vestalo_scene_frame, (int scene), {
+    if (typeof performance === "undefined") return;
+    (Module.vestaloSceneFrames = Module.vestaloSceneFrames || []).push({ scene: scene, t: performance.now() });
+});
 // clang-format on
 
 using Clock = std::chrono::steady_clock;
@@ -61,6 +78,9 @@ struct HostState {
     bool writing = false;
     int slices = 0;
     double longestSlice = 0, totalSlices = 0;
+    std::unique_ptr<PixelDensity> density;
+    Clock::time_point lastFrame;
+    int scene = -1;
 };
 
 HostState state;
@@ -82,13 +102,53 @@ std::unique_ptr<DesktopDevice> makeDevice(DesktopDeviceConfig config) {
     return std::make_unique<WebDevice>(std::move(config));
 }
 
+namespace {
+
+// The canvas at `density` device pixels a CSS pixel; the game hears of a
+// change as of a window's size change (the renderer's viewport follows).
+void applyDensity(App& app, SDL_Window* window, double density) {
+    int cssW = 0, cssH = 0;
+    SDL_GetWindowSize(window, &cssW, &cssH);
+    if (cssW <= 0 || cssH <= 0) return;
+    const int w = std::max(1, static_cast<int>(std::lround(cssW * density)));
+    const int h = std::max(1, static_cast<int>(std::lround(cssH * density)));
+    const double device = state.density ? state.density->device() : density;
+    app.world().setDeviceScreenSize(static_cast<int>(std::lround(cssW * device)),
+                                    static_cast<int>(std::lround(cssH * device)));
+    int nowW = 0, nowH = 0;
+    emscripten_get_canvas_element_size("#canvas", &nowW, &nowH);
+    if (nowW == w && nowH == h) return;
+    emscripten_set_canvas_element_size("#canvas", w, h);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    e.window.windowID = SDL_GetWindowID(window);
+    e.window.data1 = cssW;
+    e.window.data2 = cssH;
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
 bool beforeFrame(App& app, bool& resumeClock) {
-    state.frameStarted = Clock::now();
+    const Clock::time_point now = Clock::now();
+    state.frameStarted = now;
+    if (!state.density) {
+        state.density = std::make_unique<PixelDensity>(emscripten_get_device_pixel_ratio(), vestalo_fixed_scale());
+        state.lastFrame = now;
+    }
     if (const int hidden = vestalo_hidden_count(); hidden != state.hiddenSeen) {
         state.hiddenSeen = hidden;
         resumeClock = true;  // the time the page was away does not count
+        state.density->pause();
     }
     if (vestalo_page_hidden()) return false;
+    const double interval = seconds(now - state.lastFrame);
+    state.lastFrame = now;
+    if (app.frames() > 1 && state.density->frame(interval)) {
+        log::info("web: drawing at ", state.density->density(), " device pixels a CSS pixel (frames ",
+                  state.density->density() < state.density->device() ? "slow" : "quick again", ")");
+    }
     // The page's size is the window's: rotation and resizes reach the game
     // as the window's size change.
     if (SDL_Window* window = app.display().window()) {
@@ -96,12 +156,19 @@ bool beforeFrame(App& app, bool& resumeClock) {
         int now_w = 0, now_h = 0;
         SDL_GetWindowSize(window, &now_w, &now_h);
         if (w > 0 && h > 0 && (w != now_w || h != now_h)) SDL_SetWindowSize(window, w, h);
+        applyDensity(app, window, state.density->density());
     }
     return true;
 }
 
 void afterFrame(App& app) {
     if (app.frames() == 1) vestalo_first_frame();
+    if (const double took = seconds(Clock::now() - state.frameStarted); took > 0.1)
+        log::debug("web: frame ", app.frames(), " took ", static_cast<int>(took * 1000), " ms");
+    if (const int scene = app.world().sceneIndex(); scene != state.scene) {
+        state.scene = scene;
+        vestalo_scene_frame(scene);
+    }
     auto* device = dynamic_cast<DesktopDevice*>(&app.device());
     bool sync = false;
     if (device && device->writesPending()) {

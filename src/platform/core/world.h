@@ -72,6 +72,16 @@ public:
     int screenWidth() const { return screenWidth_; }
     int screenHeight() const { return screenHeight_; }
     void setScreenSize(int width, int height);
+    // The screen at the device's full pixel density: the screen itself unless
+    // the platform draws below it while frames are slow (the browser). Photos
+    // are made at this size, whatever the screen's density is now.
+    int deviceScreenWidth() const { return deviceWidth_ > 0 ? deviceWidth_ : screenWidth_; }
+    int deviceScreenHeight() const { return deviceHeight_ > 0 ? deviceHeight_ : screenHeight_; }
+    // 0 x 0: the same as the screen.
+    void setDeviceScreenSize(int width, int height) {
+        deviceWidth_ = width > 0 ? width : 0;
+        deviceHeight_ = height > 0 ? height : 0;
+    }
 
     // Scene graph. New top-level nodes belong to the current scene.
     Node& createNode(std::string name);
@@ -165,6 +175,7 @@ private:
     std::unique_ptr<PrefStore> ownPrefs_;
     int screenWidth_ = 2400;
     int screenHeight_ = 1080;
+    int deviceWidth_ = 0, deviceHeight_ = 0;
 
     std::vector<std::unique_ptr<Node>> roots_;
     std::vector<Component*> components_;  // in creation order

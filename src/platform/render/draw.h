@@ -44,6 +44,7 @@
 #include "svg_region.h"
 #include "platform/core/math.h"
 #include "sprite.h"
+#include "stand_in.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -57,6 +58,7 @@ struct SpriteData;
 struct TargetTexture;
 struct PictureTask;
 class PictureWorker;
+class AsyncPictures;
 class SpriteRenderer;
 class Particles;
 namespace ui {
@@ -135,6 +137,12 @@ public:
     // threads (where there are threads) rather than one after another.
     bool prepareInParallel = true;
 
+    // Pictures made away from the frame (the browser's own reader); set by
+    // default where the platform has one. While one is being made, the
+    // frames draw the nearest size of it already made, or nothing.
+    void setAsyncPictures(std::unique_ptr<AsyncPictures> maker);
+    bool asyncPictures() const { return async_ != nullptr; }
+
     // A photo drawn by this renderer into one of its targets: pictures made
     // only for it are the first to go after endPhoto().
     void beginPhoto();
@@ -195,6 +203,7 @@ private:
         std::shared_ptr<PictureTask> task;  // on the worker
         std::size_t pending = 0;            // bytes it holds, counted in the budget
         bool now = false;                   // wanted by the frame being prepared
+        int async = 0;                      // its id away from the frame; -1: refused there, made here
     };
     struct Item {
         int layer, order;
@@ -222,6 +231,15 @@ private:
     bool takeFromWorker(Job& job, bool wait);     // false: failed, or not done and not waited for
     bool finish(Job& job);                       // makes the texture; false: failed
     void dropJob(Job& job);
+    // The stand-ins (pictures_async.cpp): the nearest made size, within
+    // nearFraction of each side (negative: any); what a frame draws while
+    // `key` is made away from it (true: got is that, or nothing); making
+    // them away from the frame, a slice of the frame's spare time.
+    const Key* standIn(const Key& key, const PixelRect& need, double nearFraction);
+    bool whileMade(const Want& want, const Key& key, const PixelRect& clip, Got& got);
+    bool madeAway(const Job& job) const;
+    bool waitsItsTurn(const Key& key, const PixelRect& need);
+    void asyncStep(std::uint64_t started, double nanoseconds);
     void insert(const Key& key, SDL_Texture* texture, const PixelRect& clip, int rw, int rh, bool photoOnly);
     void erase(const Key& key);
     void evict();
@@ -251,6 +269,8 @@ private:
     std::size_t screenBudget_ = 0;
     std::size_t textureBytes_ = 0, pendingBytes_ = 0;
     std::unique_ptr<PictureWorker> worker_;
+    std::unique_ptr<AsyncPictures> async_;
+    std::vector<MadeSize> madeSizes_;  // scratch for standIn()
     bool warming_ = false;
     bool preparing_ = false;
     bool photo_ = false;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "async_pictures.h"
 #include "draw.h"
 #include "picture_worker.h"
 #include "pictures_internal.h"
@@ -122,29 +123,9 @@ bool Renderer::picture(const Want& want, Got& got) {
     // A size close by (a small zoom), or any size once this frame has made
     // its share of pictures (a scale tween), drawn scaled.
     if (want.mayScale) {
-        const Key* best = nullptr;
-        int bestGap = std::numeric_limits<int>::max();
-        const bool anySize = rasterBudget_ <= 0;
-        if (auto sizes = sizes_.find(slotOf(key.id, key.tint)); sizes != sizes_.end()) {
-            for (const Key& k : sizes->second) {
-                if (k == key) continue;
-                const int gap = std::abs(k.w - key.w) + std::abs(k.h - key.h);
-                const bool near = std::abs(k.w - key.w) <= std::max(1.0, kNearSize * key.w) &&
-                                  std::abs(k.h - key.h) <= std::max(1.0, kNearSize * key.h);
-                if ((!near && !anySize) || gap >= bestGap) continue;
-                const double fx = static_cast<double>(k.w) / key.w, fy = static_cast<double>(k.h) / key.h;
-                const int x0 = static_cast<int>(std::floor(want.need.x * fx));
-                const int y0 = static_cast<int>(std::floor(want.need.y * fy));
-                const int x1 = std::min(k.w, static_cast<int>(std::ceil((want.need.x + want.need.w) * fx)));
-                const int y1 = std::min(k.h, static_cast<int>(std::ceil((want.need.y + want.need.h) * fy)));
-                if (!cache_.at(k).clip.contains({x0, y0, x1 - x0, y1 - y0})) continue;
-                best = &k;
-                bestGap = gap;
-            }
-        }
-        if (best) {
-            const Key k = *best;
-            return warming_ ? false : use(k, cache_.at(k), got);
+        if (const Key* k = standIn(key, want.need, rasterBudget_ <= 0 ? -1.0 : kNearSize)) {
+            const Key found = *k;
+            return warming_ ? false : use(found, cache_.at(found), got);
         }
     }
     if (failed_.count(key)) return false;
@@ -155,6 +136,8 @@ bool Renderer::picture(const Want& want, Got& got) {
     auto job = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.key == key; });
     if (warming_) {
         if (job != jobs_.end() && job->clip.contains(clip)) return false;
+        // The frame's own asks, while another size is with the browser.
+        if (preparing_ && waitsItsTurn(key, want.need)) return false;
         if (job != jobs_.end()) {
             clip = unite(clip, job->clip);
             dropJob(*job);
@@ -165,6 +148,8 @@ bool Renderer::picture(const Want& want, Got& got) {
         jobs_.back().now = preparing_;
         return false;
     }
+    // Being made away from the frame (or about to be): a stand-in meanwhile.
+    if (!photo_ && whileMade(want, key, clip, got)) return got.texture != nullptr;
     // Queued but not ready: finish it now if it covers, else start over.
     Job made;
     if (job != jobs_.end() && job->clip.contains(want.need)) {
@@ -199,6 +184,8 @@ Renderer::Job Renderer::makeJob(const Key& key, const PixelRect& clip, const std
 }
 
 void Renderer::dropJob(Job& job) {
+    if (job.async > 0 && async_) async_->drop(job.async);
+    job.async = 0;
     if (job.task) {
         if (worker_) worker_->abandon(job.task);
         job.task.reset();

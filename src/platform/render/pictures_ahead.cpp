@@ -91,7 +91,7 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
     std::vector<Part> parts;
     double pixels = 0;
     for (Job& job : jobs_) {
-        if (!job.now || job.task || job.surface || !job.data->svg) continue;
+        if (!job.now || job.task || job.surface || !job.data->svg || madeAway(job)) continue;
         const double s = static_cast<double>(job.rw) / job.clip.w;
         PictureTask whole;
         whole.data = job.data;
@@ -177,10 +177,12 @@ bool Renderer::warmStep(double milliseconds) {
     if (jobs_.empty()) return false;
     const std::uint64_t started = SDL_GetPerformanceCounter();
     const double budget = milliseconds * 1e6;
+    asyncStep(started, budget);
+    if (jobs_.empty()) return false;
     if (warmOnWorker && PictureWorker::available()) {
         if (!worker_) worker_ = std::make_unique<PictureWorker>();
         for (Job& job : jobs_) {
-            if (job.task || job.surface || !job.data->svg) continue;
+            if (job.task || job.surface || !job.data->svg || job.async > 0 || madeAway(job)) continue;
             auto task = std::make_shared<PictureTask>();
             task->data = job.data;
             const double s = static_cast<double>(job.rw) / job.clip.w;
@@ -198,6 +200,10 @@ bool Renderer::warmStep(double milliseconds) {
         evict();  // room for what is being made: it counts from now
         // Pictures the worker has made become textures, while the time lasts.
         for (auto it = jobs_.begin(); it != jobs_.end() && nanosSince(started) < budget;) {
+            if (it->async > 0 || madeAway(*it)) {
+                ++it;  // the browser's
+                continue;
+            }
             if (it->task && !takeFromWorker(*it, false)) {
                 if (!it->task) it = jobs_.erase(it);  // failed
                 else ++it;                            // not done yet
@@ -219,17 +225,21 @@ bool Renderer::warmStep(double milliseconds) {
         }
         return !jobs_.empty();
     }
-    while (!jobs_.empty()) {
+    // Made here, a slice at a time (what the browser has is skipped).
+    auto here = [&] {
+        return std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.async <= 0 && !madeAway(j); });
+    };
+    for (auto next = here(); next != jobs_.end(); next = here()) {
         const double left = budget - nanosSince(started);
         if (left <= 0) break;
-        Job& job = jobs_.front();
+        Job& job = *next;
         if (auto it = cache_.find(job.key); it != cache_.end() && it->second.clip.contains(job.clip)) {
             dropJob(job);  // made meanwhile, for a draw that could not wait
-            jobs_.pop_front();
+            jobs_.erase(next);
             continue;
         }
         if (!advance(job, left)) {
-            jobs_.pop_front();
+            jobs_.erase(next);
             continue;
         }
         evict();
@@ -240,7 +250,7 @@ bool Renderer::warmStep(double milliseconds) {
             warming_ = true;  // not drawn yet: evictable like any other
             finish(job);
             warming_ = wasWarming;
-            jobs_.pop_front();
+            jobs_.erase(next);
         }
     }
     return !jobs_.empty();

@@ -7,6 +7,7 @@
 #endif
 #include <cmath>
 
+#include "async_pictures.h"
 #include "draw.h"
 #include "picture_worker.h"
 #include "platform/anim/anim.h"
@@ -75,6 +76,8 @@ Renderer::Renderer(SDL_Renderer* target) : sdl_(target), text_(std::make_unique<
         maxTextureH_ = info.max_texture_height;
     }
     items_.reserve(256);
+    async_ = browserPictures(sdl_);
+    if (async_) log::info("render: SVG pictures made by the browser, away from the frames");
 }
 
 Renderer::~Renderer() {

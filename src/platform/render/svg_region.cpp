@@ -63,19 +63,13 @@ std::string stripSizing(const std::string& tag) {
 
 }  // namespace
 
-SDL_Surface* rasteriseSvgRegion(const std::vector<std::uint8_t>& svg, const Sprite::Box& box, int fullWidth,
-                                int fullHeight, const PixelRect& region) {
-    if (region.empty() || fullWidth <= 0 || fullHeight <= 0) {
-        SDL_SetError("empty region");
-        return nullptr;
-    }
+std::string svgRegionDocument(const std::vector<std::uint8_t>& svg, const Sprite::Box& box, int fullWidth,
+                              int fullHeight, const PixelRect& region) {
+    if (region.empty() || fullWidth <= 0 || fullHeight <= 0) return {};
     const std::string doc(svg.begin(), svg.end());
     const std::size_t open = doc.find("<svg");
     const std::size_t close = open == std::string::npos ? open : doc.find('>', open);
-    if (close == std::string::npos) {
-        SDL_SetError("no svg element");
-        return nullptr;
-    }
+    if (close == std::string::npos) return {};
     // The region as a viewBox in the picture's own units, mapped onto exactly
     // region.w x region.h pixels (each axis on its own: a picture may be drawn
     // stretched), so the reader reads it at scale 1.
@@ -95,8 +89,20 @@ SDL_Surface* rasteriseSvgRegion(const std::vector<std::uint8_t>& svg, const Spri
     edited += sizing;
     edited.append(doc, tagEnd, std::string::npos);
     // The reader visits every shape for every row: what lies outside goes first.
-    edited = withoutShapesOutside(edited, {vx, vy, vw, vh}, 2 * ux, 2 * uy);
+    return withoutShapesOutside(edited, {vx, vy, vw, vh}, 2 * ux, 2 * uy);
+}
 
+SDL_Surface* rasteriseSvgRegion(const std::vector<std::uint8_t>& svg, const Sprite::Box& box, int fullWidth,
+                                int fullHeight, const PixelRect& region) {
+    if (region.empty() || fullWidth <= 0 || fullHeight <= 0) {
+        SDL_SetError("empty region");
+        return nullptr;
+    }
+    const std::string edited = svgRegionDocument(svg, box, fullWidth, fullHeight, region);
+    if (edited.empty()) {
+        SDL_SetError("no svg element");
+        return nullptr;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(edited.data(), static_cast<int>(edited.size()));
     SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, region.w, region.h) : nullptr;
     if (rw) SDL_RWclose(rw);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sprite.h"
@@ -26,6 +27,13 @@ struct PixelRect {
 
 PixelRect unite(const PixelRect& a, const PixelRect& b);
 PixelRect intersect(const PixelRect& a, const PixelRect& b);
+
+// The SVG document that reads as that region alone: exactly region.w x
+// region.h pixels, shapes wholly outside it left out; empty when the text
+// has no svg element or the region is empty. Any SVG reader (ours, or the
+// browser's own) makes the region from it.
+std::string svgRegionDocument(const std::vector<std::uint8_t>& svg, const Sprite::Box& box, int fullWidth,
+                              int fullHeight, const PixelRect& region);
 
 // A new ARGB8888 surface of exactly region.w x region.h, or null (the
 // reader's error is in SDL_GetError()).

@@ -16,6 +16,7 @@
   function argumentsFromQuery(query) {
     var args = [];
     new URLSearchParams(query).forEach(function (value, name) {
+      if (name === "scale") return;  // the page's own, below
       if (flags.indexOf(name) >= 0) args.push("--" + name);
       else if (valued.indexOf(name) >= 0) args.push("--" + name, value);
       else console.warn("[warning] page: unknown switch " + name + " ignored");
@@ -40,6 +41,9 @@
     print: printLine,
     printErr: printLine,
     vestaloHiddenCount: 0,
+    // ?scale=1.5: the canvas always at 1.5 device pixels a CSS pixel (tests);
+    // without it the game picks the density its frames keep up with.
+    vestaloFixedScale: parseFloat(new URLSearchParams(location.search).get("scale")) || 0,
     // The game's files carry the bundle's hash (see index.html), so the
     // service worker can keep the very copies this page downloaded.
     locateFile: function (path) {
@@ -66,6 +70,19 @@
   ["touchend", "pointerup", "click", "keydown"].forEach(function (type) {
     window.addEventListener(type, onGesture, { capture: true, passive: true });
   });
+
+  // The game's touch handlers cancel every touch (no scroll or zoom under
+  // the game), but the browser makes some touches uncancelable (a busy
+  // frame, a scroll under way) and logs an error for each attempt: only a
+  // cancelable touch is cancelled.
+  if (window.TouchEvent) {
+    var cancel = Event.prototype.preventDefault;
+    Object.defineProperty(TouchEvent.prototype, "preventDefault", {
+      configurable: true,
+      writable: true,
+      value: function () { if (this.cancelable) cancel.call(this); },
+    });
+  }
 
   // Away from the page, as a phone app in the background: the audio pauses
   // and the game's clock stops (it counts the hidden times).

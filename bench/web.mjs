@@ -1,0 +1,214 @@
+// The browser build as a phone meets it: build/web served from 127.0.0.1 in
+// Debian's chromium (headless), on a phone's viewport held sideways (915 x
+// 412 CSS pixels) at the phone's density (2.625) and at 1, with the CPU at
+// full speed and slowed four times. Each run is a first visit (a fresh
+// profile) that plays one play-through (the autoplay) and prints:
+//   - the first frame and the menu's first frame (ms after navigation);
+//   - the main thread's long tasks (over 50 ms) after the first frame: the
+//     longest, how many, and the time they took;
+//   - the frame pacing: frames a second, median / p95 / longest interval,
+//     intervals over 33 and 100 ms; the canvas's density at the end;
+//   - the bytes of the first visit (page and service worker, as sent).
+// Figures are printed, never asserted; the goals are printed beside them.
+//
+//   node bench/web.mjs [--dir build/web] [--seconds 90] [--only phone-x1]
+// Uses the browser check's puppeteer-core (tests/web: scripts/web --test
+// installs it).
+import http from "node:http";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { createRequire } from "node:module";
+
+const require = createRequire(new URL("../tests/web/package.json", import.meta.url));
+const puppeteer = require("puppeteer-core");
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+};
+const dir = path.resolve(option("--dir", "build/web"));
+const seconds = Number(option("--seconds", "90"));
+const only = option("--only", "");
+const chromium = process.env.CHROMIUM || "/usr/lib/chromium/chromium";
+if (!fs.existsSync(path.join(dir, "vestalo.wasm"))) {
+  console.error(`web bench: no build in ${dir} (scripts/web builds one)`);
+  process.exit(2);
+}
+
+const runs = [
+  { name: "phone-x1", scale: 2.625, cpu: 1 },
+  { name: "phone-x4", scale: 2.625, cpu: 4 },
+  { name: "1x-x1", scale: 1, cpu: 1 },
+  { name: "1x-x4", scale: 1, cpu: 4 },
+].filter((r) => !only || only.split(",").includes(r.name));
+
+// ---- our files only, from 127.0.0.1 ----
+const types = {
+  ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
+  ".png": "image/png", ".webmanifest": "application/manifest+json", ".json": "application/json",
+};
+const server = http.createServer((req, res) => {
+  const url = new URL(req.url, "http://127.0.0.1");
+  const relative = decodeURIComponent(url.pathname).replace(/^\/+/, "") || "index.html";
+  const file = path.resolve(dir, relative);
+  if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    res.writeHead(404);
+    res.end();
+    return;
+  }
+  res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-cache" });
+  fs.createReadStream(file).pipe(res);
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Installed before the page's own scripts: long tasks and display frames.
+function watchThePage() {
+  window.vestaloBench = { longTasks: [], frames: [] };
+  try {
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.vestaloBench.longTasks.push({ start: e.startTime, ms: e.duration });
+    }).observe({ type: "longtask", buffered: true });
+  } catch (e) { /* no long tasks here */ }
+  // When the game's lines say a scene starts loading (the verbose log).
+  window.vestaloBench.loads = [];
+  const log = console.log;
+  console.log = function (...line) {
+    const m = /world: scene (\d+) loading/.exec(String(line[0]));
+    if (m) window.vestaloBench.loads.push({ scene: +m[1], t: performance.now() });
+    return log.apply(this, line);
+  };
+  const tick = (t) => {
+    window.vestaloBench.frames.push(t);
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+}
+
+const quantile = (sorted, q) => (sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] : 0);
+const ms = (v) => (v === undefined || v === null ? "-" : `${Math.round(v)} ms`);
+
+async function run(config) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vestalo-web-bench-"));
+  const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: profile,
+    args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--autoplay-policy=no-user-gesture-required"],
+  });
+  // Bytes as sent, the page's and the service worker's (it fetches the bundle for offline play).
+  let bytes = 0;
+  const counted = new Set();
+  const countBytes = async (session) => {
+    session.on("Network.loadingFinished", (e) => {
+      if (!counted.has(e.requestId)) {
+        counted.add(e.requestId);
+        bytes += e.encodedDataLength;
+      }
+    });
+    await session.send("Network.enable");
+  };
+  browser.on("targetcreated", async (target) => {
+    if (target.type() !== "service_worker") return;
+    try {
+      await countBytes(await target.createCDPSession());
+    } catch (e) { /* gone already */ }
+  });
+  const errors = [];
+  try {
+    const page = await browser.newPage();
+    page.on("pageerror", (e) => errors.push(e.message));
+    page.on("console", (m) => {
+      if (m.type() === "error") errors.push(m.text());
+    });
+    const cdp = await page.createCDPSession();
+    await countBytes(cdp);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: config.cpu });
+    await page.setViewport({ width: 915, height: 412, deviceScaleFactor: config.scale, isMobile: true, hasTouch: true, isLandscape: true });
+    await page.evaluateOnNewDocument(watchThePage);
+    const started = Date.now();
+    await page.goto(`${origin}/?autoplay&runs=1&seed=3&verbose`);
+    await page.waitForFunction(() => window.Module && Module.vestaloFirstFrame !== undefined, { timeout: 60000, polling: 50 });
+    let finished = false;
+    while (Date.now() - started < seconds * 1000) {
+      finished = await page.evaluate(() => Module.vestaloExitCode !== undefined);
+      if (finished) break;
+      await sleep(500);
+    }
+    // The offline copy lands after the page: wait for the service worker.
+    await page.evaluate(() => Promise.race([navigator.serviceWorker.ready, new Promise((r) => setTimeout(r, 5000))]));
+    await sleep(1500);
+    const seen = await page.evaluate(() => ({
+      first: Module.vestaloFirstFrame,
+      scenes: Module.vestaloSceneFrames || [],
+      loads: window.vestaloBench.loads,
+      longTasks: window.vestaloBench.longTasks,
+      frames: window.vestaloBench.frames,
+      canvas: document.getElementById("canvas").width,
+      css: window.innerWidth,
+      exit: Module.vestaloExitCode,
+    }));
+    // The menu: when the loading scene asks for it (the game's line), and
+    // its first frame drawn (where the game tells).
+    const menu = seen.loads.find((s) => s.scene === 2);
+    const menuDrawn = seen.scenes.find((s) => s.scene === 2);
+    const after = seen.longTasks.filter((t) => t.start > seen.first);
+    const longest = after.reduce((m, t) => Math.max(m, t.ms), 0);
+    const total = after.reduce((m, t) => m + t.ms, 0);
+    const play = seen.frames.filter((t) => t > seen.first);
+    const gaps = play.slice(1).map((t, i) => t - play[i]).sort((a, b) => a - b);
+    const span = play.length > 1 ? (play[play.length - 1] - play[0]) / 1000 : 0;
+    return {
+      ...config,
+      first: seen.first,
+      menu: menu ? menu.t : undefined,
+      menuDrawn: menuDrawn ? menuDrawn.t : undefined,
+      longest,
+      longCount: after.length,
+      longTotal: total,
+      fps: span > 0 ? (play.length - 1) / span : 0,
+      median: quantile(gaps, 0.5),
+      p95: quantile(gaps, 0.95),
+      worst: gaps.length ? gaps[gaps.length - 1] : 0,
+      over33: gaps.filter((g) => g > 33.4).length,
+      over100: gaps.filter((g) => g > 100).length,
+      density: seen.exit === undefined ? seen.canvas / seen.css : NaN,  // the page's canvas once the game ends is not the game's
+      bytes,
+      finished: seen.exit === 0,
+      seconds: Math.round((Date.now() - started) / 1000),
+      errors,
+    };
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+console.log(`web bench: ${dir}, one play-through a run (at most ${seconds} s), a fresh profile each`);
+console.log("run        first    menu (drawn)        long>50ms after first: longest / count / total   fps  median  p95  longest  >33  >100  density  first visit");
+const results = [];
+for (const config of runs) {
+  const r = await run(config);
+  results.push(r);
+  const pad = (s, n) => String(s).padStart(n);
+  console.log(
+    `${r.name.padEnd(9)} ${pad(ms(r.first), 7)} ${pad(ms(r.menu), 8)} (${pad(ms(r.menuDrawn), 8)})   ${pad(ms(r.longest), 8)} / ${pad(r.longCount, 3)} / ${pad(ms(r.longTotal), 8)}` +
+      `      ${pad(r.fps.toFixed(1), 5)} ${pad(r.median.toFixed(1), 6)} ${pad(r.p95.toFixed(0), 5)} ${pad(r.worst.toFixed(0), 7)} ${pad(r.over33, 4)} ${pad(r.over100, 5)}` +
+      `  ${pad(Number.isNaN(r.density) ? "-" : r.density.toFixed(2), 6)}   ${(r.bytes / 1048576).toFixed(2)} MB` +
+      `${r.finished ? "" : `  (play-through cut at ${r.seconds} s)`}${r.errors.length ? `  ${r.errors.length} page/console errors` : ""}`,
+  );
+}
+server.close();
+
+// The goals, beside the figures (never asserted).
+const phone1 = results.find((r) => r.name === "phone-x1");
+const phone4 = results.find((r) => r.name === "phone-x4");
+const goal = (ok) => (ok ? "met" : "NOT met");
+if (phone1) console.log(`goal: phone, CPU x1, longest task after the first frame <= 50 ms: ${ms(phone1.longest)} (${goal(phone1.longest <= 50)})`);
+if (phone4) {
+  console.log(`goal: phone, CPU x4, first frame <= 1500 ms: ${ms(phone4.first)} (${goal(phone4.first <= 1500)})`);
+  console.log(`goal: phone, CPU x4, menu <= 2500 ms: ${ms(phone4.menu)}, drawn ${ms(phone4.menuDrawn)} (${goal(phone4.menu !== undefined && phone4.menu <= 2500)})`);
+}

@@ -1,0 +1,70 @@
+#include "pixel_density.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+PixelDensity::PixelDensity(double device, double fixed) {
+    if (!(device > 0) || !std::isfinite(device)) device = 1;
+    if (fixed > 0 && std::isfinite(fixed)) {
+        steps_ = {std::clamp(fixed, 0.25, 8.0)};
+        fixed_ = true;
+        return;
+    }
+    steps_ = {device};
+    for (double s : {2.0, 1.5, 1.0})
+        if (s < device - 0.05) steps_.push_back(s);
+}
+
+double PixelDensity::median() const {
+    std::vector<double> sorted(recent_.begin(), recent_.end());
+    if (sorted.empty()) return 0;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+    return sorted[sorted.size() / 2];
+}
+
+bool PixelDensity::change(int step) {
+    triedUp_ = step < step_;
+    sinceUp_ = 0;
+    step_ = step;
+    recent_.clear();
+    recentSum_ = 0;
+    quickFor_ = 0;
+    settling_ = kSettle;
+    return true;
+}
+
+bool PixelDensity::frame(double seconds) {
+    if (fixed_ || steps_.size() < 2) return false;
+    if (skipNext_ || !(seconds > 0) || !std::isfinite(seconds)) {
+        skipNext_ = false;
+        return false;
+    }
+    // A stall of seconds (a tab in the background, a debugger) says nothing of the drawing.
+    seconds = std::min(seconds, 1.0);
+    if (settling_ > 0) {
+        settling_ -= seconds;
+        return false;
+    }
+    sinceUp_ += seconds;
+    recent_.push_back(seconds);
+    recentSum_ += seconds;
+    while (recent_.size() > 3 && recentSum_ - recent_.front() >= kSlowFor) {
+        recentSum_ -= recent_.front();
+        recent_.pop_front();
+    }
+    const double typical = median();
+    const bool enough = recentSum_ >= kSlowFor && recent_.size() >= 3;
+    if (enough && typical > kSlow * kBudget && step_ + 1 < static_cast<int>(steps_.size())) {
+        // A step up that did not hold: wait longer before the next try.
+        if (triedUp_ && sinceUp_ < 2 * kQuickFor) waitUp_ = std::min(kLongestWaitUp, waitUp_ * 2);
+        return change(step_ + 1);
+    }
+    if (typical < kQuick * kBudget) quickFor_ += seconds;
+    else quickFor_ = 0;
+    if (step_ > 0 && quickFor_ >= waitUp_) return change(step_ - 1);
+    return false;
+}
+
+}  // namespace engine

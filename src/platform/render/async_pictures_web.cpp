@@ -1,0 +1,128 @@
+// The browser's own SVG reader: the document goes into a blob URL, an Image
+// decodes it, createImageBitmap makes it at the size asked for, all while
+// the page's thread goes on; the bitmap then goes straight into the SDL
+// texture's WebGL texture (texSubImage2D from the bitmap: no copy through
+// the WebAssembly heap, no conversion of ours).
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cstring>
+
+#include "async_pictures.h"
+
+namespace engine {
+
+namespace {
+
+// clang-format off
+EM_JS(int, vestalo_pictures_usable, (), {
+    return typeof createImageBitmap === "function" && typeof Image === "function" && typeof Blob === "function" &&
+           typeof URL === "function" && typeof GLctx === "object" && GLctx ? 1 : 0;
+});
+EM_JS(int, vestalo_picture_start, (const char* document, int length, int width, int height), {
+    var pictures = Module.vestaloPictures || (Module.vestaloPictures = { next: 1, made: new Map(), started: 0, landed: 0 });
+    var id = pictures.next++;
+    var entry = { state: 0, bitmap: null, error: "", dropped: false };
+    pictures.made.set(id, entry);
+    pictures.started++;
+    var url = URL.createObjectURL(new Blob([HEAPU8.slice(document, document + length)], { type: "image/svg+xml" }));
+    var image = new Image();
+    image.decoding = "async";
+    image.src = url;
+    image.decode().then(function () {
+        return createImageBitmap(image, { resizeWidth: width, resizeHeight: height, resizeQuality: "high" });
+    }).then(function (bitmap) {
+        URL.revokeObjectURL(url);
+        if (entry.dropped) return bitmap.close();
+        entry.bitmap = bitmap;
+        entry.state = 1;
+    }, function (e) {
+        URL.revokeObjectURL(url);
+        entry.state = -1;
+        entry.error = String((e && e.message) || e);
+    });
+    return id;
+});
+EM_JS(int, vestalo_picture_state, (int id), {
+    var entry = Module.vestaloPictures && Module.vestaloPictures.made.get(id);
+    return entry ? entry.state : -1;
+});
+// Why it failed: said on the console, where the browser's reason is.
+EM_JS(void, vestalo_picture_error, (int id), {
+    var entry = Module.vestaloPictures && Module.vestaloPictures.made.get(id);
+    console.warn("[warning] render: the browser could not read a picture: " + (entry ? entry.error : "unknown"));
+});
+// Into the texture bound on GLctx's TEXTURE_2D (SDL_GL_BindTexture).
+EM_JS(int, vestalo_picture_upload, (int id), {
+    var pictures = Module.vestaloPictures;
+    var entry = pictures && pictures.made.get(id);
+    if (!entry) return 0;
+    pictures.made.delete(id);
+    if (!entry.bitmap) return 0;
+    var ok = 1;
+    try {
+        GLctx.pixelStorei(GLctx.UNPACK_FLIP_Y_WEBGL, false);
+        GLctx.pixelStorei(GLctx.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+        GLctx.texSubImage2D(GLctx.TEXTURE_2D, 0, 0, 0, GLctx.RGBA, GLctx.UNSIGNED_BYTE, entry.bitmap);
+        pictures.landed++;
+    } catch (e) {
+        ok = 0;
+    }
+    entry.bitmap.close();
+    return ok;
+});
+EM_JS(void, vestalo_picture_drop, (int id), {
+    var pictures = Module.vestaloPictures;
+    var entry = pictures && pictures.made.get(id);
+    if (!entry) return;
+    pictures.made.delete(id);
+    entry.dropped = true;
+    if (entry.bitmap) entry.bitmap.close();
+});
+// clang-format on
+
+class BrowserPictures : public AsyncPictures {
+public:
+    explicit BrowserPictures(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+    int start(const std::string& document, int width, int height) override {
+        return vestalo_picture_start(document.data(), static_cast<int>(document.size()), width, height);
+    }
+    State state(int id) override {
+        const int s = vestalo_picture_state(id);
+        return s > 0 ? State::ready : s < 0 ? State::failed : State::pending;
+    }
+    std::string error(int id) override {
+        vestalo_picture_error(id);
+        return "the browser's reason is on the console";
+    }
+    bool upload(int id, SDL_Texture* texture) override {
+        // SDL queues its draws: they go first, so the texture is not
+        // changed under one of them.
+        SDL_RenderFlush(renderer_);
+        if (SDL_GL_BindTexture(texture, nullptr, nullptr) != 0) {
+            vestalo_picture_drop(id);
+            return false;
+        }
+        const bool ok = vestalo_picture_upload(id) != 0;
+        SDL_GL_UnbindTexture(texture);
+        return ok;
+    }
+    void drop(int id) override { vestalo_picture_drop(id); }
+    std::uint32_t format() const override { return SDL_PIXELFORMAT_ABGR8888; }  // R, G, B, A in memory: WebGL's RGBA
+
+private:
+    SDL_Renderer* renderer_;
+};
+
+}  // namespace
+
+std::unique_ptr<AsyncPictures> browserPictures(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0) return nullptr;
+    // Only a WebGL renderer takes the bitmaps; the software one makes its own.
+    if (std::strcmp(info.name, "opengles2") != 0 || !vestalo_pictures_usable()) return nullptr;
+    return std::make_unique<BrowserPictures>(renderer);
+}
+
+}  // namespace engine

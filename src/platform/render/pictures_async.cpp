@@ -1,0 +1,165 @@
+// Stand-ins and the pictures made away from the frame. A frame never waits
+// for a picture another maker has in hand: it draws the nearest size of
+// that art already made (scaled), or nothing for those few frames, and the
+// picture is put in after a later frame. In the browser every SVG picture
+// is made so, by the browser's own reader (async_pictures.h); on the
+// desktop, one the worker is making while the frame wants it.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "async_pictures.h"
+#include "draw.h"
+#include "picture_worker.h"
+#include "pictures_internal.h"
+#include "sprite_data.h"
+
+namespace engine {
+
+namespace {
+
+std::uint64_t slotOf(std::uint64_t id, std::uint32_t tint) { return id * 0x100000001B3ull ^ tint; }
+
+}  // namespace
+
+void Renderer::setAsyncPictures(std::unique_ptr<AsyncPictures> maker) {
+    for (Job& job : jobs_)
+        if (job.async != 0) {
+            if (job.async > 0 && async_) async_->drop(job.async);
+            job.async = 0;
+        }
+    async_ = std::move(maker);
+}
+
+const Renderer::Key* Renderer::standIn(const Key& key, const PixelRect& need, double nearFraction) {
+    auto sizes = sizes_.find(slotOf(key.id, key.tint));
+    if (sizes == sizes_.end()) return nullptr;
+    madeSizes_.clear();
+    for (const Key& k : sizes->second) madeSizes_.push_back({k.w, k.h, cache_.at(k).clip});
+    const int i = nearestMade(key.w, key.h, need, madeSizes_, nearFraction);
+    return i < 0 ? nullptr : &sizes->second[static_cast<std::size_t>(i)];
+}
+
+bool Renderer::madeAway(const Job& job) const {
+    return async_ && job.async >= 0 && job.data->svg && job.key.tint == 0xFFFFFF && !job.surface && !job.task;
+}
+
+bool Renderer::whileMade(const Want& want, const Key& key, const PixelRect& clip, Got& got) {
+    got = {};
+    auto job = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.key == key; });
+    const bool covers = job != jobs_.end() && job->clip.contains(clip);
+    // On the desktop: the worker has it in hand (a frame waiting for it
+    // would wait for the whole picture).
+    const bool onWorker = covers && job->task && worker_ && !worker_->done(job->task);
+    Job probe;
+    probe.key = key;
+    probe.data = want.sprite->data();
+    const bool browser = async_ && (covers ? madeAway(*job) : madeAway(probe));
+    if (!onWorker && !browser) return false;
+    const Key* other = standIn(key, want.need, -1);
+    if (browser && !covers) {
+        if (!waitsItsTurn(key, want.need)) {
+            PixelRect wanted = clip;
+            if (job != jobs_.end()) {
+                wanted = unite(wanted, job->clip);
+                dropJob(*job);
+                jobs_.erase(job);
+            }
+            jobs_.push_back(makeJob(key, wanted, want.sprite->data()));
+        }
+    }
+    // Nothing of it yet: in the browser, drawn from the frame it lands in;
+    // the desktop makes it now.
+    if (!other) return browser;
+    const Key k = *other;
+    return use(k, cache_.at(k), got);
+}
+
+bool Renderer::waitsItsTurn(const Key& key, const PixelRect& need) {
+    if (!async_) return false;
+    // One size of a picture in the making at a time: a size that changes
+    // every frame (a scale tween) takes the newest once that one lands.
+    const std::uint64_t slot = slotOf(key.id, key.tint);
+    const bool busy = std::any_of(jobs_.begin(), jobs_.end(), [&](const Job& j) {
+        return (j.async > 0 || madeAway(j)) && !(j.key == key) && slotOf(j.key.id, j.key.tint) == slot;
+    });
+    return busy && standIn(key, need, -1) != nullptr;
+}
+
+void Renderer::asyncStep(std::uint64_t started, double nanoseconds) {
+    if (!async_) return;
+    // Ready pictures go into their textures first (at least one a frame),
+    // then new ones are started while the time lasts.
+    bool landed = false;
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+        Job& job = *it;
+        if (job.async <= 0) {
+            ++it;
+            continue;
+        }
+        const AsyncPictures::State state = async_->state(job.async);
+        if (state == AsyncPictures::State::pending || (landed && nanosSince(started) >= nanoseconds)) {
+            ++it;
+            continue;
+        }
+        if (state == AsyncPictures::State::failed) {
+            logOnce("render: the browser cannot make " + job.data->source + " (" + async_->error(job.async) +
+                    "): made here");
+            async_->drop(job.async);
+            job.async = -1;
+            ++it;
+            continue;
+        }
+        landed = true;
+        SDL_Texture* texture =
+            SDL_CreateTexture(sdl_, async_->format(), SDL_TEXTUREACCESS_STATIC, job.rw, job.rh);
+        const int id = job.async;
+        job.async = 0;  // upload() lets it go either way
+        const std::uint64_t uploadStarted = SDL_GetPerformanceCounter();
+        if (!texture || !async_->upload(id, texture)) {
+            if (texture) SDL_DestroyTexture(texture);
+            else async_->drop(id);
+            logOnce("render: cannot put " + job.data->source + " into a texture: made here");
+            job.async = -1;
+            ++it;
+            continue;
+        }
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        if (const double ms = nanosSince(uploadStarted) / 1e6; ms >= 4)
+            log::debug("render: ", job.data->name, " ", job.rw, "x", job.rh, " from the browser into its texture in ",
+                       static_cast<int>(ms), " ms");
+        const Key key = job.key;
+        const PixelRect clip = job.clip;
+        const int rw = job.rw, rh = job.rh;
+        const bool photoOnly = job.photoOnly;
+        dropJob(job);
+        it = jobs_.erase(it);
+        const bool wasWarming = warming_;
+        warming_ = true;  // not drawn yet: kept a while, like a warmed one
+        insert(key, texture, clip, rw, rh, photoOnly);
+        warming_ = wasWarming;
+    }
+    for (Job& job : jobs_) {
+        if (job.async != 0 || !madeAway(job)) continue;
+        if (nanosSince(started) >= nanoseconds) break;
+        const double s = static_cast<double>(job.rw) / job.clip.w;
+        const int fullW = std::max(1, static_cast<int>(std::lround(job.key.w * s)));
+        const int fullH = std::max(1, static_cast<int>(std::lround(job.key.h * s)));
+        const PixelRect region{static_cast<int>(std::lround(job.clip.x * s)),
+                               static_cast<int>(std::lround(job.clip.y * s)), job.rw, job.rh};
+        const std::string document = svgRegionDocument(job.data->svgBytes, job.data->box, fullW, fullH, region);
+        job.async = document.empty() ? 0 : async_->start(document, job.rw, job.rh);
+        if (job.async == 0) {
+            job.async = -1;  // made here, in slices
+            continue;
+        }
+        if (!job.pending) {
+            job.pending = static_cast<std::size_t>(job.rw) * static_cast<std::size_t>(job.rh) * 4;
+            pendingBytes_ += job.pending;
+        }
+    }
+    countBytes();
+}
+
+}  // namespace engine

@@ -1,0 +1,244 @@
+// Stand-ins while a picture is made away from the frame (the browser's own
+// reader, here a double that makes pictures with ours when the test lets
+// it): the frame draws the nearest size already made, or nothing, never
+// waits, and once the picture lands the screen is what it would have been.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <map>
+#include <ostream>
+
+#include "platform/core/world.h"
+#include "platform/render/async_pictures.h"
+#include "platform/render/display.h"
+#include "platform/render/stand_in.h"
+
+namespace engine {
+namespace {
+
+std::filesystem::path art(const std::string& name) { return std::filesystem::path(VESTALO_ASSET_DIR) / "art" / name; }
+
+// Pictures held until the test lets them land.
+class HeldPictures : public AsyncPictures {
+public:
+    struct Held {
+        std::string document;
+        int w = 0, h = 0;
+        bool ready = false, failed = false;
+    };
+    std::map<int, Held> held;
+    bool refuse = false;  // start() says it cannot
+    int started = 0;
+
+    int start(const std::string& document, int width, int height) override {
+        if (refuse) return 0;
+        ++started;
+        held[next_] = {document, width, height};
+        return next_++;
+    }
+    State state(int id) override {
+        auto it = held.find(id);
+        if (it == held.end() || it->second.failed) return State::failed;
+        return it->second.ready ? State::ready : State::pending;
+    }
+    std::string error(int) override { return "failed by the test"; }
+    bool upload(int id, SDL_Texture* texture) override {
+        auto it = held.find(id);
+        if (it == held.end()) return false;
+        const Held h = it->second;
+        held.erase(it);
+        SDL_RWops* rw = SDL_RWFromConstMem(h.document.data(), static_cast<int>(h.document.size()));
+        SDL_Surface* raw = IMG_LoadSizedSVG_RW(rw, h.w, h.h);
+        SDL_RWclose(rw);
+        if (!raw) return false;
+        SDL_Surface* exact = SDL_CreateRGBSurfaceWithFormat(0, h.w, h.h, 32, format());
+        SDL_SetSurfaceBlendMode(raw, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(raw, nullptr, exact, nullptr);
+        const bool ok = SDL_UpdateTexture(texture, nullptr, exact->pixels, exact->pitch) == 0;
+        SDL_FreeSurface(raw);
+        SDL_FreeSurface(exact);
+        return ok;
+    }
+    void drop(int id) override { held.erase(id); }
+    std::uint32_t format() const override { return SDL_PIXELFORMAT_ABGR8888; }
+
+    void landAll() {
+        for (auto& [id, h] : held) h.ready = true;
+    }
+    void failAll() {
+        for (auto& [id, h] : held) h.failed = true;
+    }
+
+private:
+    int next_ = 1;
+};
+
+struct Stage {
+    int w = 320, h = 180;
+    World world;
+    std::unique_ptr<Display> display = Display::openHeadless(w, h);
+    Node& cameraNode = world.createNode("Main Camera");
+    Camera& camera = cameraNode.add<Camera>();
+    SpriteRenderer* head = nullptr;
+    HeldPictures* browser = nullptr;
+
+    explicit Stage(bool away) {
+        world.setScreenSize(w, h);
+        camera.orthographicSize = 5;
+        camera.background = Color::hex(0x14283c);
+        Node& n = world.createNode("Head");
+        head = &n.add<SpriteRenderer>(Sprite::fromFile(art("girl/body_head.svg"), 60));
+        if (away) {
+            auto held = std::make_unique<HeldPictures>();
+            browser = held.get();
+            display->renderer().setAsyncPictures(std::move(held));
+        }
+    }
+    Renderer& renderer() { return display->renderer(); }
+    void scale(float s) { head->node().setLocalScale({s, s, 1}); }
+    Image draw() {
+        renderer().drawFrame(world, w, h);
+        const Image shown = display->read();
+        // The frame's spare time: what the browser has landed goes in, what
+        // the frame asked for is started.
+        renderer().warmStep(1000);
+        return shown;
+    }
+    bool backgroundAtCentre(const Image& image) const {
+        return image.pixel(w / 2, h / 2) == Rgba8{0x14, 0x28, 0x3c, 255};
+    }
+};
+
+int largestDifference(const Image& a, const Image& b, long& over, int tolerance) {
+    int largest = 0;
+    over = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const Rgba8 p = a.pixel(x, y), q = b.pixel(x, y);
+            const int most = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+            largest = std::max(largest, most);
+            over += most > tolerance;
+        }
+    return largest;
+}
+
+struct Case {
+    const char* name;
+    std::vector<float> madeBefore;  // sizes drawn and landed first
+    float scale;                    // the size then wanted
+    bool standIn;                   // a made size stands in (else nothing is drawn)
+    enum { lands, refused, fails } away;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class StandIns : public testing::TestWithParam<Case> {};
+
+TEST_P(StandIns, TheFrameDrawsTheNearestMadeUntilThePictureLandsThenTheSamePixels) {
+    const Case& c = GetParam();
+    Stage stage(true);
+    for (float s : c.madeBefore) {
+        stage.scale(s);
+        stage.draw();
+        stage.browser->landAll();
+        stage.draw();
+    }
+    stage.browser->refuse = c.away == Case::refused;
+    stage.scale(c.scale);
+    stage.renderer().drawFrame(stage.world, stage.w, stage.h);
+    const Image first = stage.display->read();
+    EXPECT_EQ(stage.renderer().stats().rasterised, 0) << "the frame made nothing itself";
+    EXPECT_EQ(stage.backgroundAtCentre(first), !c.standIn) << (c.standIn ? "a stand-in is drawn" : "nothing is drawn");
+
+    while (stage.renderer().warmStep(1000)) {
+        if (c.away == Case::lands) stage.browser->landAll();
+        if (c.away == Case::fails) stage.browser->failAll();
+    }
+    const Image landed = stage.draw();
+    Stage cold(false);
+    cold.scale(c.scale);
+    const Image expected = cold.draw();
+    long over = 0;
+    const int largest = largestDifference(landed, expected, over, 3);
+    EXPECT_LE(over, stage.w * stage.h / 50) << "largest " << largest;
+    EXPECT_LE(largest, 64);
+    EXPECT_EQ(stage.renderer().warmQueued(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, StandIns,
+    testing::Values(Case{"first sight: nothing until it lands", {}, 1.0f, false, Case::lands},
+                    Case{"grown: the smaller size scaled up", {1.0f}, 1.6f, true, Case::lands},
+                    Case{"shrunk: the larger size scaled down", {1.0f}, 0.55f, true, Case::lands},
+                    Case{"between two made: the nearer stands in", {0.5f, 2.0f}, 1.3f, true, Case::lands},
+                    Case{"the browser cannot start it: made here after the frame", {}, 1.0f, false, Case::refused},
+                    Case{"the browser fails it: made here after the frame", {1.0f}, 1.4f, true, Case::fails}),
+    [](const testing::TestParamInfo<Case>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p && *p != ':'; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST(StandIns, AScaleTweenAsksTheBrowserForOneSizeAtATime) {
+    Stage stage(true);
+    stage.draw();
+    stage.browser->landAll();
+    stage.draw();
+    const int before = stage.browser->started;
+    for (int frame = 1; frame <= 12; ++frame) {
+        stage.scale(1.0f + 0.05f * static_cast<float>(frame));
+        stage.draw();
+        EXPECT_LE(stage.browser->held.size(), 1u) << "frame " << frame;
+        EXPECT_FALSE(stage.backgroundAtCentre(stage.display->read())) << "frame " << frame;
+        if (frame % 4 == 0) stage.browser->landAll();
+    }
+    EXPECT_LE(stage.browser->started - before, 4);
+}
+
+TEST(StandIns, ThePhotoWaitsForWhatItLacksAndUsesNoStandIn) {
+    Stage stage(true);
+    stage.draw();
+    stage.browser->landAll();
+    stage.draw();
+    stage.scale(1.7f);
+    stage.draw();  // the screen's new size is with the browser
+    SdlRenderService service(stage.world, *stage.display);
+    service.shareScreenPictures = true;
+    const auto photo = service.renderOnce(stage.camera, 480, 180);
+    Stage cold(false);
+    cold.scale(1.7f);
+    SdlRenderService coldService(cold.world, *cold.display);
+    const auto expected = coldService.renderOnce(cold.camera, 480, 180);
+    long over = 0;
+    const int largest = largestDifference(*photo, *expected, over, 3);
+    EXPECT_LE(over, 480 * 180 / 50) << "largest " << largest;
+    EXPECT_LE(largest, 64);
+}
+
+TEST(StandIns, NearestMadeIsTheClosestSizeThatCoversWhatIsSeen) {
+    const std::vector<MadeSize> made = {
+        {100, 50, {0, 0, 100, 50}},   // whole
+        {200, 100, {0, 0, 100, 50}},  // only its top-left quarter kept
+        {140, 70, {0, 0, 140, 70}},   // whole
+    };
+    struct Row {
+        const char* what;
+        int w, h;
+        PixelRect need;
+        double near;
+        int expected;
+    } rows[] = {
+        {"the closest whole size", 150, 75, {0, 0, 150, 75}, -1, 2},
+        {"a cut that covers the part seen wins when closer", 190, 95, {0, 0, 80, 40}, -1, 1},
+        {"a cut that misses the part seen is passed over", 190, 95, {100, 50, 80, 40}, -1, 2},
+        {"only near sizes when asked", 102, 51, {0, 0, 102, 51}, 0.03, 0},
+        {"none near", 120, 60, {0, 0, 120, 60}, 0.03, -1},
+        {"the same size is never its own stand-in", 100, 50, {0, 0, 100, 50}, 0.03, -1},
+    };
+    for (const Row& r : rows) EXPECT_EQ(nearestMade(r.w, r.h, r.need, made, r.near), r.expected) << r.what;
+}
+
+}  // namespace
+}  // namespace engine
