@@ -97,9 +97,11 @@ public:
     bool naive = false;  // benchmark: scale and modulate per draw
     // The label font (the bundled Comfortaa Bold unless changed before the first text).
     std::filesystem::path fontFile;
-    // Bytes the cached pictures may take; 0: budgetFor() the screen drawn.
+    // Bytes the cached pictures may take; 0: what the scene draws (the most
+    // the last frames drew, plus the pictures warmed for what comes next and
+    // a little room), never above budgetFor() the screen drawn.
     std::size_t cacheLimitBytes = 0;
-    // The budget for a screen: a few screenfuls of pictures.
+    // The most a screen may keep: a few screenfuls of pictures.
     static std::size_t budgetFor(int width, int height);
     std::size_t cacheLimit() const;
     struct Stats {
@@ -220,6 +222,7 @@ private:
     void erase(const Key& key);
     void evict();
     void countBytes();
+    void updateBudget(int width, int height);  // before a screen frame, from the last one
     void clearTextCache();
     SDL_Texture* textTexture(const std::string& text, float pixelSize, Color color, Color outline,
                              bool withOutline, int& w, int& h);
@@ -243,6 +246,12 @@ private:
     int targetW_ = 0, targetH_ = 0;  // the target being drawn
     std::uint64_t frame_ = 1;
     std::size_t screenBudget_ = 0;
+    // The most a screen frame drew in this window of frames and the one
+    // before (see updateBudget()).
+    static constexpr std::uint64_t kDrawnWindowFrames = 60;
+    std::size_t drawnNow_ = 0, drawnBefore_ = 0;
+    std::size_t screenFrameBytes_ = 0;  // drawn by this frame for the screen
+    std::uint64_t drawnSince_ = 0;
     std::size_t textureBytes_ = 0, pendingBytes_ = 0;
     std::unique_ptr<PictureWorker> worker_;
     bool warming_ = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/core/worker_pool.h"
 #include "sprite_data.h"
 
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -33,7 +34,7 @@ int drawThreads() {
 #ifdef VESTALO_NO_THREADS
     return 1;
 #else
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    return WorkerPool::available() ? std::clamp(WorkerPool::shared().threads() + 1, 1, 4) : 1;
 #endif
 }
 
@@ -56,9 +57,6 @@ SDL_Surface* makePicture(const PictureTask& task, int threads, std::string& erro
     const double pixels = static_cast<double>(r.w) * static_cast<double>(r.h);
     const int bands = std::clamp(static_cast<int>(pixels / kPixelsPerBand), 1, std::min(threads, r.h));
     if (bands <= 1) return band(task, r, error);
-#ifdef VESTALO_NO_THREADS
-    return band(task, r, error);
-#else
     std::vector<SDL_Surface*> made(static_cast<std::size_t>(bands), nullptr);
     std::vector<std::string> errors(static_cast<std::size_t>(bands));
     std::vector<PixelRect> parts;
@@ -66,11 +64,7 @@ SDL_Surface* makePicture(const PictureTask& task, int threads, std::string& erro
         const int y0 = r.y + r.h * k / bands, y1 = r.y + r.h * (k + 1) / bands;
         parts.push_back({r.x, y0, r.w, y1 - y0});
     }
-    std::vector<std::thread> helpers;
-    for (int k = 1; k < bands; ++k)
-        helpers.emplace_back([&, k] { made[k] = band(task, parts[k], errors[k]); });
-    made[0] = band(task, parts[0], errors[0]);
-    for (auto& t : helpers) t.join();
+    WorkerPool::shared().forEach(bands, [&](int k) { made[k] = band(task, parts[k], errors[k]); });
     SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
     bool ok = whole != nullptr;
     if (!whole) error = SDL_GetError();
@@ -92,40 +86,31 @@ SDL_Surface* makePicture(const PictureTask& task, int threads, std::string& erro
         whole = nullptr;
     }
     return whole;
-#endif
 }
 
-bool PictureWorker::available() {
-#ifdef VESTALO_NO_THREADS
-    return false;
-#else
-    return true;
-#endif
-}
+bool PictureWorker::available() { return WorkerPool::available(); }
 
-PictureWorker::PictureWorker() {
-#ifndef VESTALO_NO_THREADS
-    thread_ = std::thread([this] { run(); });
-#endif
-}
+PictureWorker::PictureWorker() = default;
 
 PictureWorker::~PictureWorker() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    std::unique_lock<std::mutex> lock(mutex_);
+    stop_ = true;
     for (auto& task : queue_) task->state = PictureTask::State::done;
+    queue_.clear();
+    // The task in hand is finished; the pool's job lets go of this worker after.
+    finished_.wait(lock, [&] { return !draining_; });
 }
 
 void PictureWorker::post(std::shared_ptr<PictureTask> task) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        task->state = PictureTask::State::queued;
-        queue_.push_back(std::move(task));
+    std::lock_guard<std::mutex> lock(mutex_);
+    task->state = PictureTask::State::queued;
+    queue_.push_back(std::move(task));
+    if (!draining_ && !stop_) {
+        // One job at a time drains the queue, so pictures come in order and
+        // warming takes one of the pool's threads at most.
+        draining_ = true;
+        WorkerPool::shared().post([this] { run(); });
     }
-    wake_.notify_one();
 }
 
 bool PictureWorker::takeBack(const std::shared_ptr<PictureTask>& task) {
@@ -159,12 +144,15 @@ bool PictureWorker::done(const std::shared_ptr<PictureTask>& task) {
 }
 
 void PictureWorker::run() {
-    while (true) {
+    for (;;) {
         std::shared_ptr<PictureTask> task;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-            if (stop_) return;
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stop_ || queue_.empty()) {
+                draining_ = false;
+                finished_.notify_all();
+                return;
+            }
             task = queue_.front();
             queue_.pop_front();
             task->state = PictureTask::State::running;

@@ -42,10 +42,32 @@ std::size_t Renderer::KeyHash::operator()(const Key& k) const {
 }
 
 std::size_t Renderer::budgetFor(int width, int height) {
-    // Eight screenfuls: a scene's art, the next stage warmed, and room to
-    // spare; never under 40 MB (small windows still hold a whole scene).
+    // The most a screen ever keeps: eight screenfuls, never under 40 MB
+    // (small windows still hold a whole scene). The budget in play is what
+    // the scene draws (sceneBudget()), well under this.
     const std::size_t screen = static_cast<std::size_t>(std::max(1, width)) * static_cast<std::size_t>(std::max(1, height)) * 4;
     return std::max<std::size_t>(screen * 8, 40u << 20);
+}
+
+void Renderer::updateBudget(int width, int height) {
+    // What the scene draws: the most the frames of the last second or two
+    // drew (a stage switch, a popup, a flash come and go), so a picture that
+    // was on the screen a moment ago is still there when it comes back.
+    if (frame_ - drawnSince_ >= kDrawnWindowFrames) {
+        drawnBefore_ = drawnNow_;
+        drawnNow_ = 0;
+        drawnSince_ = frame_;
+    }
+    drawnNow_ = std::max(drawnNow_, screenFrameBytes_);  // a photo's own pictures go after it: not counted
+    screenFrameBytes_ = 0;
+    const std::size_t drawn = std::max(drawnNow_, drawnBefore_);
+    // Beside it: the pictures warmed for what comes next, those being made,
+    // and half a screenful for the sizes a zoom or a shake adds.
+    std::size_t warmed = pendingBytes_;
+    for (const auto& [key, entry] : cache_)
+        if (entry.keepUntil > frame_) warmed += entry.bytes;
+    const std::size_t screen = static_cast<std::size_t>(std::max(1, width)) * static_cast<std::size_t>(std::max(1, height)) * 4;
+    screenBudget_ = std::min(budgetFor(width, height), std::max(screen, drawn + drawn / 4 + warmed + screen / 2));
 }
 
 std::size_t Renderer::cacheLimit() const {
@@ -105,7 +127,10 @@ void Renderer::textureSizeFor(const PixelRect& clip, int& rw, int& rh) const {
 
 bool Renderer::use(const Key& key, Entry& entry, Got& got) {
     lru_.splice(lru_.begin(), lru_, entry.lru);
-    if (entry.frame != frame_) stats_.frameBytes += entry.bytes;
+    if (entry.frame != frame_) {
+        stats_.frameBytes += entry.bytes;
+        if (!photo_) screenFrameBytes_ += entry.bytes;
+    }
     entry.frame = frame_;
     entry.keepUntil = 0;
     if (!photo_) entry.photoOnly = false;
@@ -374,6 +399,7 @@ void Renderer::insert(const Key& key, SDL_Texture* texture, const PixelRect& cli
     // Warmed for a stage about to show: kept a few seconds of frames first.
     entry.keepUntil = warming_ ? frame_ + kKeepWarmedFrames : 0;
     if (!warming_) stats_.frameBytes += entry.bytes;
+    if (!warming_ && !photo_) screenFrameBytes_ += entry.bytes;
     entry.photoOnly = photoOnly;
     cache_.emplace(key, entry);
     sizes_[slotOf(key.id, key.tint)].push_back(key);

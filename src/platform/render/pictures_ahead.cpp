@@ -4,16 +4,15 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "draw.h"
 #include "picture_worker.h"
 #include "pictures_internal.h"
+#include "platform/core/worker_pool.h"
 #include "platform/core/node.h"
 #include "platform/core/world.h"
 #include "platform/ui/ui.h"
@@ -29,12 +28,9 @@ namespace {
 // shorter bands cost less each).
 constexpr double kFramePixelsPerBand = 300'000;
 
-// Threads a frame's own making may use: more than a single waiting draw, since
-// the whole frame (a scene's first) waits on them.
-int frameThreads() {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores, drawThreads(), std::max(drawThreads(), 8));
-}
+// Threads a frame's own making may use: the whole pool and the main thread,
+// since the whole frame (a scene's first) waits on them.
+int frameThreads() { return WorkerPool::available() ? WorkerPool::shared().threads() + 1 : 1; }
 
 }  // namespace
 
@@ -116,16 +112,9 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
     // One small picture is no faster on threads: the draw makes it.
     if (parts.size() >= 2 && pixels >= 200'000) {
         const std::uint64_t started = SDL_GetPerformanceCounter();
-        std::atomic<std::size_t> next{0};
-        auto work = [&] {
-            for (std::size_t k; (k = next++) < parts.size();) {
-                parts[k].made = makePicture(parts[k].task, 1, parts[k].error);
-            }
-        };
-        std::vector<std::thread> helpers;
-        for (int k = 1; k < std::min<int>(frameThreads(), static_cast<int>(parts.size())); ++k) helpers.emplace_back(work);
-        work();
-        for (auto& t : helpers) t.join();
+        WorkerPool::shared().forEach(static_cast<int>(parts.size()), [&](int k) {
+            parts[k].made = makePicture(parts[k].task, 1, parts[k].error);
+        });
         // Each band goes straight into its picture's texture: no whole
         // surface is put together first.
         std::unordered_map<const Job*, SDL_Texture*> textures;

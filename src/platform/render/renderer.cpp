@@ -11,6 +11,7 @@
 #include "picture_worker.h"
 #include "platform/anim/anim.h"
 #include "platform/core/log.h"
+#include "platform/core/worker_pool.h"
 #include "platform/core/world.h"
 #include "platform/ui/ui.h"
 #include "sprite_data.h"
@@ -66,6 +67,9 @@ Renderer::Renderer(SDL_Renderer* target) : sdl_(target), text_(std::make_unique<
     static const bool mapped = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
     (void)mapped;
 #endif
+    // The pool of worker threads is made with the first renderer, once for
+    // the process, so the first frame already has it and no later one starts a thread.
+    if (WorkerPool::available()) (void)WorkerPool::shared();
     fontFile = std::filesystem::path(VESTALO_ASSET_DIR) / "fonts" / "Comfortaa-Bold.ttf";
     SDL_RendererInfo info{};
     if (sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0) {
@@ -290,8 +294,8 @@ void Renderer::drawWorld(const World& world, const Camera& camera, int width, in
 
 void Renderer::drawFrame(const World& world, int width, int height) {
     ++frame_;
+    updateBudget(width, height);
     stats_.frameBytes = 0;
-    screenBudget_ = budgetFor(width, height);
     targetW_ = width;
     targetH_ = height;
     evict();  // what the last frame left over the budget
