@@ -162,6 +162,7 @@ private:
         std::uint64_t frame = 0;  // the last frame that drew it
         bool photoOnly = false;   // made for a photo and not drawn on the screen since
         std::uint64_t keepUntil = 0;  // warmed and not drawn yet: evicted last until this frame
+        bool opaque = false;      // every pixel fully opaque: copied without blending
     };
     // A picture asked for: the sprite at w x h, of which `need` (pixels of
     // that picture) is seen; whole: all of it (rotated art).
@@ -178,6 +179,7 @@ private:
         Key key{};
         PixelRect clip;
         int rw = 0, rh = 0;
+        bool opaque = false;
     };
     // A picture being made a band at a time.
     struct Job {
@@ -198,12 +200,30 @@ private:
         const SpriteRenderer* sprite;
         const Particles* particles;
     };
+    // A sprite placed on the target: its rectangle in output pixels (top-left
+    // origin), turn, pivot, mirroring and tint, as drawSprite() takes them.
+    struct Placed {
+        const Sprite* sprite = nullptr;
+        float x = 0, y = 0, w = 0, h = 0;
+        Color tint;
+        float angle = 0, pivotX = 0.5f, pivotY = 0.5f;
+        bool flipX = false, flipY = false;
+        bool hidden = false;  // wholly under an opaque picture drawn after it
+        const Particles* particles = nullptr;  // or an emitter, drawn as it is
+    };
 
     void beginFrame();
     void drawWorld(const World& world, const Camera& camera, int width, int height, bool clear);
     void prepare(const World& world, const Camera* camera, int width, int height);
     void collect(const Node& node, int& tree, bool evenInactive = false);
     void drawItem(const Item& item, const Camera& camera, int width, int height);
+    bool place(const SpriteRenderer& s, const Camera& camera, int width, int height, Placed& placed) const;
+    // Marks what lies wholly under an opaque picture drawn later; true when
+    // one covers the whole target (no clear needed).
+    bool hideCovered(std::vector<Placed>& placed) const;
+    // The pixels a placed sprite is sure to cover with opaque ones, from a
+    // picture already made at its exact size; false when none is known.
+    bool opaqueCover(const Placed& p, PixelRect& cover) const;
     void drawParticles(const Particles& p, const Camera& camera, int width, int height);
     void drawCanvases(const World& world, const Camera* camera, bool screen, int width, int height);
     void drawWidget(const ui::Widget& widget, int width, int height);
@@ -217,8 +237,10 @@ private:
     bool advance(Job& job, double nanoseconds);  // false: failed
     bool takeFromWorker(Job& job, bool wait);     // false: failed, or not done and not waited for
     bool finish(Job& job);                       // makes the texture; false: failed
+    static bool opaquePixels(const SDL_Surface* surface);
     void dropJob(Job& job);
-    void insert(const Key& key, SDL_Texture* texture, const PixelRect& clip, int rw, int rh, bool photoOnly);
+    void insert(const Key& key, SDL_Texture* texture, const PixelRect& clip, int rw, int rh, bool photoOnly,
+                bool opaque = false);
     void erase(const Key& key);
     void evict();
     void countBytes();
@@ -238,6 +260,7 @@ private:
     std::list<Job> jobs_;
     double nanosPerPixel_ = 40;  // how fast pictures are made here, measured as they are
     std::vector<Item> items_;
+    std::vector<Placed> placed_;  // the world's sprites and emitters in drawing order
     std::vector<const ui::Canvas*> canvases_;
     // New pictures per frame beyond which a sprite changing size every frame
     // (a scale tween) is drawn scaled from a size it has instead.

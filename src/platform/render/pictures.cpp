@@ -68,6 +68,9 @@ void Renderer::updateBudget(int width, int height) {
         if (entry.keepUntil > frame_) warmed += entry.bytes;
     const std::size_t screen = static_cast<std::size_t>(std::max(1, width)) * static_cast<std::size_t>(std::max(1, height)) * 4;
     screenBudget_ = std::min(budgetFor(width, height), std::max(screen, drawn + drawn / 4 + warmed + screen / 2));
+    if (frame_ % 300 == 0)
+        log::debug("render: picture budget ", screenBudget_ >> 20, " MB (drawn ", drawn >> 20, ", warmed ", warmed >> 20,
+                   "), kept ", stats_.cachedBytes >> 20, " MB in ", cache_.size());
 }
 
 std::size_t Renderer::cacheLimit() const {
@@ -134,7 +137,7 @@ bool Renderer::use(const Key& key, Entry& entry, Got& got) {
     entry.frame = frame_;
     entry.keepUntil = 0;
     if (!photo_) entry.photoOnly = false;
-    got = {entry.texture, key, entry.clip, entry.rw, entry.rh};
+    got = {entry.texture, key, entry.clip, entry.rw, entry.rh, entry.opaque};
     return true;
 }
 
@@ -367,7 +370,20 @@ bool Renderer::advance(Job& job, double nanoseconds) {
     return true;
 }
 
+bool Renderer::opaquePixels(const SDL_Surface* surface) {
+    if (!surface || surface->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) +
+                                                                 static_cast<std::ptrdiff_t>(y) * surface->pitch);
+        std::uint32_t all = 0xFF000000u;
+        for (int x = 0; x < surface->w; ++x) all &= row[x];
+        if ((all & 0xFF000000u) != 0xFF000000u) return false;
+    }
+    return true;
+}
+
 bool Renderer::finish(Job& job) {
+    const bool opaque = opaquePixels(job.surface);
     SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl_, job.surface);
     dropJob(job);
     if (!texture) {
@@ -377,11 +393,12 @@ bool Renderer::finish(Job& job) {
         return false;
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    insert(job.key, texture, job.clip, job.rw, job.rh, job.photoOnly);
+    insert(job.key, texture, job.clip, job.rw, job.rh, job.photoOnly, opaque);
     return true;
 }
 
-void Renderer::insert(const Key& key, SDL_Texture* texture, const PixelRect& clip, int rw, int rh, bool photoOnly) {
+void Renderer::insert(const Key& key, SDL_Texture* texture, const PixelRect& clip, int rw, int rh, bool photoOnly,
+                      bool opaque) {
     if (auto it = cache_.find(key); it != cache_.end()) {
         // A wider cut of a picture the screen draws still serves the screen.
         photoOnly = photoOnly && it->second.photoOnly;
@@ -401,6 +418,7 @@ void Renderer::insert(const Key& key, SDL_Texture* texture, const PixelRect& cli
     if (!warming_) stats_.frameBytes += entry.bytes;
     if (!warming_ && !photo_) screenFrameBytes_ += entry.bytes;
     entry.photoOnly = photoOnly;
+    entry.opaque = opaque;
     cache_.emplace(key, entry);
     sizes_[slotOf(key.id, key.tint)].push_back(key);
     textureBytes_ += entry.bytes;

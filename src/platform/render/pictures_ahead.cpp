@@ -83,6 +83,7 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
         PictureTask task;
         SDL_Surface* made = nullptr;
         std::string error;
+        bool opaque = false;
     };
     std::vector<Part> parts;
     double pixels = 0;
@@ -114,10 +115,12 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
         const std::uint64_t started = SDL_GetPerformanceCounter();
         WorkerPool::shared().forEach(static_cast<int>(parts.size()), [&](int k) {
             parts[k].made = makePicture(parts[k].task, 1, parts[k].error);
+            parts[k].opaque = opaquePixels(parts[k].made);
         });
         // Each band goes straight into its picture's texture: no whole
         // surface is put together first.
         std::unordered_map<const Job*, SDL_Texture*> textures;
+        std::unordered_map<const Job*, bool> opaque;  // every band of it
         for (Part& part : parts) {
             Job& job = *part.job;
             SDL_Texture*& texture = textures[&job];
@@ -137,6 +140,7 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
                 }
                 continue;
             }
+            if (auto o = opaque.try_emplace(&job, true).first; !part.opaque) o->second = false;
             SDL_Rect to{0, part.row, job.rw, part.task.region.h};
             SDL_UpdateTexture(texture, &to, part.made->pixels, part.made->pitch);
             SDL_FreeSurface(part.made);
@@ -150,7 +154,8 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
             } else if (it->now && texture != textures.end() && texture->second) {
                 ++stats_.rasterised;
                 dropJob(*it);
-                insert(it->key, texture->second, it->clip, it->rw, it->rh, it->photoOnly);  // drawn this frame: kept through it
+                insert(it->key, texture->second, it->clip, it->rw, it->rh, it->photoOnly,
+                       opaque[&*it]);  // drawn this frame: kept through it
                 it = jobs_.erase(it);
             } else {
                 ++it;

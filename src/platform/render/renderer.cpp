@@ -100,6 +100,7 @@ void Renderer::drawSprite(const Sprite& sprite, float x, float y, float w, float
         const int nh = std::max(1, static_cast<int>(std::lround(box.height)));
         Got got;
         if (!picture({&sprite, nw, nh, 0xFFFFFF, {0, 0, nw, nh}, false, true}, got)) return;
+        SDL_SetTextureBlendMode(got.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureColorMod(got.texture, channel(tint.r), channel(tint.g), channel(tint.b));
         SDL_SetTextureAlphaMod(got.texture, channel(tint.a));
         const SDL_FRect to{x, y, w, h};
@@ -128,6 +129,10 @@ void Renderer::drawSprite(const Sprite& sprite, float x, float y, float w, float
     SDL_Texture* t = got.texture;
     if (!software_) SDL_SetTextureColorMod(t, channel(tint.r), channel(tint.g), channel(tint.b));
     SDL_SetTextureAlphaMod(t, channel(tint.a));
+    // A picture with no see-through pixel, drawn square and solid, is copied
+    // over what is below rather than blended with it: the same pixels, less work.
+    const bool solid = got.opaque && tint.a >= 1 && !turned;
+    SDL_SetTextureBlendMode(t, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     const bool exact = got.key.w == iw && got.key.h == ih && got.rw == got.clip.w && got.rh == got.clip.h;
     if (turned) {
         const SDL_FRect to{std::round(x), std::round(y), static_cast<float>(iw), static_cast<float>(ih)};
@@ -212,18 +217,13 @@ void Renderer::collect(const Node& node, int& tree, bool evenInactive) {
     for (const auto& child : node.children()) collect(*child, tree);
 }
 
-void Renderer::drawItem(const Item& item, const Camera& camera, int width, int height) {
-    if (item.particles) {
-        drawParticles(*item.particles, camera, width, height);
-        return;
-    }
-    const SpriteRenderer& s = *item.sprite;
+bool Renderer::place(const SpriteRenderer& s, const Camera& camera, int width, int height, Placed& placed) const {
     const Node& node = s.node();
     const float ppu = static_cast<float>(height) / (2 * camera.orthographicSize);
     const Vec3 scale = node.worldScale();
     const Vec2 size = s.sprite.worldSize();
     const float w = std::abs(size.x * scale.x) * ppu, h = std::abs(size.y * scale.y) * ppu;
-    if (w < 0.5f || h < 0.5f) return;
+    if (w < 0.5f || h < 0.5f) return false;
     const Vec3 c = camera.viewCentre();
     const Vec3 p = node.worldPosition();
     const float sx = (p.x - c.x) * ppu + static_cast<float>(width) * 0.5f;
@@ -237,8 +237,94 @@ void Renderer::drawItem(const Item& item, const Camera& camera, int width, int h
     const float reach = std::max(w, h) * 1.5f;
     if (sx + reach < 0 || sx - reach > static_cast<float>(width) || sy + reach < 0 ||
         sy - reach > static_cast<float>(height))
+        return false;
+    placed = {&s.sprite, sx - px * w, sy - py * h, w, h, s.color, -node.worldRotationZ(), px, py, flipX, flipY, false};
+    return true;
+}
+
+void Renderer::drawItem(const Item& item, const Camera& camera, int width, int height) {
+    if (item.particles) {
+        drawParticles(*item.particles, camera, width, height);
         return;
-    drawSprite(s.sprite, sx - px * w, sy - py * h, w, h, s.color, -node.worldRotationZ(), px, py, flipX, flipY);
+    }
+    Placed p;
+    if (!place(*item.sprite, camera, width, height, p)) return;
+    drawSprite(*p.sprite, p.x, p.y, p.w, p.h, p.tint, p.angle, p.pivotX, p.pivotY, p.flipX, p.flipY);
+}
+
+bool Renderer::opaqueCover(const Placed& p, PixelRect& cover) const {
+    if (p.angle != 0 || p.tint.a < 1 || !p.sprite->valid()) return false;
+    const SpriteData& data = *p.sprite->data();
+    const int iw = std::max(1, static_cast<int>(std::lround(p.w))), ih = std::max(1, static_cast<int>(std::lround(p.h)));
+    const int left = static_cast<int>(std::lround(p.x)), top = static_cast<int>(std::lround(p.y));
+    if (data.plain) {
+        // Filled as fillRect() rounds it.
+        if (data.plainColour.a < 1) return false;
+        cover = {left, top, static_cast<int>(std::lround(p.w)), static_cast<int>(std::lround(p.h))};
+        return !cover.empty();
+    }
+    // The picture this draw will use, made at its exact size and covering
+    // what is seen of it (what drawSprite() would ask for).
+    const PixelRect seen = intersect({left, top, iw, ih}, {0, 0, targetW_, targetH_});
+    if (seen.empty()) return false;
+    PixelRect need{seen.x - left, seen.y - top, seen.w, seen.h};
+    if (p.flipX) need.x = iw - need.x - need.w;
+    if (p.flipY) need.y = ih - need.y - need.h;
+    const std::uint32_t tintKey = software_ ? rgbOf(p.tint) : 0xFFFFFF;
+    const auto it = cache_.find({data.id, iw, ih, tintKey});
+    if (it == cache_.end()) return false;
+    const Entry& e = it->second;
+    if (!e.opaque || !e.clip.contains(need) || e.rw != e.clip.w || e.rh != e.clip.h) return false;
+    const int cx = p.flipX ? iw - e.clip.x - e.clip.w : e.clip.x;
+    const int cy = p.flipY ? ih - e.clip.y - e.clip.h : e.clip.y;
+    cover = intersect({left + cx, top + cy, e.clip.w, e.clip.h}, {0, 0, targetW_, targetH_});
+    return !cover.empty();
+}
+
+bool Renderer::hideCovered(std::vector<Placed>& placed) const {
+    // From the top down: what a later opaque picture wholly covers is never
+    // seen. A few of the largest covers are enough (backgrounds, panels).
+    constexpr std::size_t kCovers = 4;
+    PixelRect covers[kCovers];
+    std::size_t count = 0;
+    bool whole = false;
+    const PixelRect target{0, 0, targetW_, targetH_};
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+        Placed& p = *it;
+        if (p.particles) continue;  // drawn as they are, and they hide nothing
+        // All the pixels it may touch, a pixel over for rounding; a turned
+        // one anywhere within reach of its pivot.
+        PixelRect bounds;
+        if (p.angle != 0) {
+            const float cx = p.x + p.pivotX * p.w, cy = p.y + p.pivotY * p.h, r = p.w + p.h;
+            bounds = {static_cast<int>(std::floor(cx - r)), static_cast<int>(std::floor(cy - r)),
+                      static_cast<int>(std::ceil(2 * r)) + 1, static_cast<int>(std::ceil(2 * r)) + 1};
+        } else {
+            const int x0 = static_cast<int>(std::floor(p.x)) - 1, y0 = static_cast<int>(std::floor(p.y)) - 1;
+            bounds = {x0, y0, static_cast<int>(std::ceil(p.x + p.w)) + 1 - x0,
+                      static_cast<int>(std::ceil(p.y + p.h)) + 1 - y0};
+        }
+        bounds = intersect(bounds, target);
+        bool under = bounds.empty();
+        for (std::size_t k = 0; k < count && !under; ++k) under = covers[k].contains(bounds);
+        if (under) {
+            p.hidden = true;
+            continue;
+        }
+        PixelRect cover;
+        if (!opaqueCover(p, cover)) continue;
+        if (cover.contains(target)) whole = true;
+        const auto area = [](const PixelRect& r) { return static_cast<long long>(r.w) * r.h; };
+        if (count < kCovers) {
+            covers[count++] = cover;
+        } else {
+            PixelRect* smallest = std::min_element(covers, covers + kCovers, [&](const PixelRect& a, const PixelRect& b) {
+                return area(a) < area(b);
+            });
+            if (area(*smallest) < area(cover)) *smallest = cover;
+        }
+    }
+    return whole;
 }
 
 void Renderer::drawParticles(const Particles& emitter, const Camera& camera, int width, int height) {
@@ -274,11 +360,8 @@ void Renderer::drawView(const World& world, const Camera& camera, int width, int
 }
 
 void Renderer::drawWorld(const World& world, const Camera& camera, int width, int height, bool clear) {
-    if (clear && !warming_) {
-        const Color bg = camera.background;
-        SDL_SetRenderDrawColor(sdl_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
-        SDL_RenderClear(sdl_);
-    }
+    bool covered = false;
+    placed_.clear();
     if (camera.orthographicSize > 0) {
         items_.clear();
         int tree = 0;
@@ -288,7 +371,28 @@ void Renderer::drawWorld(const World& world, const Camera& camera, int width, in
             if (a.order != b.order) return a.order < b.order;
             return a.tree < b.tree;
         });
-        for (const Item& item : items_) drawItem(item, camera, width, height);
+        // Where each sprite lands, then what an opaque picture above hides
+        // (warming asks for every picture, hidden or not: it draws nothing).
+        for (const Item& item : items_) {
+            Placed p;
+            if (item.particles) {
+                p.particles = item.particles;
+                placed_.push_back(p);
+            } else if (place(*item.sprite, camera, width, height, p)) {
+                placed_.push_back(p);
+            }
+        }
+        if (!naive && (!warming_ || preparing_)) covered = hideCovered(placed_);
+    }
+    if (clear && !warming_ && !covered) {
+        const Color bg = camera.background;
+        SDL_SetRenderDrawColor(sdl_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
+        SDL_RenderClear(sdl_);
+    }
+    if (camera.orthographicSize <= 0) return;
+    for (const Placed& p : placed_) {
+        if (p.particles) drawParticles(*p.particles, camera, width, height);
+        else if (!p.hidden) drawSprite(*p.sprite, p.x, p.y, p.w, p.h, p.tint, p.angle, p.pivotX, p.pivotY, p.flipX, p.flipY);
     }
 }
 
@@ -376,6 +480,7 @@ void Renderer::drawWidget(const ui::Widget& widget, int width, int height) {
             Got got;
             if (picture({&slider->fill, iw, ih, 0xFFFFFF, {0, 0, iw, ih}, true, true}, got)) {
                 SDL_Texture* t = got.texture;
+                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
                 SDL_SetTextureAlphaMod(t, 255);
                 if (!software_) SDL_SetTextureColorMod(t, 255, 255, 255);
                 const int cut = static_cast<int>(std::lround(static_cast<float>(got.rw) * part));

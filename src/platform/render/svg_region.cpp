@@ -64,7 +64,7 @@ std::string stripSizing(const std::string& tag) {
 }  // namespace
 
 SDL_Surface* rasteriseSvgRegion(const std::vector<std::uint8_t>& svg, const Sprite::Box& box, int fullWidth,
-                                int fullHeight, const PixelRect& region) {
+                                int fullHeight, const PixelRect& region, bool cull) {
     if (region.empty() || fullWidth <= 0 || fullHeight <= 0) {
         SDL_SetError("empty region");
         return nullptr;
@@ -95,7 +95,7 @@ SDL_Surface* rasteriseSvgRegion(const std::vector<std::uint8_t>& svg, const Spri
     edited += sizing;
     edited.append(doc, tagEnd, std::string::npos);
     // The reader visits every shape for every row: what lies outside goes first.
-    edited = withoutShapesOutside(edited, {vx, vy, vw, vh}, 2 * ux, 2 * uy);
+    if (cull) edited = withoutShapesOutside(edited, {vx, vy, vw, vh}, 2 * ux, 2 * uy);
 
     SDL_RWops* rw = SDL_RWFromConstMem(edited.data(), static_cast<int>(edited.size()));
     SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, region.w, region.h) : nullptr;

@@ -28,8 +28,9 @@ PixelRect unite(const PixelRect& a, const PixelRect& b);
 PixelRect intersect(const PixelRect& a, const PixelRect& b);
 
 // A new ARGB8888 surface of exactly region.w x region.h, or null (the
-// reader's error is in SDL_GetError()).
+// reader's error is in SDL_GetError()). `cull` takes out first the shapes
+// that lie wholly outside the region (off: for the benchmark's comparison).
 SDL_Surface* rasteriseSvgRegion(const std::vector<std::uint8_t>& svg, const Sprite::Box& box, int fullWidth,
-                                int fullHeight, const PixelRect& region);
+                                int fullHeight, const PixelRect& region, bool cull = true);
 
 }  // namespace engine
