@@ -274,6 +274,9 @@ private:
     static constexpr std::uint64_t kDrawnWindowFrames = 60;
     std::size_t drawnNow_ = 0, drawnBefore_ = 0;
     std::size_t screenFrameBytes_ = 0;  // drawn by this frame for the screen
+    std::size_t screenMost_ = 0;        // budgetFor() the screen
+    std::size_t warmedBytes_ = 0;       // warmed and not drawn yet (counted in countBytes())
+    static constexpr std::size_t kFewestBudgetBytes = 16u << 20;
     std::uint64_t drawnSince_ = 0;
     std::size_t textureBytes_ = 0, pendingBytes_ = 0;
     std::unique_ptr<PictureWorker> worker_;

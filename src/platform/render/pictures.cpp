@@ -53,6 +53,7 @@ void Renderer::updateBudget(int width, int height) {
     // What the scene draws: the most the frames of the last second or two
     // drew (a stage switch, a popup, a flash come and go), so a picture that
     // was on the screen a moment ago is still there when it comes back.
+    countBytes();  // warmed pictures whose wait is over count as any other
     if (frame_ - drawnSince_ >= kDrawnWindowFrames) {
         drawnBefore_ = drawnNow_;
         drawnNow_ = 0;
@@ -61,21 +62,21 @@ void Renderer::updateBudget(int width, int height) {
     drawnNow_ = std::max(drawnNow_, screenFrameBytes_);  // a photo's own pictures go after it: not counted
     screenFrameBytes_ = 0;
     const std::size_t drawn = std::max(drawnNow_, drawnBefore_);
-    // Beside it: the pictures warmed for what comes next, those being made,
-    // and half a screenful for the sizes a zoom or a shake adds.
-    std::size_t warmed = pendingBytes_;
-    for (const auto& [key, entry] : cache_)
-        if (entry.keepUntil > frame_) warmed += entry.bytes;
+    // Beside it (see cacheLimit()): the pictures warmed for what comes next
+    // and those being made. Room for the sizes a zoom or a shake adds, and
+    // never under a small floor (a small window still holds a whole scene).
     const std::size_t screen = static_cast<std::size_t>(std::max(1, width)) * static_cast<std::size_t>(std::max(1, height)) * 4;
-    screenBudget_ = std::min(budgetFor(width, height), std::max(screen, drawn + drawn / 4 + warmed + screen / 2));
+    screenBudget_ = std::max({screen, kFewestBudgetBytes, drawn + drawn / 4 + screen / 2});
+    screenMost_ = budgetFor(width, height);
     if (frame_ % 300 == 0)
-        log::debug("render: picture budget ", screenBudget_ >> 20, " MB (drawn ", drawn >> 20, ", warmed ", warmed >> 20,
-                   "), kept ", stats_.cachedBytes >> 20, " MB in ", cache_.size());
+        log::debug("render: picture budget ", cacheLimit() >> 20, " MB (drawn ", drawn >> 20, ", warmed ",
+                   (warmedBytes_ + pendingBytes_) >> 20, "), kept ", stats_.cachedBytes >> 20, " MB in ", cache_.size());
 }
 
 std::size_t Renderer::cacheLimit() const {
     if (cacheLimitBytes > 0) return cacheLimitBytes;
-    return screenBudget_ > 0 ? screenBudget_ : budgetFor(1280, 720);
+    if (screenBudget_ == 0) return budgetFor(1280, 720);  // no screen frame yet
+    return std::min(screenMost_, screenBudget_ + warmedBytes_ + pendingBytes_);
 }
 
 void Renderer::clearCache() {
@@ -93,6 +94,10 @@ void Renderer::clearCache() {
 }
 
 void Renderer::countBytes() {
+    // Warmed and not drawn yet: kept for what comes next, on top of the budget.
+    warmedBytes_ = 0;
+    for (const auto& [key, entry] : cache_)
+        if (entry.keepUntil > frame_) warmedBytes_ += entry.bytes;
     stats_.cachedBytes = textureBytes_ + pendingBytes_;
     stats_.cachedEntries = cache_.size();
     stats_.peakBytes = std::max(stats_.peakBytes, stats_.cachedBytes);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "svg_cull.h"
+#include "svg_reader.h"
 
 namespace engine {
 
@@ -26,43 +27,6 @@ PixelRect intersect(const PixelRect& a, const PixelRect& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The root tag with its viewBox, width, height and preserveAspectRatio taken
-// out, so that our own can be put in.
-std::string stripSizing(const std::string& tag) {
-    static const char* const names[] = {"viewBox", "width", "height", "preserveAspectRatio"};
-    std::string out;
-    out.reserve(tag.size());
-    std::size_t i = 0;
-    while (i < tag.size()) {
-        bool removed = false;
-        if (i > 0 && isSpace(tag[i - 1])) {
-            for (const char* name : names) {
-                const std::size_t n = std::char_traits<char>::length(name);
-                if (tag.compare(i, n, name) != 0) continue;
-                std::size_t p = i + n;
-                while (p < tag.size() && isSpace(tag[p])) ++p;
-                if (p >= tag.size() || tag[p] != '=') continue;
-                ++p;
-                while (p < tag.size() && isSpace(tag[p])) ++p;
-                if (p >= tag.size() || (tag[p] != '"' && tag[p] != '\'')) continue;
-                const std::size_t end = tag.find(tag[p], p + 1);
-                if (end == std::string::npos) continue;
-                i = end + 1;
-                removed = true;
-                break;
-            }
-        }
-        if (!removed) out += tag[i++];
-    }
-    return out;
-}
-
-}  // namespace
-
 SDL_Surface* rasteriseSvgRegion(const std::vector<std::uint8_t>& svg, const Sprite::Box& box, int fullWidth,
                                 int fullHeight, const PixelRect& region, bool cull) {
     if (region.empty() || fullWidth <= 0 || fullHeight <= 0) {
@@ -70,9 +34,9 @@ SDL_Surface* rasteriseSvgRegion(const std::vector<std::uint8_t>& svg, const Spri
         return nullptr;
     }
     const std::string doc(svg.begin(), svg.end());
-    const std::size_t open = doc.find("<svg");
-    const std::size_t close = open == std::string::npos ? open : doc.find('>', open);
-    if (close == std::string::npos) {
+    const svg::Document read = svg::read(doc, 1);
+    const svg::Tag* root = read.root();
+    if (!root) {
         SDL_SetError("no svg element");
         return nullptr;
     }
@@ -86,14 +50,19 @@ SDL_Surface* rasteriseSvgRegion(const std::vector<std::uint8_t>& svg, const Spri
     std::snprintf(sizing, sizeof sizing,
                   " viewBox=\"%.6f %.6f %.6f %.6f\" width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"", vx, vy, vw,
                   vh, region.w, region.h);
-    const bool selfClosing = close > open && doc[close - 1] == '/';
-    const std::size_t tagEnd = selfClosing ? close - 1 : close;
+    // The root again, its own sizing taken out and ours put in.
     std::string edited;
     edited.reserve(doc.size() + 256);
-    edited.append(doc, 0, open + 4);
-    edited += stripSizing(doc.substr(open + 4, tagEnd - open - 4));
+    edited.append(doc, 0, root->begin);
+    edited += "<svg";
+    for (const svg::Attribute& a : root->attributes) {
+        if (a.name == "viewBox" || a.name == "width" || a.name == "height" || a.name == "preserveAspectRatio") continue;
+        edited += ' ';
+        edited.append(doc, a.begin, a.end - a.begin);
+    }
     edited += sizing;
-    edited.append(doc, tagEnd, std::string::npos);
+    edited += root->selfClosing ? "/>" : ">";
+    edited.append(doc, root->end, std::string::npos);
     // The reader visits every shape for every row: what lies outside goes first.
     if (cull) edited = withoutShapesOutside(edited, {vx, vy, vw, vh}, 2 * ux, 2 * uy);
 
