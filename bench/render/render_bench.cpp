@@ -191,9 +191,10 @@ void photoFigures(benchmark::State& state, PngSettings settings, const char* nam
 void BM_PhotoFast(benchmark::State& s) { photoFigures(s, PngSettings{}, "fast (1, up)"); }
 void BM_PhotoLibpngDefaults(benchmark::State& s) { photoFigures(s, PngSettings::libpngDefaults(), "libpng defaults"); }
 
-// The culling's gain: one band of a background (64 rows of it drawn at
-// 3200 x 1440, from its middle) made with the shapes outside the band taken
-// out first, and made from the whole document; and the scan alone.
+// The culling's gain: a part of a background drawn at 3200 x 1440 (/x/0: a
+// band of 64 rows from its middle; /x/1: a 400 x 400 tile at its top left)
+// made with the shapes outside the part taken out first, and made from the
+// whole document; and the scan alone.
 struct Background {
     std::vector<std::uint8_t> bytes;
     Sprite::Box box;
@@ -216,13 +217,14 @@ const Background& background(int which) {
 void bandFigures(benchmark::State& state, bool cull) {
     const Background& bg = background(static_cast<int>(state.range(0)));
     constexpr int kW = 3200, kH = 1440;
-    const PixelRect band{0, kH / 2, kW, 64};
+    const PixelRect band = state.range(1) == 0 ? PixelRect{0, kH / 2, kW, 64} : PixelRect{0, 0, 400, 400};
     for (auto _ : state) {
         SDL_Surface* made = rasteriseSvgRegion(bg.bytes, bg.box, kW, kH, band, cull);
         benchmark::DoNotOptimize(made);
         SDL_FreeSurface(made);
     }
-    state.SetLabel(state.range(0) == 0 ? "dress-up background" : "show background");
+    state.SetLabel(std::string(state.range(0) == 0 ? "dress-up background" : "show background") +
+                   (state.range(1) == 0 ? ", band" : ", tile"));
 }
 
 void BM_BandCulled(benchmark::State& s) { bandFigures(s, true); }
@@ -237,8 +239,8 @@ void BM_CullScan(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BandCulled)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BandWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandCulled)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandWhole)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CullScan)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameHeadless)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_FrameHeadlessNaive)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -34,10 +34,14 @@ bool parseSvgBox(const std::string& text, Sprite::Box& box) {
             return true;
         }
     }
-    const auto w = root->attribute("width") ? svg::length(*root->attribute("width")) : std::nullopt;
-    const auto h = root->attribute("height") ? svg::length(*root->attribute("height")) : std::nullopt;
-    if (w && h && *w > 0 && *h > 0) {
-        box = {0, 0, static_cast<float>(*w), static_cast<float>(*h)};
+    const auto sideOf = [&](const char* name) {
+        const auto text = root->attribute(name);
+        const auto v = text ? svg::length(*text) : std::optional<double>();
+        return v.value_or(0.0);
+    };
+    const double w = sideOf("width"), h = sideOf("height");
+    if (w > 0 && h > 0) {
+        box = {0, 0, static_cast<float>(w), static_cast<float>(h)};
         return true;
     }
     return false;
