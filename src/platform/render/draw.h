@@ -7,13 +7,17 @@
 //                 ones the main camera renders);
 //   drawView():   the world through a given camera plus the canvases whose
 //                 renderCamera is that camera (render-once, the photo).
-// The world is every visible SpriteRenderer and every Particles emitter,
-// sorted by sorting layer, order in layer, then tree order.
+// The world is every visible SpriteRenderer and every component that puts
+// pieces on the draw list (draw_list.h: particles), sorted by sorting layer,
+// order in layer, then tree order; the canvases are what their widgets put
+// on the list. The renderer knows no kind above its own layer.
+// What lies wholly under an opaque picture is not drawn, and an opaque
+// picture is copied without blending.
 //
 // Speed: SDL's software renderer is fast only for unscaled, unmodulated
 // copies, so SVG art is rasterised at the exact pixel size it is drawn at and
 // pre-tinted, and kept in a bounded cache (least recently used goes first).
-// Particles use sizes in steps of about 6 %, drawn unscaled. `naive` turns
+// World pieces (particles) use sizes in steps of about 6 %, drawn unscaled. `naive` turns
 // all that off (one texture per sprite, scaled and colour-modulated per
 // draw) so the benchmark can show the difference.
 //
@@ -40,6 +44,7 @@
 #include <vector>
 
 #include "camera.h"
+#include "draw_list.h"
 #include "image.h"
 #include "svg_region.h"
 #include "platform/core/math.h"
@@ -57,11 +62,6 @@ struct SpriteData;
 struct PictureTask;
 class PictureWorker;
 class SpriteRenderer;
-class Particles;
-namespace ui {
-class Canvas;
-class Widget;
-}
 
 // The first active camera marked isMain, else the first active camera; null when none.
 Camera* findMainCamera(const World& world);
@@ -198,7 +198,7 @@ private:
         int layer, order;
         int tree;
         const SpriteRenderer* sprite;
-        const Particles* particles;
+        const WorldDrawable* pieces;  // or a component that fills pieces
     };
     // A sprite placed on the target: its rectangle in output pixels (top-left
     // origin), turn, pivot, mirroring and tint, as drawSprite() takes them.
@@ -209,7 +209,7 @@ private:
         float angle = 0, pivotX = 0.5f, pivotY = 0.5f;
         bool flipX = false, flipY = false;
         bool hidden = false;  // wholly under an opaque picture drawn after it
-        const Particles* particles = nullptr;  // or an emitter, drawn as it is
+        const WorldDrawable* pieces = nullptr;  // or pieces of a component, drawn as they are
     };
 
     void beginFrame();
@@ -224,9 +224,11 @@ private:
     // The pixels a placed sprite is sure to cover with opaque ones, from a
     // picture already made at its exact size; false when none is known.
     bool opaqueCover(const Placed& p, PixelRect& cover) const;
-    void drawParticles(const Particles& p, const Camera& camera, int width, int height);
+    void drawPieces(const WorldDrawable& drawable, const Camera& camera, int width, int height);
     void drawCanvases(const World& world, const Camera* camera, bool screen, int width, int height);
-    void drawWidget(const ui::Widget& widget, int width, int height);
+    // The widgets under `node` (a canvas, or a stage being warmed).
+    void drawLayer(const Node& node, const ScreenLayer* layer, int width, int height, bool warming);
+    void drawScreenPiece(const ScreenPiece& piece);
     void drawPlain(const SpriteData& data, float x, float y, float w, float h, Color tint, float angle,
                    float pivotX, float pivotY);
     bool picture(const Want& want, Got& got);
@@ -261,7 +263,13 @@ private:
     double nanosPerPixel_ = 40;  // how fast pictures are made here, measured as they are
     std::vector<Item> items_;
     std::vector<Placed> placed_;  // the world's sprites and emitters in drawing order
-    std::vector<const ui::Canvas*> canvases_;
+    struct Layer {
+        const ScreenLayer* layer;
+        const Node* node;
+    };
+    std::vector<Layer> canvases_;
+    std::vector<WorldPiece> pieces_;         // scratch: one component's
+    std::vector<ScreenPiece> screenPieces_;  // scratch: one widget's
     // New pictures per frame beyond which a sprite changing size every frame
     // (a scale tween) is drawn scaled from a size it has instead.
     static constexpr int kRasterBudget = 12;

@@ -15,7 +15,6 @@
 #include "platform/core/worker_pool.h"
 #include "platform/core/node.h"
 #include "platform/core/world.h"
-#include "platform/ui/ui.h"
 #include "sprite_data.h"
 
 namespace engine {
@@ -46,17 +45,7 @@ void Renderer::warm(const Node& subtree, const Camera& camera, int width, int he
         collect(subtree, tree, true);
         for (const Item& item : items_) drawItem(item, camera, width, height);
     }
-    struct Walk {
-        Renderer& r;
-        int w, h;
-        void visit(const Node& node, bool root) {
-            if (node.destroyed() || (!root && !node.activeSelf())) return;
-            for (const auto& c : node.components())
-                if (auto* widget = dynamic_cast<const ui::Widget*>(c.get())) r.drawWidget(*widget, w, h);
-            for (const auto& child : node.children()) visit(*child, false);
-        }
-    } walk{*this, width, height};
-    walk.visit(subtree, true);
+    drawLayer(subtree, nullptr, width, height, true);
     if (!jobs_.empty())
         log::debug("render: ", jobs_.size(), " pictures to warm for ", subtree.name(), " at ", width, "x", height);
     targetW_ = savedW;

@@ -9,11 +9,9 @@
 
 #include "draw.h"
 #include "picture_worker.h"
-#include "platform/anim/anim.h"
 #include "platform/core/log.h"
 #include "platform/core/worker_pool.h"
 #include "platform/core/world.h"
-#include "platform/ui/ui.h"
 #include "sprite_data.h"
 #include "text_cache.h"
 
@@ -208,10 +206,8 @@ void Renderer::collect(const Node& node, int& tree, bool evenInactive) {
         if (auto* s = dynamic_cast<const SpriteRenderer*>(c.get())) {
             if (s->visible && s->sprite.valid() && s->color.a > 0)
                 items_.push_back({sortingLayerIndex(s->sortingLayer), s->sortingOrder, index, s, nullptr});
-        } else if (auto* p = dynamic_cast<const Particles*>(c.get())) {
-            if (!p->particles().empty())
-                items_.push_back({sortingLayerIndex(p->settings.sortingLayer), p->settings.sortingOrder, index,
-                                  nullptr, p});
+        } else if (auto* d = dynamic_cast<const WorldDrawable*>(c.get())) {
+            if (!d->drawsNothing()) items_.push_back({d->drawLayer(), d->drawOrder(), index, nullptr, d});
         }
     }
     for (const auto& child : node.children()) collect(*child, tree);
@@ -243,8 +239,8 @@ bool Renderer::place(const SpriteRenderer& s, const Camera& camera, int width, i
 }
 
 void Renderer::drawItem(const Item& item, const Camera& camera, int width, int height) {
-    if (item.particles) {
-        drawParticles(*item.particles, camera, width, height);
+    if (item.pieces) {
+        drawPieces(*item.pieces, camera, width, height);
         return;
     }
     Placed p;
@@ -291,7 +287,7 @@ bool Renderer::hideCovered(std::vector<Placed>& placed) const {
     const PixelRect target{0, 0, targetW_, targetH_};
     for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
         Placed& p = *it;
-        if (p.particles) continue;  // drawn as they are, and they hide nothing
+        if (p.pieces) continue;  // drawn as they are, and they hide nothing
         // All the pixels it may touch, a pixel over for rounding; a turned
         // one anywhere within reach of its pivot.
         PixelRect bounds;
@@ -327,27 +323,24 @@ bool Renderer::hideCovered(std::vector<Placed>& placed) const {
     return whole;
 }
 
-void Renderer::drawParticles(const Particles& emitter, const Camera& camera, int width, int height) {
+void Renderer::drawPieces(const WorldDrawable& drawable, const Camera& camera, int width, int height) {
+    pieces_.clear();
+    drawable.fillDrawList(pieces_);
     const float ppu = static_cast<float>(height) / (2 * camera.orthographicSize);
     const Vec3 c = camera.viewCentre();
-    const Vec2 art = emitter.sprite.valid() ? emitter.sprite.worldSize() : Vec2{1, 1};
-    const float aspect = art.y > 0 ? art.x / art.y : 1;
-    const Color base = emitter.settings.color;
-    for (const auto& particle : emitter.particles()) {
-        const float alpha = emitter.alphaOf(particle) * base.a;
-        if (alpha <= 0) continue;
-        const float h = bucketSize(emitter.sizeOf(particle) * ppu);
+    for (const WorldPiece& piece : pieces_) {
+        if (piece.tint.a <= 0) continue;
+        const float h = bucketSize(piece.height * ppu);
         if (h <= 0) continue;
-        const float w = naive ? h * aspect : std::max(1.0f, std::round(h * aspect));
-        const float sx = (particle.position.x - c.x) * ppu + static_cast<float>(width) * 0.5f;
-        const float sy = static_cast<float>(height) * 0.5f - (particle.position.y - c.y) * ppu;
+        const float w = naive ? h * piece.aspect : std::max(1.0f, std::round(h * piece.aspect));
+        const float sx = (piece.position.x - c.x) * ppu + static_cast<float>(width) * 0.5f;
+        const float sy = static_cast<float>(height) * 0.5f - (piece.position.y - c.y) * ppu;
         if (sx + w < 0 || sx - w > static_cast<float>(width) || sy + h < 0 || sy - h > static_cast<float>(height))
             continue;
-        const Color tint{base.r, base.g, base.b, alpha};
-        if (emitter.sprite.valid())
-            drawSprite(emitter.sprite, sx - w * 0.5f, sy - h * 0.5f, w, std::round(h), tint, -particle.rotation);
+        if (piece.sprite.valid())
+            drawSprite(piece.sprite, sx - w * 0.5f, sy - h * 0.5f, w, std::round(h), piece.tint, -piece.rotation);
         else
-            fillRect(sx - w * 0.5f, sy - h * 0.5f, w, h, tint);
+            fillRect(sx - w * 0.5f, sy - h * 0.5f, w, h, piece.tint);
     }
 }
 
@@ -375,8 +368,8 @@ void Renderer::drawWorld(const World& world, const Camera& camera, int width, in
         // (warming asks for every picture, hidden or not: it draws nothing).
         for (const Item& item : items_) {
             Placed p;
-            if (item.particles) {
-                p.particles = item.particles;
+            if (item.pieces) {
+                p.pieces = item.pieces;
                 placed_.push_back(p);
             } else if (place(*item.sprite, camera, width, height, p)) {
                 placed_.push_back(p);
@@ -391,7 +384,7 @@ void Renderer::drawWorld(const World& world, const Camera& camera, int width, in
     }
     if (camera.orthographicSize <= 0) return;
     for (const Placed& p : placed_) {
-        if (p.particles) drawParticles(*p.particles, camera, width, height);
+        if (p.pieces) drawPieces(*p.pieces, camera, width, height);
         else if (!p.hidden) drawSprite(*p.sprite, p.x, p.y, p.w, p.h, p.tint, p.angle, p.pivotX, p.pivotY, p.flipX, p.flipY);
     }
 }
@@ -419,100 +412,87 @@ void Renderer::drawFrame(const World& world, int width, int height) {
 }
 
 void Renderer::drawCanvases(const World& world, const Camera* camera, bool screen, int width, int height) {
-    // screen: the overlays (no renderCamera); else the canvases `camera` renders.
+    // screen: the overlays (no camera of their own); else the canvases `camera` renders.
     canvases_.clear();
     world.forEachNode([&](Node& node) {
         if (!node.activeInHierarchy()) return;
-        if (auto* canvas = node.get<ui::Canvas>()) {
-            const bool wanted = screen ? canvas->renderCamera == nullptr : canvas->renderCamera == camera;
-            if (wanted) canvases_.push_back(canvas);
+        if (auto* layer = node.get<ScreenLayer>()) {
+            const bool wanted = screen ? layer->layerCamera() == nullptr : layer->layerCamera() == camera;
+            if (wanted) canvases_.push_back({layer, &node});
         }
     });
-    std::stable_sort(canvases_.begin(), canvases_.end(),
-                     [](const ui::Canvas* a, const ui::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    for (const ui::Canvas* canvas : canvases_) {
-        // Widgets in tree order; a nested canvas draws on its own turn.
-        struct Walk {
-            Renderer& r;
-            const ui::Canvas* canvas;
-            int w, h;
-            void visit(const Node& node) {
-                if (!node.activeSelf()) return;
-                if (node.get<ui::Canvas>() && node.get<ui::Canvas>() != canvas) return;
-                for (const auto& c : node.components())
-                    if (auto* widget = dynamic_cast<const ui::Widget*>(c.get())) r.drawWidget(*widget, w, h);
-                for (const auto& child : node.children()) visit(*child);
-            }
-        } walk{*this, canvas, width, height};
-        walk.visit(canvas->node());
-    }
+    std::stable_sort(canvases_.begin(), canvases_.end(), [](const Layer& a, const Layer& b) {
+        return a.layer->layerOrder() < b.layer->layerOrder();
+    });
+    for (const Layer& layer : canvases_) drawLayer(*layer.node, layer.layer, width, height, false);
 }
 
-void Renderer::drawWidget(const ui::Widget& widget, int width, int height) {
-    // Warming looks at widgets not shown yet (their stage is still off).
-    if (warming_ ? (widget.node().destroyed() || !widget.canvas()) : !widget.shown()) return;
-    const ui::Widget::Rect rect = widget.drawnRect(width, height);
-    const float top = static_cast<float>(height) - (rect.y + rect.height);
-    if (auto* image = dynamic_cast<const ui::Image*>(&widget)) {
-        if (!image->sprite.valid()) {
-            fillRect(rect.x, top, rect.width, rect.height, image->color);
+void Renderer::drawLayer(const Node& node, const ScreenLayer* layer, int width, int height, bool warming) {
+    // What its widgets put on the draw list, in tree order; a nested canvas
+    // draws on its own turn.
+    struct Walk {
+        Renderer& r;
+        const ScreenLayer* layer;
+        int w, h;
+        bool warming;
+        void visit(const Node& node, bool root) {
+            if (warming ? (node.destroyed() || (!root && !node.activeSelf())) : !node.activeSelf()) return;
+            if (!warming) {
+                const ScreenLayer* here = node.get<ScreenLayer>();
+                if (here && here != layer) return;
+            }
+            for (const auto& c : node.components()) {
+                if (auto* d = dynamic_cast<const ScreenDrawable*>(c.get())) {
+                    r.screenPieces_.clear();
+                    d->fillDrawList(r.screenPieces_, w, h, warming);
+                    for (const ScreenPiece& piece : r.screenPieces_) r.drawScreenPiece(piece);
+                }
+            }
+            for (const auto& child : node.children()) visit(*child, false);
+        }
+    } walk{*this, layer, width, height, warming};
+    walk.visit(node, true);
+}
+
+void Renderer::drawScreenPiece(const ScreenPiece& piece) {
+    switch (piece.kind) {
+        case ScreenPiece::Kind::fill: fillRect(piece.x, piece.y, piece.w, piece.h, piece.color); return;
+        case ScreenPiece::Kind::picture:
+            drawSprite(piece.sprite, piece.x, piece.y, piece.w, piece.h, piece.color);
+            return;
+        case ScreenPiece::Kind::cut: {
+            // The picture at the full rectangle's size, a plain copy of its left part.
+            const int iw = std::max(1, static_cast<int>(std::lround(piece.w)));
+            const int ih = std::max(1, static_cast<int>(std::lround(piece.h)));
+            Got got;
+            if (!picture({&piece.sprite, iw, ih, 0xFFFFFF, {0, 0, iw, ih}, true, true}, got)) return;
+            SDL_Texture* t = got.texture;
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureAlphaMod(t, 255);
+            if (!software_) SDL_SetTextureColorMod(t, 255, 255, 255);
+            const int cut = static_cast<int>(std::lround(static_cast<float>(got.rw) * piece.part));
+            const SDL_Rect from{0, 0, cut, got.rh};
+            const SDL_Rect to{static_cast<int>(std::lround(piece.x)), static_cast<int>(std::lround(piece.y)),
+                              static_cast<int>(std::lround(static_cast<float>(iw) * piece.part)), ih};
+            SDL_RenderCopy(sdl_, t, &from, &to);
+            ++stats_.draws;
             return;
         }
-        float x = rect.x, y = top, w = rect.width, h = rect.height;
-        if (image->preserveAspect) {
-            const Vec2 art = image->sprite.worldSize();
-            if (art.x > 0 && art.y > 0) {
-                const float s = std::min(w / art.x, h / art.y);
-                x += (w - art.x * s) * 0.5f;
-                y += (h - art.y * s) * 0.5f;
-                w = art.x * s;
-                h = art.y * s;
-            }
+        case ScreenPiece::Kind::text: {
+            if (warming_) return;
+            int tw = 0, th = 0;
+            SDL_Texture* t = textTexture(piece.text, piece.pixelSize, piece.color, piece.outline, piece.withOutline, tw, th);
+            if (!t) return;
+            float x = piece.x;
+            if (piece.align == ScreenPiece::Align::centre) x = piece.x + (piece.w - static_cast<float>(tw)) * 0.5f;
+            else if (piece.align == ScreenPiece::Align::right) x = piece.x + piece.w - static_cast<float>(tw);
+            const float y = piece.y + (piece.h - static_cast<float>(th)) * 0.5f;
+            SDL_SetTextureAlphaMod(t, channel(piece.color.a));
+            const SDL_Rect to{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), tw, th};
+            SDL_RenderCopy(sdl_, t, nullptr, &to);
+            ++stats_.draws;
+            return;
         }
-        drawSprite(image->sprite, x, y, w, h, image->color);
-    } else if (auto* slider = dynamic_cast<const ui::Slider*>(&widget)) {
-        drawSprite(slider->background, rect.x, top, rect.width, rect.height, Color::white());
-        const float part = std::clamp(slider->normalized(), 0.0f, 1.0f);
-        if (slider->fill.valid() && part > 0) {
-            // The fill at the full track size, cut at the value: a plain copy.
-            const int iw = std::max(1, static_cast<int>(std::lround(rect.width)));
-            const int ih = std::max(1, static_cast<int>(std::lround(rect.height)));
-            Got got;
-            if (picture({&slider->fill, iw, ih, 0xFFFFFF, {0, 0, iw, ih}, true, true}, got)) {
-                SDL_Texture* t = got.texture;
-                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-                SDL_SetTextureAlphaMod(t, 255);
-                if (!software_) SDL_SetTextureColorMod(t, 255, 255, 255);
-                const int cut = static_cast<int>(std::lround(static_cast<float>(got.rw) * part));
-                const SDL_Rect from{0, 0, cut, got.rh};
-                const SDL_Rect to{static_cast<int>(std::lround(rect.x)), static_cast<int>(std::lround(top)),
-                                  static_cast<int>(std::lround(static_cast<float>(iw) * part)), ih};
-                SDL_RenderCopy(sdl_, t, &from, &to);
-                ++stats_.draws;
-            }
-        }
-    } else if (auto* text = dynamic_cast<const ui::Text*>(&widget)) {
-        // A label scaled to nothing (a notice waiting to pop) draws nothing,
-        // rather than a speck at the smallest font size.
-        if (text->text.empty() || text->color.a <= 0 || rect.height <= 0 || rect.width <= 0 || warming_) return;
-        // Reference pixels to screen pixels here, node scales included (a label can pop).
-        const ui::Canvas* canvas = widget.canvas();
-        const float scale = widget.size.y > 0 ? rect.height / widget.size.y
-                            : canvas         ? canvas->scaleFor(width, height)
-                                             : 1.0f;
-        const float px = text->fontSize * scale;
-        int tw = 0, th = 0;
-        SDL_Texture* t = textTexture(text->text, px, text->color, text->outline, text->outline.a > 0, tw, th);
-        if (!t) return;
-        const Vec2 size{static_cast<float>(tw), static_cast<float>(th)};
-        float x = rect.x;
-        if (text->align == ui::Text::Align::centre) x = rect.x + (rect.width - size.x) * 0.5f;
-        else if (text->align == ui::Text::Align::right) x = rect.x + rect.width - size.x;
-        const float y = top + (rect.height - size.y) * 0.5f;
-        SDL_SetTextureAlphaMod(t, channel(text->color.a));
-        const SDL_Rect to{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), tw, th};
-        SDL_RenderCopy(sdl_, t, nullptr, &to);
-        ++stats_.draws;
     }
 }
 
