@@ -39,8 +39,8 @@ struct PictureTask {
 // Makes the region now, in up to `threads` bands side by side; null on failure
 // (the reason in `error`).
 SDL_Surface* makePicture(const PictureTask& task, int threads, std::string& error);
-// Multiplies a tint into ARGB8888 pixels.
-void tintPixels(SDL_Surface* surface, std::uint32_t tint);
+// Multiplies a tint into ARGB8888 pixels (all rows, or `rows` from `firstRow`).
+void tintPixels(SDL_Surface* surface, std::uint32_t tint, int firstRow = 0, int rows = -1);
 // Threads a draw that cannot wait may use (1 without threads).
 int drawThreads();
 

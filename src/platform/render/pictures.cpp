@@ -361,13 +361,11 @@ bool Renderer::advance(Job& job, double nanoseconds) {
             rows = std::clamp(static_cast<int>(fits), std::min(kFewestBandRows, rows), rows);
         }
         const std::uint64_t bandStart = SDL_GetPerformanceCounter();
-        SDL_Surface* band = rasteriseSvgRegion(data.svgBytes, data.box, fullW, fullH, {ox, oy + job.row, job.rw, rows});
-        if (!band) return failed(SDL_GetError());
-        tintPixels(band, job.key.tint);
-        SDL_SetSurfaceBlendMode(band, SDL_BLENDMODE_NONE);
-        SDL_Rect to{0, job.row, job.rw, rows};
-        SDL_BlitSurface(band, nullptr, job.surface, &to);
-        SDL_FreeSurface(band);
+        // Straight into the picture's rows.
+        if (!rasteriseSvgRegionInto(data.svgBytes, data.box, fullW, fullH, {ox, oy + job.row, job.rw, rows}, job.surface,
+                                    job.row))
+            return failed(SDL_GetError());
+        tintPixels(job.surface, job.key.tint, job.row, rows);
         const double perPixel = nanosSince(bandStart) / (static_cast<double>(job.rw) * rows);
         nanosPerPixel_ = std::clamp(0.6 * nanosPerPixel_ + 0.4 * perPixel, 1.0, 10000.0);
         job.row += rows;

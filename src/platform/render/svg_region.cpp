@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "svg_cull.h"
@@ -33,12 +34,29 @@ SDL_Surface* rasteriseSvgRegion(const std::vector<std::uint8_t>& svg, const Spri
         SDL_SetError("empty region");
         return nullptr;
     }
+    SDL_Surface* made = SDL_CreateRGBSurfaceWithFormat(0, region.w, region.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!made) return nullptr;
+    if (!rasteriseSvgRegionInto(svg, box, fullWidth, fullHeight, region, made, 0, cull)) {
+        SDL_FreeSurface(made);
+        return nullptr;
+    }
+    return made;
+}
+
+bool rasteriseSvgRegionInto(const std::vector<std::uint8_t>& svg, const Sprite::Box& box, int fullWidth,
+                            int fullHeight, const PixelRect& region, SDL_Surface* into, int intoRow, bool cull) {
+    if (region.empty() || fullWidth <= 0 || fullHeight <= 0 || !into ||
+        into->format->format != SDL_PIXELFORMAT_ARGB8888 || into->w < region.w || intoRow < 0 ||
+        intoRow + region.h > into->h) {
+        SDL_SetError("empty region, or no room for it");
+        return false;
+    }
     const std::string doc(svg.begin(), svg.end());
     const svg::Document read = svg::read(doc, 1);
     const svg::Tag* root = read.root();
     if (!root) {
         SDL_SetError("no svg element");
-        return nullptr;
+        return false;
     }
     // The region as a viewBox in the picture's own units, mapped onto exactly
     // region.w x region.h pixels (each axis on its own: a picture may be drawn
@@ -69,19 +87,18 @@ SDL_Surface* rasteriseSvgRegion(const std::vector<std::uint8_t>& svg, const Spri
     SDL_RWops* rw = SDL_RWFromConstMem(edited.data(), static_cast<int>(edited.size()));
     SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, region.w, region.h) : nullptr;
     if (rw) SDL_RWclose(rw);
-    if (!raw) return nullptr;
-    SDL_Surface* made = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!raw) return false;
+    // Straight into its rows, converted on the way: no copy in between. The
+    // reader rounds its size up: the top-left region.w x region.h is kept
+    // (and anything it fell short by left clear).
+    auto* row = static_cast<std::uint8_t*>(into->pixels) + static_cast<std::ptrdiff_t>(intoRow) * into->pitch;
+    const int w = std::min(raw->w, region.w), h = std::min(raw->h, region.h);
+    if (w < region.w || h < region.h)
+        for (int y = 0; y < region.h; ++y) std::memset(row + static_cast<std::ptrdiff_t>(y) * into->pitch, 0, static_cast<std::size_t>(region.w) * 4);
+    const bool ok = SDL_ConvertPixels(w, h, raw->format->format, raw->pixels, raw->pitch, SDL_PIXELFORMAT_ARGB8888,
+                                      row, into->pitch) == 0;
     SDL_FreeSurface(raw);
-    if (!made || (made->w == region.w && made->h == region.h)) return made;
-    // The reader rounds its size up: keep the top-left region.w x region.h.
-    SDL_Surface* exact = SDL_CreateRGBSurfaceWithFormat(0, region.w, region.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (exact) {
-        SDL_SetSurfaceBlendMode(made, SDL_BLENDMODE_NONE);
-        SDL_FillRect(exact, nullptr, 0);
-        SDL_BlitSurface(made, nullptr, exact, nullptr);
-    }
-    SDL_FreeSurface(made);
-    return exact;
+    return ok;
 }
 
 }  // namespace engine

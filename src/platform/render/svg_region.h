@@ -32,5 +32,9 @@ PixelRect intersect(const PixelRect& a, const PixelRect& b);
 // that lie wholly outside the region (off: for the benchmark's comparison).
 SDL_Surface* rasteriseSvgRegion(const std::vector<std::uint8_t>& svg, const Sprite::Box& box, int fullWidth,
                                 int fullHeight, const PixelRect& region, bool cull = true);
+// The same into rows intoRow .. intoRow + region.h of `into` (ARGB8888, at
+// least region.w wide), converted on the way; false on failure.
+bool rasteriseSvgRegionInto(const std::vector<std::uint8_t>& svg, const Sprite::Box& box, int fullWidth,
+                            int fullHeight, const PixelRect& region, SDL_Surface* into, int intoRow, bool cull = true);
 
 }  // namespace engine
