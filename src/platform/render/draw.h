@@ -108,6 +108,9 @@ public:
         int draws = 0;             // copies this frame
         int rasterised = 0;        // pictures made this frame
         int fills = 0;             // plain-colour pictures filled this frame
+        double blendedPixels = 0;  // pixels drawn blended this frame
+        double copiedPixels = 0;   // pixels drawn as plain copies (opaque) this frame
+        double hiddenPixels = 0;   // pixels of pictures not drawn, wholly under an opaque one
         std::size_t cachedBytes = 0;     // textures, plus pictures being warmed
         std::size_t cachedEntries = 0;
         std::size_t peakBytes = 0;       // the most cachedBytes has been
@@ -220,7 +223,7 @@ private:
     bool place(const SpriteRenderer& s, const Camera& camera, int width, int height, Placed& placed) const;
     // Marks what lies wholly under an opaque picture drawn later; true when
     // one covers the whole target (no clear needed).
-    bool hideCovered(std::vector<Placed>& placed) const;
+    bool hideCovered(std::vector<Placed>& placed);
     // The pixels a placed sprite is sure to cover with opaque ones, from a
     // picture already made at its exact size; false when none is known.
     bool opaqueCover(const Placed& p, PixelRect& cover) const;
@@ -262,6 +265,7 @@ private:
     std::list<Job> jobs_;
     double nanosPerPixel_ = 40;  // how fast pictures are made here, measured as they are
     std::vector<Item> items_;
+    double hiddenPixels_ = 0;  // this frame's, as hideCovered() finds them
     std::vector<Placed> placed_;  // the world's sprites and emitters in drawing order
     struct Layer {
         const ScreenLayer* layer;

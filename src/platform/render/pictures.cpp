@@ -68,9 +68,14 @@ void Renderer::updateBudget(int width, int height) {
     const std::size_t screen = static_cast<std::size_t>(std::max(1, width)) * static_cast<std::size_t>(std::max(1, height)) * 4;
     screenBudget_ = std::max({screen, kFewestBudgetBytes, drawn + drawn / 4 + screen / 2});
     screenMost_ = budgetFor(width, height);
-    if (frame_ % 300 == 0)
+    if (frame_ % 300 == 0) {
+        const double screens = static_cast<double>(std::max(1, width)) * std::max(1, height);
         log::debug("render: picture budget ", cacheLimit() >> 20, " MB (drawn ", drawn >> 20, ", warmed ",
-                   (warmedBytes_ + pendingBytes_) >> 20, "), kept ", stats_.cachedBytes >> 20, " MB in ", cache_.size());
+                   (warmedBytes_ + pendingBytes_) >> 20, "), kept ", stats_.cachedBytes >> 20, " MB in ", cache_.size(),
+                   "; the last frame blended ", std::lround(100 * stats_.blendedPixels / screens), "% of a screen and copied ",
+                   std::lround(100 * stats_.copiedPixels / screens), "%, hid ", std::lround(100 * stats_.hiddenPixels / screens),
+                   "%");
+    }
 }
 
 std::size_t Renderer::cacheLimit() const {
@@ -107,6 +112,7 @@ void Renderer::beginFrame() {
     stats_.draws = 0;
     stats_.rasterised = 0;
     stats_.fills = 0;
+    stats_.blendedPixels = stats_.copiedPixels = stats_.hiddenPixels = hiddenPixels_ = 0;
     rasterBudget_ = kRasterBudget;
 }
 

@@ -131,6 +131,7 @@ void Renderer::drawSprite(const Sprite& sprite, float x, float y, float w, float
     // over what is below rather than blended with it: the same pixels, less work.
     const bool solid = got.opaque && tint.a >= 1 && !turned;
     SDL_SetTextureBlendMode(t, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    (solid ? stats_.copiedPixels : stats_.blendedPixels) += static_cast<double>(need.w) * need.h;
     const bool exact = got.key.w == iw && got.key.h == ih && got.rw == got.clip.w && got.rh == got.clip.h;
     if (turned) {
         const SDL_FRect to{std::round(x), std::round(y), static_cast<float>(iw), static_cast<float>(ih)};
@@ -196,6 +197,8 @@ void Renderer::fillRect(float x, float y, float w, float h, Color color) {
     const SDL_Rect r{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
                      static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
     SDL_RenderFillRect(sdl_, &r);
+    const PixelRect seen = targetW_ > 0 ? intersect({r.x, r.y, r.w, r.h}, {0, 0, targetW_, targetH_}) : PixelRect{r.x, r.y, r.w, r.h};
+    (color.a >= 1 ? stats_.copiedPixels : stats_.blendedPixels) += static_cast<double>(seen.w) * std::max(0, seen.h);
     ++stats_.draws;
 }
 
@@ -277,7 +280,7 @@ bool Renderer::opaqueCover(const Placed& p, PixelRect& cover) const {
     return !cover.empty();
 }
 
-bool Renderer::hideCovered(std::vector<Placed>& placed) const {
+bool Renderer::hideCovered(std::vector<Placed>& placed) {
     // From the top down: what a later opaque picture wholly covers is never
     // seen. A few of the largest covers are enough (backgrounds, panels).
     constexpr std::size_t kCovers = 4;
@@ -305,6 +308,7 @@ bool Renderer::hideCovered(std::vector<Placed>& placed) const {
         for (std::size_t k = 0; k < count && !under; ++k) under = covers[k].contains(bounds);
         if (under) {
             p.hidden = true;
+            hiddenPixels_ += static_cast<double>(bounds.w) * std::max(0, bounds.h);
             continue;
         }
         PixelRect cover;
@@ -375,7 +379,12 @@ void Renderer::drawWorld(const World& world, const Camera& camera, int width, in
                 placed_.push_back(p);
             }
         }
-        if (!naive && (!warming_ || preparing_)) covered = hideCovered(placed_);
+        if (!naive && (!warming_ || preparing_)) {
+            const double saved = hiddenPixels_;
+            covered = hideCovered(placed_);
+            if (warming_) hiddenPixels_ = saved;  // counted when drawn
+            else stats_.hiddenPixels = hiddenPixels_;
+        }
     }
     if (clear && !warming_ && !covered) {
         const Color bg = camera.background;
