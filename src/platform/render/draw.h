@@ -289,6 +289,7 @@ private:
     std::size_t screenMost_ = 0;        // budgetFor() the screen
     std::size_t warmedBytes_ = 0;       // warmed and not drawn yet (counted in countBytes())
     static constexpr std::size_t kFewestBudgetBytes = 16u << 20;
+    static constexpr std::size_t kTrimAfterBytes = 8u << 20;  // evicted at once: the heaps are trimmed
     std::uint64_t drawnSince_ = 0;
     std::size_t textureBytes_ = 0, pendingBytes_ = 0;
     std::unique_ptr<PictureWorker> worker_;

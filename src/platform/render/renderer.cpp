@@ -404,7 +404,15 @@ void Renderer::drawFrame(const World& world, int width, int height) {
     stats_.frameBytes = 0;
     targetW_ = width;
     targetH_ = height;
+    const std::size_t keptBefore = textureBytes_;
     evict();  // what the last frame left over the budget
+#ifdef __GLIBC__
+    // A scene's pictures gone (a stage switch, a scene left): the allocator's
+    // free pages go back to the system rather than wait in its heaps.
+    if (keptBefore - textureBytes_ >= kTrimAfterBytes) malloc_trim(0);
+#else
+    (void)keptBefore;
+#endif
     beginFrame();
     Camera* camera = findMainCamera(world);
     if (prepareInParallel && !naive) prepare(world, camera, width, height);
