@@ -11,6 +11,7 @@
 #include "platform/app/frame_runner.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/render/display.h"
 #include "platform/render/image.h"
 #include "platform/services/desktop_ads.h"
 #include "platform/services/desktop_device.h"
@@ -104,7 +105,8 @@ private:
             return false;
         }
         engine::App& app = *app_;
-        auto context = std::make_shared<scenes::SceneContext>(scenes::findAssetDir(), albumDir(app), settings_);
+        auto context = std::make_shared<scenes::SceneContext>(options_.assetDir, albumDir(app), settings_);
+        app.display().setIcon(options_.assetDir / "art" / "ui" / "app_icon.svg");
         scenes::registerGameScenes(app.world(), context);
         // A portrait window shows the turn-me picture and the game waits.
         app.setHoldStage(scenes::buildTurnMeStage(context->assets), scenes::wantsTurning);

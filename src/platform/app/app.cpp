@@ -10,6 +10,7 @@
 #include "frame_log.h"
 #include "frame_runner.h"
 #include "platform/audio/audio.h"
+#include "platform/core/asset_folder.h"
 #include "platform/core/log.h"
 #include "platform/core/prefstore.h"
 #include "platform/core/world.h"
@@ -63,6 +64,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
     }
     if (!display_) display_ = Display::openHeadless(options_.width, options_.height);
     if (!display_) throw std::runtime_error("no screen to draw on");
+    // The labels' font from the same asset folder as everything else.
+    if (const AssetFolder assets = findAssetFolder(options_.assetDir); assets.found())
+        display_->setFontFile(fontFileIn(assets.dir));
     if (!options_.frameLog.empty()) frameLog_ = FrameLog::open(options_.frameLog, options_.frameLogAppend);
     // The frame log measures drawing, so a logged run draws every frame.
     drawFrames = display_->windowed() || !options_.shotsDir.empty() || frameLog_;

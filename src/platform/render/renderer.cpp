@@ -9,6 +9,7 @@
 
 #include "draw.h"
 #include "picture_worker.h"
+#include "platform/core/asset_folder.h"
 #include "platform/core/log.h"
 #include "platform/core/worker_pool.h"
 #include "platform/core/world.h"
@@ -68,7 +69,7 @@ Renderer::Renderer(SDL_Renderer* target) : sdl_(target), text_(std::make_unique<
     // The pool of worker threads is made with the first renderer, once for
     // the process, so the first frame already has it and no later one starts a thread.
     if (WorkerPool::available()) (void)WorkerPool::shared();
-    fontFile = std::filesystem::path(VESTALO_ASSET_DIR) / "fonts" / "Comfortaa-Bold.ttf";
+    fontFile = defaultFontFile();
     SDL_RendererInfo info{};
     if (sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0) {
         software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::string(info.name) == "software";
