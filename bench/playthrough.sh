@@ -3,7 +3,8 @@
 # real window on a virtual display (Xvfb) at phone sizes, with the frame log
 # on, and this prints per scene the frame times a player would feel
 # (median, p95, p99, max, frames over 33 ms and over 100 ms, the scene's
-# first frame), the peak resident memory and the wall time of the run.
+# first frame), the photo's frame and the ten after it, the peak resident
+# memory and the wall time of the run.
 # Beside each, the floor (bench/floor: the same window, renderer and sound
 # device drawing one full-screen texture, as many frames): its peak memory
 # and frame times, the game's memory above it and the dress-up frame over it.
@@ -44,7 +45,7 @@ while [[ $# -gt 0 ]]; do
         --software) software=1; shift ;;
         --out) out="$2"; shift 2 ;;
         --summary) summary_only="$2"; shift 2 ;;
-        -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "playthrough: unknown switch $1 (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -76,7 +77,10 @@ summarise() {
     scenes=$(awk -F, 'NR > 1 && !seen[$3]++ { print $3 }' "$log")
     for s in $scenes; do
         local first
-        first=$(awk -F, -v s="$s" 'NR > 1 && $3 == s { printf "%.1f", $2; exit }' "$log")
+        # A scene's first frame is the one its load marks (`first`, `scene`);
+        # a log without the event column counts the first frame seen.
+        first=$(awk -F, -v s="$s" 'NR > 1 && $3 == s && ($6 == "first" || $6 == "scene") { printf "%.1f", $2; exit }' "$log")
+        [[ -n "$first" ]] || first=$(awk -F, -v s="$s" 'NR > 1 && $3 == s { printf "%.1f", $2; exit }' "$log")
         read -r n med p95 p99 max o33 o100 < <(awk -F, -v s="$s" 'NR > 1 && $3 == s { print $2 }' "$log" | stats)
         printf '  %-12s %7s %8s %8s %8s %8s %6s %6s %8s\n' "$(scene_name "$s")" "$n" "$med" "$p95" "$p99" "$max" \
             "$o33" "$o100" "$first"
@@ -86,6 +90,13 @@ summarise() {
     awk -F, 'NR == 2 { f = $2 } NR > 1 && $4 > rss { rss = $4 } NR > 1 && $5 > cache { cache = $5 }
         END { printf "  first frame %.1f ms; peak RSS in the frame log %.0f MB; picture cache up to %.0f MB\n", f, rss, cache }' \
         "$log"
+    # The photo's frame and the frames after it, which show the share panel.
+    awk -F, 'NR > 1 && $6 == "photo" { at = NR; printf "  photo frame %.1f ms", $2; n = 0; next }
+        at && NR > at && NR <= at + 10 { after[++n] = $2 }
+        END {
+            if (!at) { print "  no photo frame in the log"; exit }
+            m = 0; for (i = 1; i <= n; i++) if (after[i] > m) m = after[i]
+            printf "; the next %d frames up to %.1f ms\n", n, m }' "$log"
 }
 
 if [[ -n "$summary_only" ]]; then

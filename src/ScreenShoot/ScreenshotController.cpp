@@ -21,22 +21,6 @@ namespace {
 
 constexpr const char* kAlbum = "Kelvaro";
 
-// The rendered target becomes the 24-bit photo: its pixels, opaque. The
-// target is asked for at exactly the size of `rect`, so its pixels are
-// taken over in place rather than copied.
-std::shared_ptr<engine::Image> readPixels(std::shared_ptr<engine::Image> target,
-                                          const ScreenshotController::Rect& rect) {
-    if (target->width() != static_cast<int>(rect.width) ||
-        target->height() != static_cast<int>(rect.height))
-        engine::log::warning("photo: the render is ", target->width(), "x", target->height(),
-                             ", not the asked ", rect.width, "x", rect.height);
-    std::uint8_t* p = target->data();
-    const std::size_t count =
-        static_cast<std::size_t>(target->width()) * static_cast<std::size_t>(target->height());
-    for (std::size_t i = 0; i < count; ++i) p[i * 4 + 3] = 255;
-    return target;
-}
-
 }  // namespace
 
 void ScreenshotController::onCreate() {
@@ -58,8 +42,8 @@ void ScreenshotController::takeScreenShot() {
 
     node().setActive(true);
     photoTexture = GettingScreenShot();
-    temp = photoTexture ? engine::Sprite::fromImage(photoTexture, 100, {0.5f, 0.5f})
-                        : engine::Sprite{};
+    // The sprite shows the render itself: the panel draws it this very frame.
+    temp = photoTexture && shot_ ? shot_->sprite : engine::Sprite{};
     node().setActive(false);
 
     SavingImage();
@@ -87,15 +71,21 @@ std::shared_ptr<engine::Image> ScreenshotController::GettingScreenShot() {
                            ", no photo taken");
         return nullptr;
     }
-    renderTexture = render->renderOnce(*myCamera, captureWidth, captureHeight);
-    if (!renderTexture || renderTexture->empty()) {
+    shot_ = render->takePhoto(*myCamera, captureWidth, captureHeight, 100, {0.5f, 0.5f});
+    if (!shot_ || !shot_->image || shot_->width <= 0 || shot_->height <= 0) {
         engine::log::error("photo: the ", captureWidth, "x", captureHeight,
                            " photo target was refused (the renderer takes at most ", kMaxPhotoSide,
                            " pixels a side); no photo taken, none saved");
+        shot_.reset();
         renderTexture.reset();
         return nullptr;
     }
-    screenShot = readPixels(std::move(renderTexture), rect);
+    if (shot_->width != static_cast<int>(rect.width) || shot_->height != static_cast<int>(rect.height))
+        engine::log::warning("photo: the render is ", shot_->width, "x", shot_->height, ", not the asked ",
+                             rect.width, "x", rect.height);
+    // The renderer's target is the photo: opaque as drawn, its pixels read
+    // back after this frame rather than waited for here.
+    screenShot = shot_->image;
 
     // The PNG is made once, off the frame where it can be: the gallery
     // encodes on its writer and hands the bytes back for the share. Decoding
@@ -139,6 +129,15 @@ void ScreenshotController::CRSaveScreenshot() {
                            " not saved: ", device ? "no photo was taken" : "no device services");
         return;
     }
+    if (shot_ && !shot_->ready()) {
+        // Saved, counted and noticed as soon as its last rows are read (a
+        // few frames); leaving the show or sharing first reads them at once.
+        shot_->whenReady([self = weak(), photo = photoTexture] {
+            auto* me = static_cast<ScreenshotController*>(self.get());
+            if (me && me->photoTexture == photo) me->CRSaveScreenshot();
+        });
+        return;
+    }
     auto encoded = std::make_shared<engine::PngHandOff>();
     const bool handedOver = device->saveImageToGallery(
         std::shared_ptr<const engine::Image>(photoTexture), kAlbum, fileName,
@@ -174,6 +173,8 @@ void ScreenshotController::ShareImage() {
 }
 
 void ScreenshotController::Sceneload() {
+    // A photo whose pixels are still coming is saved before the show goes.
+    if (shot_) shot_->finishNow();
     engine::PrefStore& store = prefs();
     if (store.hasKey(PrefKeys::New)) {
         store.setString(PrefKeys::Complete, PrefKeys::Yes);
@@ -194,6 +195,7 @@ void ScreenshotController::vibrateIfEnabled() {
 
 const std::shared_ptr<const std::vector<std::uint8_t>>& ScreenshotController::photoPng() const {
     // The share comes seconds after the photo: the writer is long done.
+    if (shot_) shot_->finishNow();
     if (!photoPng_ && savedPng_) photoPng_ = savedPng_->wait();
     if (!photoPng_ && photoTexture) {
         auto png = std::make_shared<std::vector<std::uint8_t>>(engine::encodePng(*photoTexture));

@@ -18,6 +18,7 @@
 #include "platform/core/registry.h"
 #include "platform/render/camera.h"
 #include "platform/render/image.h"
+#include "platform/render/render_service.h"
 #include "platform/render/sprite.h"
 #include "platform/services/png_hand_off.h"
 #include "platform/ui/ui.h"
@@ -67,6 +68,9 @@ class ScreenshotController : public engine::Controller {
 
   private:
     void vibrateIfEnabled();
+    // The photo as the renderer handed it over: shown at once, its pixels
+    // read back over the next frames; the gallery gets them once all are in.
+    std::shared_ptr<engine::Photo> shot_;
     mutable std::shared_ptr<const std::vector<std::uint8_t>> photoPng_;
     std::shared_ptr<engine::PngHandOff> savedPng_;  // filled by the gallery's writer
 };

@@ -185,8 +185,9 @@ engine::Routine DicoController::Flashe(float tm) {
 
 engine::Routine DicoController::takeshoot() {
     co_await engine::waitRealtime(randomInt(8, 15));
-    // The photo takes the show's user interface with it.
-    if (ui) ui->renderCamera = screnshhotcam;
+    // The photo is a keepsake of the stage: the show's own controls (the
+    // torch, the climbing bar) stay on the screen and out of it; the photo's
+    // frame carries its own small views sticker.
     if (cn) {
         cn->takeScreenShot();
     } else {

@@ -23,7 +23,8 @@ void Switchsce::StartFlash() {
     flash->raycastTarget = true;
     if (engine::RenderService* render = world().services().render; render && ShowCamera) {
         const int w = world().screenWidth(), h = world().screenHeight();
-        if (Other) render->warm(*Other, *ShowCamera, (w / 2) * 3, h);
+        // The photo's own nearer view is warmed by the show's scene later,
+        // once these have been drawn: both at once overrun the picture budget.
         if (Other && MainCamera && Characters) {
             // The screen's own view: the camera keeps its offset from the girl,
             // who will stand on her show mark. Looked through there for a moment.

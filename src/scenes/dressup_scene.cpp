@@ -7,6 +7,7 @@
 //   show:     the stage switch moves the girl to (0.4, -16.05), so the show
 //             is centred on (0.4, -14).
 #include <string>
+#include <tuple>
 
 #include "Flashlight/FlashlightPlugin.h"
 #include "ScreenShoot/ScreenshotController.h"
@@ -45,6 +46,9 @@ namespace {
 constexpr Vec3 kGirlAtDressUp{0, -2.05f, 0};
 constexpr Vec3 kCameraOffset{0, 2.05f, 0};
 constexpr Vec3 kShowCentre{0.4f, -14.0f, 0};
+// The photo's centre: the girl on her show mark (soles at -16.05), with room
+// above her crown for a hop.
+constexpr float kPhotoCentreY = -14.24f;
 constexpr float kBubbleX = 2.75f, kBubbleY = 0.35f;
 constexpr float kItemFit = 1.25f;  // world units an offered item may fill in its bubble
 
@@ -356,7 +360,8 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     dico.bg1 = sbg1;
     dico.bg2 = sbg2;
     dico.Characters = girl.anim;
-    show.child("Spot").at(0.1f, -2.0f).scale(1.3f).sprite("stage/floor_spot.svg", "Default", 0);
+    N spot = show.child("Spot").at(0.1f, -2.0f).scale(1.3f);
+    spot.sprite("stage/floor_spot.svg", "Default", 0);
     N pets = show.child("Pets").at(2.2f, -2.05f);
     for (int k = 1; k <= kPets; ++k) dico.pets.push_back(N(*buildPet(pets, k, "Character", 20), assets).active(false));
     N dancer = show.child("Rabbit");
@@ -423,41 +428,71 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     card.anchor(0.5f, 1).image("ui/notice.svg").raycastTarget = false;
     card.child("Text").at(55, 0).text("Photo saved!", 60, kPlum, {510, 110});
 
-    N photoRig = root(world, assets, "PhotoCamera").at(kShowCentre.x, kShowCentre.y, -10);
+    // The photo camera looks at the girl on her show mark from nearer than
+    // the screen does (PhotoFraming below), so she and her pet fill the print.
+    N photoRig = root(world, assets, "PhotoCamera").at(kShowCentre.x, kPhotoCentreY, -10);
     auto& photoCam = photoRig.add<engine::Camera>();
     photoCam.isMain = false;
-    photoCam.orthographicSize = 2.3f;
+    photoCam.orthographicSize = 2.0f;
     photoCam.background = Color::hex(0x2a1838);
     dico.screnshhotcam = &photoCam;
-    if (auto* follow = rig.node->get<CameraFollow>()) follow->sameScale = &photoCam;
-    // The photo's own frame, drawn only into the photo: a cream border with a
-    // fine plum line inside it and the game's name in a corner, so the wide
-    // picture reads as a print to keep.
+    // The photo's own frame, drawn only into the photo: a thick white
+    // sticker edge cut out with a pink line, a heart and a sparkle stuck
+    // on its corners, the show's views on a sticker and the game's name in a
+    // corner, so the wide picture reads as a print to keep. The show's own
+    // controls stay out of the photo.
     N keepsake = root(world, assets, "PhotoFrame");
     auto& keepsakeCanvas = keepsake.add<engine::ui::Canvas>();
     keepsakeCanvas.renderCamera = &photoCam;
-    keepsakeCanvas.sortingOrder = 3;  // over the show's interface
-    constexpr float kBorder = 28, kLine = 6;
+    keepsakeCanvas.sortingOrder = 3;
+    constexpr float kBorder = 46, kLine = 9, kShade = 8;
+    const Color stickerWhite = Color::hex(0xfffdf8), stickerPink = Color::hex(0xff8fc8);
+    const Color shade{0.16f, 0.07f, 0.22f, 0.22f};
     struct Edge {
         const char* name;
-        Vec2 anchor, size, offset;
+        Vec2 anchor;
+        bool across;
     };
-    for (const Edge& e : {Edge{"Top", {0.5f, 1}, {8000, kBorder}, {0, -kBorder / 2}},
-                          Edge{"Bottom", {0.5f, 0}, {8000, kBorder}, {0, kBorder / 2}},
-                          Edge{"Left", {0, 0.5f}, {kBorder, 3000}, {kBorder / 2, 0}},
-                          Edge{"Right", {1, 0.5f}, {kBorder, 3000}, {-kBorder / 2, 0}}}) {
-        const bool across = e.size.x > e.size.y;
-        const Vec2 line = across ? Vec2{8000, kLine} : Vec2{kLine, 3000};
-        const float inward = kBorder + kLine / 2;
-        const Vec2 lineAt = across ? Vec2{0, e.anchor.y > 0.5f ? -inward : inward}
-                                   : Vec2{e.anchor.x > 0.5f ? -inward : inward, 0};
-        N lineNode = keepsake.child(std::string(e.name) + "Line").at(lineAt.x, lineAt.y);
-        lineNode.anchor(e.anchor.x, e.anchor.y).plainImage(line, kPlum).raycastTarget = false;
-        N edge = keepsake.child(e.name).at(e.offset.x, e.offset.y);
-        edge.anchor(e.anchor.x, e.anchor.y).plainImage(e.size, kCream).raycastTarget = false;
+    for (const Edge& e : {Edge{"Top", {0.5f, 1}, true}, Edge{"Bottom", {0.5f, 0}, true},
+                          Edge{"Left", {0, 0.5f}, false}, Edge{"Right", {1, 0.5f}, false}}) {
+        // From the edge inwards: the pink cut line, the white border, a soft
+        // shade where the sticker lifts off the picture.
+        const float sign = e.across ? (e.anchor.y > 0.5f ? -1.0f : 1.0f) : (e.anchor.x > 0.5f ? -1.0f : 1.0f);
+        auto band = [&](const std::string& name, float from, float thick, Color colour) {
+            const float mid = sign * (from + thick / 2);
+            const Vec2 size = e.across ? Vec2{8000, thick} : Vec2{thick, 3000};
+            N n = keepsake.child(name).at(e.across ? 0 : mid, e.across ? mid : 0);
+            n.anchor(e.anchor.x, e.anchor.y).plainImage(size, colour).raycastTarget = false;
+        };
+        band(std::string(e.name) + "Shade", kBorder, kShade, shade);
+        band(e.name, kLine, kBorder - kLine, stickerWhite);
+        band(std::string(e.name) + "Line", 0, kLine, stickerPink);
     }
-    N stamp = keepsake.child("Stamp").at(-210, 100).scale(0.28f);
+    for (const auto& [name, art, x, y, ax, ay, size] :
+         {std::tuple{"HeartSticker", "fx/heart.svg", 62.0f, -62.0f, 0.0f, 1.0f, 2.6f},
+          std::tuple{"SparkleSticker", "fx/sparkle.svg", 58.0f, 58.0f, 0.0f, 0.0f, 2.0f}}) {
+        N sticker = keepsake.child(name).at(x, y).scale(size);
+        sticker.anchor(ax, ay).image(art).raycastTarget = false;
+    }
+    // The views, as a small sticker in the top corner (the counter on the
+    // screen stays out of the photo).
+    N viewsSticker = keepsake.child("ViewsSticker").at(-260, -105).scale(0.9f);
+    viewsSticker.anchor(1, 1).image("ui/counter_views.svg").raycastTarget = false;
+    auto& sticker = keepsake.add<PhotoSticker>();
+    sticker.text = &viewsSticker.child("Value").at(50, 0).text("0.00 M", 58, kPlum, {240, 90});
+    N stamp = keepsake.child("Stamp").at(-200, 105).scale(0.28f);
     stamp.anchor(1, 0).image("ui/logo.svg").raycastTarget = false;
+    auto& framing = keepsake.add<PhotoFraming>();
+    framing.photoCamera = &photoCam;
+    framing.show = show;
+    framing.halfHeight = photoCam.orthographicSize;
+    // The stage as the photo sees it; the show's canvas stays out of it.
+    framing.seen = {sbg1, sbg2, spot, pets, dancer, hearts, characters, keepsake};
+    // The girl's face stays clear in the photo: no heart burst, no praise word over it.
+    auto& clearFace = photoRig.add<KeepFaceClear>();
+    clearFace.face = girl.body->find("Head");
+    clearFace.bursts = {dico.Heartsss};
+    clearFace.words = {comment};
     auto& shot = photoRig.add<ScreenshotController>();
     dico.cn = &shot;
     shot.FlashEffect = flashEffect;
@@ -500,6 +535,8 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     N next = iconButton(panel.panel, "Next", "ui/btn_play.svg", 180, -480, 0.5f, 0.5f);
     next.node().get<engine::ui::Button>()->onClick(shot, &ScreenshotController::Sceneload);
     sharing.SharingPanel = panel.node;
+    sticker.from = dico.View;
+    framing.until = panel.node;
 
     // ---------------------------------------------------------------- the stage switch
     N flashUi = canvas(world, assets, "FlashCanvas", 30);

@@ -4,13 +4,14 @@
 #include "common.h"
 #include "old Script/BgSoundController.h"
 #include "old Script/first_screen_controller.h"
+#include "scene_ahead.h"
 #include "scenes.h"
 
 namespace scenes {
 
 void buildLoadingScene(engine::World& world, SceneContext& context) {
     Assets& assets = context.assets;
-    buildCameraRig(world, assets, {0, 0, 0});
+    CameraRig rig = buildCameraRig(world, assets, {0, 0, 0});
     N bg = root(world, assets, "Background");
     bg.sprite("stage/dressup_bg2.svg", "Background", 0);
 
@@ -40,6 +41,11 @@ void buildLoadingScene(engine::World& world, SceneContext& context) {
     auto& loader = root(world, assets, "Loader").add<first_screen_controller>();
     loader.bar = &bar;
     loader.load = kMenuScene;
+
+    // The menu's pictures are made while the bar fills.
+    auto& ahead = root(world, assets, "MenuAhead").add<SceneAhead>();
+    ahead.camera = rig.camera;
+    ahead.build = [&context](engine::World& w) { buildMenuScene(w, context); };
 }
 
 }  // namespace scenes

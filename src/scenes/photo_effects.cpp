@@ -1,5 +1,12 @@
 #include "photo_effects.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/world.h"
+#include "platform/render/render_service.h"
+#include "platform/render/sprite.h"
+
 namespace scenes {
 
 void FlashFade::onEnable() {
@@ -29,6 +36,72 @@ void PrintIn::print() {
         });
         delay += 0.1f;
     }
+}
+
+void PhotoFraming::onUpdate() {
+    if (!photoCamera) return;
+    const int w = world().screenWidth(), h = world().screenHeight();
+    if (w <= 0 || h <= 0) return;
+    const int photoW = (w / 2) * 3;
+    const float aspect = static_cast<float>(photoW) / static_cast<float>(h);
+    photoCamera->orthographicSize = std::max(halfHeight, halfWidthAtLeast / aspect);
+
+    if (!show || !show->activeInHierarchy() || (until && until->activeInHierarchy())) {
+        sinceWarm_ = firstWarmSeconds;
+        return;
+    }
+    sinceWarm_ -= time().unscaledDeltaTime;
+    if (sinceWarm_ > 0) return;
+    sinceWarm_ = warmEverySeconds;
+    engine::RenderService* render = world().services().render;
+    if (!render) return;
+    for (engine::Node* node : seen)  // the background not chosen stays unmade
+        if (node && node->activeInHierarchy()) render->warm(*node, *photoCamera, photoW, h);
+}
+
+namespace {
+
+// The world rectangle a node's picture covers (unturned), as centre and half size.
+bool pictureBox(const engine::Node& node, engine::Vec2& centre, engine::Vec2& half) {
+    const auto* art = node.get<engine::SpriteRenderer>();
+    if (!art || !art->sprite.valid()) return false;
+    const engine::Vec2 size = art->sprite.worldSize();
+    const engine::Vec2 pivot = art->sprite.pivot();
+    const engine::Vec3 scale = node.worldScale();
+    const engine::Vec3 at = node.worldPosition();
+    const float sw = size.x * std::fabs(scale.x), sh = size.y * std::fabs(scale.y);
+    centre = {at.x + (0.5f - pivot.x) * sw * (scale.x < 0 ? -1.0f : 1.0f),
+              at.y + (0.5f - pivot.y) * sh * (scale.y < 0 ? -1.0f : 1.0f)};
+    half = {sw / 2, sh / 2};
+    return true;
+}
+
+}  // namespace
+
+void KeepFaceClear::onEnable() {
+    hidden_.clear();
+    for (engine::Node* word : words)
+        if (word && word->activeSelf()) {
+            word->setActive(false);
+            hidden_.push_back(word);
+        }
+    engine::Vec2 centre, half;
+    if (!face || !face->activeInHierarchy() || !pictureBox(*face, centre, half)) return;
+    // A little wider than the head, for its sway and the hearts' own size.
+    half = {half.x * 1.15f, half.y * 1.15f};
+    for (engine::Particles* burst : bursts) {
+        if (!burst) continue;
+        burst->dropWhere([&](const engine::Particles::Particle& p) {
+            const float r = burst->sizeOf(p) / 2;
+            return std::fabs(p.position.x - centre.x) < half.x + r && std::fabs(p.position.y - centre.y) < half.y + r;
+        });
+    }
+}
+
+void KeepFaceClear::onDisable() {
+    for (engine::Node* word : hidden_)
+        if (word && !word->destroyed()) word->setActive(true);
+    hidden_.clear();
 }
 
 }  // namespace scenes

@@ -1,13 +1,17 @@
 // Scene dressing around the photo: the capture flash that fades out over
-// the whole stage, and the photo that prints into its frame with a pop and
-// a sparkle when the share panel opens. Both only answer their node being
-// shown; they never change what the photo and share controllers decide.
+// the whole stage, the photo that prints into its frame with a pop and a
+// sparkle when the share panel opens, the keepsake's framing (nearer than
+// the screen, its pictures made while the show runs), its views sticker, and
+// a face kept clear of heart bursts and praise words for the shot. None of
+// them changes what the photo and share controllers decide.
 #pragma once
 
 #include <vector>
 
+#include "platform/anim/anim.h"
 #include "platform/audio/audio.h"
 #include "platform/core/controller.h"
+#include "platform/render/camera.h"
 #include "platform/ui/ui.h"
 
 namespace scenes {
@@ -35,6 +39,58 @@ public:
 
 private:
     void print();
+};
+
+// On the photo's own frame (always on): the photo camera looks at the stage
+// from nearer than the screen does, the same in world units on every screen
+// shape, so that the girl and her pet fill the print (the photo stays one and
+// a half screens wide); the rabbit and the pet stay in it at 4:3 too. While
+// `show` is on and the photo is not taken yet, the pictures of that nearer
+// view are asked for ahead, a few seconds in and then every few seconds, so
+// the photo's frame finds them made (only missing ones are made again).
+class PhotoFraming : public engine::Controller {
+public:
+    engine::Camera* photoCamera = nullptr;
+    engine::Node* show = nullptr;     // warmed for while it is on
+    std::vector<engine::Node*> seen;  // what the photo shows (its interface left out)
+    engine::Node* until = nullptr;    // once this shows (the share panel), the photo is taken
+    float halfHeight = 2.05f;         // the photo's orthographic size, world units
+    float halfWidthAtLeast = 3.4f;    // keeps the rabbit and the pet in a narrow photo
+    // The first ask comes a while into the show, once the screen's own
+    // pictures of it are made and drawn (the photo comes 8 s in at the
+    // earliest); then again now and then, for any that went.
+    float firstWarmSeconds = 4.0f;
+    float warmEverySeconds = 2.0f;
+    void onUpdate() override;
+
+private:
+    float sinceWarm_ = 4.0f;
+};
+
+// On the photo's own frame: the views sticker shows what the show's views
+// counter shows (the counter itself stays on the screen, out of the photo).
+class PhotoSticker : public engine::Controller {
+public:
+    engine::ui::Text* from = nullptr;
+    engine::ui::Text* text = nullptr;
+    void onUpdate() override {
+        if (from && text) text->text = from->text;
+    }
+};
+
+// Beside the photo camera (on only for the shot): the girl's face is clear
+// in the photo. Heart bursts over it go, praise words are hidden for the
+// shot and come back after it.
+class KeepFaceClear : public engine::Controller {
+public:
+    engine::Node* face = nullptr;  // the girl's head, with its picture
+    std::vector<engine::Particles*> bursts;
+    std::vector<engine::Node*> words;
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    std::vector<engine::Node*> hidden_;
 };
 
 }  // namespace scenes

@@ -309,9 +309,9 @@ TEST(ShowPhoto, FiresEightToFourteenRealSecondsInEvenAtTimeScaleZero) {
         EXPECT_GE(waited, 8.0 - 1e-6);
         EXPECT_LE(waited, 14.0 + 0.05);
         seconds.insert(static_cast<int>(waited));
-        // The photo takes the show's canvas along, and the show stops.
-        EXPECT_EQ(stage.dico->ui->renderCamera, stage.photo.photoCamera);
-        EXPECT_EQ(render.calls[0].canvasesOnCamera, 1);
+        // The photo is of the stage: the show's canvas stays out of it, and the show stops.
+        EXPECT_NE(stage.dico->ui->renderCamera, stage.photo.photoCamera);
+        EXPECT_EQ(render.calls[0].canvasesOnCamera, 0);
         EXPECT_FALSE(stage.dico->enabled);
         EXPECT_TRUE(stage.photo.panel->activeSelf());
     }

@@ -237,12 +237,14 @@ TEST(EndToEnd, PlaysInARealWindowOnAVirtualDisplay) {
     EXPECT_GT(brightness / ((shot->width() / 4) * (shot->height() / 4)), 200);
 
     // The frame log: a row per frame, numbered from 0, through the scenes in
-    // the order of play (loading, menu, dress-up, collection).
+    // the order of play (loading, menu, dress-up, collection); the launch's
+    // first frame, each scene's first frame and the photo's frame are named.
     std::ifstream frames(data / "frames.csv");
     std::string line;
     std::getline(frames, line);
-    EXPECT_EQ(line, "frame,ms,scene,rss_mb,cache_mb");
+    EXPECT_EQ(line, "frame,ms,scene,rss_mb,cache_mb,event");
     std::vector<int> scenes;
+    std::vector<std::string> events;
     long long rows = 0;
     while (std::getline(frames, line)) {
         long long frame = -1;
@@ -252,9 +254,14 @@ TEST(EndToEnd, PlaysInARealWindowOnAVirtualDisplay) {
         EXPECT_EQ(frame, rows++);
         EXPECT_GT(ms, 0);
         EXPECT_GT(rss, 0);
-        if (scenes.empty() || scenes.back() != scene) scenes.push_back(scene);
+        const std::string event = line.substr(line.rfind(',') + 1);
+        const bool sceneChanged = !scenes.empty() && scenes.back() != scene;
+        if (scenes.empty() || sceneChanged) scenes.push_back(scene);
+        if (sceneChanged) EXPECT_EQ(event, "scene") << line;
+        if (!event.empty()) events.push_back(event + " " + std::to_string(scene));
     }
     EXPECT_EQ(scenes, (std::vector<int>{0, 2, 1, 3}));
+    EXPECT_EQ(events, (std::vector<std::string>{"first 0", "scene 2", "scene 1", "photo 1", "scene 3"}));
     EXPECT_GT(rows, 600);
 }
 

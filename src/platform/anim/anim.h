@@ -159,6 +159,14 @@ public:
         float age = 0, lifetime = 1, rotation = 0, spin = 0;
     };
     const std::vector<Particle>& particles() const { return particles_; }
+    // Takes away the live particles for which `gone` is true (a photo keeps
+    // a face clear of them); returns how many went.
+    template <class F>
+    std::size_t dropWhere(F&& gone) {
+        const std::size_t before = particles_.size();
+        std::erase_if(particles_, gone);
+        return before - particles_.size();
+    }
     // Size and alpha of a particle now (for drawing).
     float sizeOf(const Particle& p) const;
     float alphaOf(const Particle& p) const;

@@ -250,10 +250,19 @@ void App::step(double dt) {
         in.backPressed = in.backPressed || scripted.backPressed;
         in.pointerPosition = pointer_;
     }
+    const int loadsBefore = world_->sceneLoads();
+    const long long photosBefore = render_->photosTaken();
     world_->frame(dt * options_.timescale, in);
+    // A photo taken in an earlier frame comes back a band of rows a frame.
+    render_->readStep();
     if (frameLog_) {
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-        frameLog_->frame(frames_, took.count(), world_->sceneIndex(), render_->pictureCacheBytes());
+        // The frames a player waits on, named so the benchmark reads them directly.
+        const char* event = frames_ == 0                               ? "first"
+                            : render_->photosTaken() != photosBefore   ? "photo"
+                            : world_->sceneLoads() != loadsBefore      ? "scene"
+                                                                       : "";
+        frameLog_->frame(frames_, took.count(), world_->sceneIndex(), render_->pictureCacheBytes(), event);
     }
     ++frames_;
 }

@@ -19,15 +19,16 @@ std::unique_ptr<FrameLog> FrameLog::open(const std::filesystem::path& file, bool
         return nullptr;
     }
     std::fseek(f, 0, SEEK_END);
-    if (std::ftell(f) == 0) std::fputs("frame,ms,scene,rss_mb,cache_mb\n", f);
+    if (std::ftell(f) == 0) std::fputs("frame,ms,scene,rss_mb,cache_mb,event\n", f);
     return std::unique_ptr<FrameLog>(new FrameLog(f));
 }
 
 FrameLog::~FrameLog() { std::fclose(file_); }
 
-void FrameLog::frame(long long index, double ms, int scene, std::size_t cacheBytes) {
-    std::fprintf(file_, "%lld,%.3f,%d,%.1f,%.1f\n", index, ms, scene,
-                 static_cast<double>(residentBytes()) / kMiB, static_cast<double>(cacheBytes) / kMiB);
+void FrameLog::frame(long long index, double ms, int scene, std::size_t cacheBytes, const char* event) {
+    std::fprintf(file_, "%lld,%.3f,%d,%.1f,%.1f,%s\n", index, ms, scene,
+                 static_cast<double>(residentBytes()) / kMiB, static_cast<double>(cacheBytes) / kMiB,
+                 event ? event : "");
 }
 
 std::size_t residentBytes() {

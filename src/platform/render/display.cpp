@@ -3,10 +3,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "sprite_data.h"
 
 namespace engine {
 
@@ -182,7 +184,33 @@ Image Display::read() const {
     return image;
 }
 
+std::shared_ptr<TargetTexture> Renderer::makeTarget(int width, int height) {
+    // RGBA in memory where the GPU draws (read back without a swizzle); the
+    // software renderer blends fastest into XRGB, which reads back opaque.
+    const Uint32 format = software_ ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGBA32;
+    SDL_Texture* texture = SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!texture) return nullptr;
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    std::shared_ptr<TargetTexture> target(new TargetTexture{texture, sdl_}, [](TargetTexture* t) {
+        if (t->texture) SDL_DestroyTexture(t->texture);
+        delete t;
+    });
+    std::erase_if(targets_, [](const std::weak_ptr<TargetTexture>& t) { return t.expired(); });
+    targets_.push_back(target);
+    return target;
+}
+
+void Renderer::releaseTargets() {
+    for (auto& weak : targets_)
+        if (auto t = weak.lock(); t && t->texture) {
+            SDL_DestroyTexture(t->texture);
+            t->texture = nullptr;
+        }
+    targets_.clear();
+}
+
 SdlRenderService::~SdlRenderService() {
+    for (Reading& r : reading_) r.photo->finish = nullptr;  // its pixels will not come now
     draw_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
@@ -273,6 +301,103 @@ std::shared_ptr<Image> SdlRenderService::renderOnce(Camera& camera, int width, i
     draw_->drawView(world_, camera, width, height, true);
     SDL_RenderFlush(renderer_);
     return std::make_shared<Image>(readSurface(surface_));
+}
+
+std::shared_ptr<Photo> SdlRenderService::takePhoto(Camera& camera, int width, int height, float pixelsPerWorldUnit,
+                                                   Vec2 pivot) {
+    ++photosTaken_;
+    Renderer& r = display_.renderer();
+    SDL_RendererInfo info{};
+    const bool targets = shareScreenPictures && !naive && SDL_GetRendererInfo(r.sdl(), &info) == 0 &&
+                         (info.flags & SDL_RENDERER_TARGETTEXTURE) && width > 0 && height > 0 &&
+                         width <= 16384 && height <= 16384 &&
+                         (r.maxTextureWidth() <= 0 || width <= r.maxTextureWidth()) &&
+                         (r.maxTextureHeight() <= 0 || height <= r.maxTextureHeight());
+    std::shared_ptr<TargetTexture> target = targets ? r.makeTarget(width, height) : nullptr;
+    SDL_Texture* previous = SDL_GetRenderTarget(r.sdl());
+    if (!target || SDL_SetRenderTarget(r.sdl(), target->texture) != 0)
+        return RenderService::takePhoto(camera, width, height, pixelsPerWorldUnit, pivot);
+    const std::uint64_t started = SDL_GetPerformanceCounter();
+    r.beginPhoto();
+    r.drawView(world_, camera, width, height, true);
+    if (!r.software()) {
+        // Opaque, by one fill that writes only alpha: no pass over the pixels here.
+        const SDL_BlendMode alphaOnly =
+            SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
+                                       SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ZERO, SDL_BLENDOPERATION_ADD);
+        SDL_BlendMode was = SDL_BLENDMODE_NONE;
+        Uint8 cr = 0, cg = 0, cb = 0, ca = 0;
+        SDL_GetRenderDrawBlendMode(r.sdl(), &was);
+        SDL_GetRenderDrawColor(r.sdl(), &cr, &cg, &cb, &ca);
+        if (SDL_SetRenderDrawBlendMode(r.sdl(), alphaOnly) == 0) {
+            SDL_SetRenderDrawColor(r.sdl(), 0, 0, 0, 255);
+            SDL_RenderFillRect(r.sdl(), nullptr);
+        }
+        SDL_SetRenderDrawBlendMode(r.sdl(), was);
+        SDL_SetRenderDrawColor(r.sdl(), cr, cg, cb, ca);
+    }
+    SDL_SetRenderTarget(r.sdl(), previous);
+    r.endPhoto();
+    // Nothing waits for the draw here: the pixels are read after this frame.
+    auto photo = std::make_shared<Photo>();
+    photo->width = width;
+    photo->height = height;
+    photo->image = std::make_shared<Image>();  // its pixels come with the first rows read
+    photo->sprite = Sprite::fromTarget(target, photo->image, width, height, pixelsPerWorldUnit, pivot);
+    photo->finish = [this, p = photo.get()] { finishReading(p); };
+    reading_.push_back({photo, std::move(target), 0, world_.time().frameCount});
+    log::debug("render: photo ", width, "x", height, " drawn in ",
+               static_cast<int>(static_cast<double>(SDL_GetPerformanceCounter() - started) * 1000.0 /
+                                static_cast<double>(SDL_GetPerformanceFrequency())),
+               " ms into its target; read back over the next frames");
+    return photo;
+}
+
+bool SdlRenderService::readRows(Reading& reading, int rows) {
+    Photo& photo = *reading.photo;
+    if (!reading.target->texture) return true;  // the renderer went: nothing more to read
+    if (photo.image->width() != photo.width || photo.image->height() != photo.height)
+        *photo.image = Image(photo.width, photo.height);
+    rows = std::min(rows, photo.height - reading.row);
+    SDL_Renderer* sdl = display_.renderer().sdl();
+    SDL_Texture* previous = SDL_GetRenderTarget(sdl);
+    bool read = SDL_SetRenderTarget(sdl, reading.target->texture) == 0;
+    if (read) {
+        const SDL_Rect band{0, reading.row, photo.width, rows};
+        std::uint8_t* into = photo.image->data() + static_cast<std::size_t>(reading.row) * photo.width * 4;
+        read = SDL_RenderReadPixels(sdl, &band, SDL_PIXELFORMAT_RGBA32, into, photo.width * 4) == 0;
+    }
+    SDL_SetRenderTarget(sdl, previous);
+    if (!read) {
+        log::warning("render: cannot read the photo's rows from ", reading.row, ": ", SDL_GetError());
+        return true;  // what was read stays; the rest stays as it was made
+    }
+    reading.row += rows;
+    return reading.row >= photo.height;
+}
+
+void SdlRenderService::readStep() {
+    if (reading_.empty()) return;
+    Reading& reading = reading_.front();
+    if (reading.takenInFrame == world_.time().frameCount) return;  // its frame is still being shown
+    const std::size_t rowBytes = static_cast<std::size_t>(std::max(1, reading.photo->width)) * 4;
+    const int rows = static_cast<int>(std::max<std::size_t>(16, readBytesPerStep / rowBytes));
+    if (!readRows(reading, rows)) return;
+    std::shared_ptr<Photo> done = std::move(reading.photo);
+    reading_.erase(reading_.begin());
+    done->markReady();
+}
+
+void SdlRenderService::finishReading(const Photo* photo) {
+    for (std::size_t i = 0; i < reading_.size(); ++i) {
+        if (reading_[i].photo.get() != photo) continue;
+        Reading reading = std::move(reading_[i]);
+        reading_.erase(reading_.begin() + static_cast<std::ptrdiff_t>(i));
+        while (!readRows(reading, reading.photo->height)) {
+        }
+        reading.photo->markReady();
+        return;
+    }
 }
 
 std::size_t SdlRenderService::pictureCacheBytes() const {

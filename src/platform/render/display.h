@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "draw.h"
 #include "image.h"
@@ -69,6 +70,17 @@ public:
     SdlRenderService(World& world, Display& display) : world_(world), display_(display) {}
     ~SdlRenderService() override;
     std::shared_ptr<Image> renderOnce(Camera& camera, int width, int height) override;
+    // The photo drawn into a target of the screen's renderer, which its
+    // sprite shows as it is; its pixels are read back by readStep(), a band
+    // of rows after each frame. Elsewhere as renderOnce.
+    std::shared_ptr<Photo> takePhoto(Camera& camera, int width, int height, float pixelsPerWorldUnit,
+                                     Vec2 pivot) override;
+    // After a frame: reads the next rows of the photos taken before this
+    // frame (up to readBytesPerStep bytes of pixels, at least 16 rows).
+    void readStep();
+    std::size_t readBytesPerStep = 1536 * 1024;
+    // Photos taken since the start (the frame log names their frames).
+    long long photosTaken() const { return photosTaken_; }
     // Draws the screen now, through the same path, into a screen-sized image.
     std::shared_ptr<Image> screenshot() override;
     void warm(Node& subtree, Camera& camera, int width, int height) override;
@@ -82,8 +94,19 @@ private:
     bool target(int width, int height);
     // Into a target texture of the display's renderer; null when it cannot.
     std::shared_ptr<Image> drawShared(const Camera* camera, int width, int height);
+    struct Reading {
+        std::shared_ptr<Photo> photo;
+        std::shared_ptr<TargetTexture> target;
+        int row = 0;
+        long long takenInFrame = 0;  // read from the next frame on
+    };
+    // Reads up to `rows` more rows; true once the photo is whole.
+    bool readRows(Reading& reading, int rows);
+    void finishReading(const Photo* photo);
     World& world_;
     [[maybe_unused]] Display& display_;  // kept for the screen-sized paths
+    std::vector<Reading> reading_;
+    long long photosTaken_ = 0;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<Renderer> draw_;

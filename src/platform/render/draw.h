@@ -59,6 +59,7 @@ namespace engine {
 class World;
 class Node;
 struct SpriteData;
+struct TargetTexture;
 struct PictureTask;
 class PictureWorker;
 class SpriteRenderer;
@@ -143,6 +144,10 @@ public:
     // only for it are the first to go after endPhoto().
     void beginPhoto();
     void endPhoto();
+    // A width x height texture this renderer draws into and a sprite shows
+    // directly (the photo's target); null when it cannot. Destroyed with its
+    // last holder, or with this renderer, whichever goes first.
+    std::shared_ptr<TargetTexture> makeTarget(int width, int height);
     // The largest texture this renderer can make (0: no limit).
     int maxTextureWidth() const { return maxTextureW_; }
     int maxTextureHeight() const { return maxTextureH_; }
@@ -300,6 +305,8 @@ private:
 
     struct TextCache;
     std::unique_ptr<TextCache> text_;
+    std::vector<std::weak_ptr<TargetTexture>> targets_;  // made by makeTarget()
+    void releaseTargets();
 };
 
 }  // namespace engine

@@ -4,14 +4,55 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "image.h"
+#include "sprite.h"
 
 namespace engine {
 
 class Camera;
 class Node;
+
+// A photo as the renderer hands it over: a sprite that shows it at once
+// (drawn straight from its render target where the renderer can, so it is
+// never converted at full size to be drawn small) and its pixels, which may
+// be read back over the following frames. Main thread only.
+class Photo {
+public:
+    Sprite sprite;
+    std::shared_ptr<Image> image;  // RGBA, width x height once ready()
+    int width = 0, height = 0;
+
+    bool ready() const { return ready_; }
+    // Runs `fn` on the frame loop once every pixel is in (at once if they are).
+    void whenReady(std::function<void()> fn) {
+        if (ready_) fn();
+        else waiting_.push_back(std::move(fn));
+    }
+    // Someone needs the pixels this frame (a share, leaving the scene): the
+    // rest is read now.
+    void finishNow() {
+        if (!ready_ && finish) finish();
+    }
+
+    // For the renderer: reads what is left; cleared when the renderer goes.
+    std::function<void()> finish;
+    void markReady() {
+        if (ready_) return;
+        ready_ = true;
+        finish = nullptr;
+        auto waiting = std::move(waiting_);
+        for (auto& fn : waiting) fn();
+    }
+
+private:
+    bool ready_ = false;
+    std::vector<std::function<void()>> waiting_;
+};
 
 class RenderService {
 public:
@@ -19,6 +60,26 @@ public:
     // Draws the world as `camera` sees it, plus every canvas whose
     // renderCamera is that camera, into a new width x height image.
     virtual std::shared_ptr<Image> renderOnce(Camera& camera, int width, int height) = 0;
+    // The same view as the show's photo: opaque, shown by `sprite` (with
+    // these pixels per world unit and pivot), its pixels maybe still on the
+    // way. Here, simply renderOnce made opaque; a renderer with targets keeps
+    // the target to show and reads it back after the frame.
+    virtual std::shared_ptr<Photo> takePhoto(Camera& camera, int width, int height, float pixelsPerWorldUnit,
+                                             Vec2 pivot) {
+        auto photo = std::make_shared<Photo>();
+        photo->image = renderOnce(camera, width, height);
+        if (photo->image && !photo->image->empty()) {
+            std::uint8_t* p = photo->image->data();
+            const std::size_t count =
+                static_cast<std::size_t>(photo->image->width()) * static_cast<std::size_t>(photo->image->height());
+            for (std::size_t i = 0; i < count; ++i) p[i * 4 + 3] = 255;
+            photo->width = photo->image->width();
+            photo->height = photo->image->height();
+            photo->sprite = Sprite::fromImage(photo->image, pixelsPerWorldUnit, pivot);
+        }
+        photo->markReady();
+        return photo;
+    }
     // The screen as last drawn (drawn now when frames are not being drawn).
     virtual std::shared_ptr<Image> screenshot() = 0;
     // Makes ahead, a little each frame, the pictures `subtree` will need when

@@ -80,7 +80,9 @@ Renderer::Renderer(SDL_Renderer* target) : sdl_(target), text_(std::make_unique<
 }
 
 Renderer::~Renderer() {
-clearCache(); }
+    releaseTargets();
+    clearCache();
+}
 
 void Renderer::drawSprite(const Sprite& sprite, float x, float y, float w, float h, Color tint,
                           float angle, float pivotX, float pivotY, bool flipX, bool flipY) {
@@ -91,6 +93,19 @@ void Renderer::drawSprite(const Sprite& sprite, float x, float y, float w, float
         return;
     }
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    if (data.target && data.target->texture && data.target->owner == sdl_) {
+        // The photo's own target, scaled as it is drawn: never converted first.
+        if (warming_) return;
+        SDL_Texture* t = data.target->texture;
+        SDL_SetTextureColorMod(t, channel(tint.r), channel(tint.g), channel(tint.b));
+        SDL_SetTextureAlphaMod(t, channel(tint.a));
+        SDL_SetTextureBlendMode(t, tint.a < 1 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        const SDL_FRect to{x, y, w, h};
+        const SDL_FPoint centre{pivotX * w, pivotY * h};
+        SDL_RenderCopyExF(sdl_, t, nullptr, &to, angle, &centre, static_cast<SDL_RendererFlip>(flip));
+        ++stats_.draws;
+        return;
+    }
     if (naive) {
         if (warming_) return;
         // One picture at the art's own size, scaled and modulated on every draw.

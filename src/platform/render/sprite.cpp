@@ -90,6 +90,22 @@ Sprite Sprite::fromFile(const std::filesystem::path& file, float unitsPerWorldUn
     return sprite;
 }
 
+Sprite Sprite::fromTarget(std::shared_ptr<TargetTexture> target, std::shared_ptr<const Image> image, int width,
+                          int height, float pixelsPerWorldUnit, Vec2 pivot) {
+    Sprite sprite;
+    if (!target || width <= 0 || height <= 0) return sprite;
+    auto data = std::make_shared<SpriteData>();
+    data->id = nextSpriteId();
+    data->name = "target";
+    data->box = {0, 0, static_cast<float>(width), static_cast<float>(height)};
+    data->unitsPerWorldUnit = pixelsPerWorldUnit > 0 ? pixelsPerWorldUnit : 100;
+    data->pivot = pivot;
+    data->image = std::move(image);
+    data->target = std::move(target);
+    sprite.data_ = std::move(data);
+    return sprite;
+}
+
 Sprite Sprite::fromImage(std::shared_ptr<const Image> image, float pixelsPerWorldUnit, Vec2 pivot) {
     Sprite sprite;
     if (!image || image->empty()) {

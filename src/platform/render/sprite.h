@@ -23,6 +23,7 @@
 namespace engine {
 
 struct SpriteData;  // the renderer's own: source, size, rasterised cache
+struct TargetTexture;  // a renderer's texture a sprite draws directly
 
 class Sprite {
 public:
@@ -33,6 +34,11 @@ public:
                            Vec2 pivot = {0.5f, 0.5f});
     static Sprite fromImage(std::shared_ptr<const Image> image, float pixelsPerWorldUnit,
                             Vec2 pivot = {0.5f, 0.5f});
+    // A width x height picture held in a renderer's texture (the photo's
+    // target), drawn straight from it; `image` (filled later, maybe) stands
+    // in where that renderer does not draw. Never a plain colour.
+    static Sprite fromTarget(std::shared_ptr<TargetTexture> target, std::shared_ptr<const Image> image,
+                             int width, int height, float pixelsPerWorldUnit, Vec2 pivot = {0.5f, 0.5f});
 
     bool valid() const { return data_ != nullptr; }
     // Size in world units.

@@ -11,7 +11,18 @@
 
 #include "sprite.h"
 
+struct SDL_Texture;
+
 namespace engine {
+
+// A texture of one renderer that a sprite draws directly (the photo's
+// target), so showing it small never converts its pixels. Whoever made it
+// destroys it; when its renderer goes first, `texture` is cleared and the
+// sprite draws its image instead.
+struct TargetTexture {
+    SDL_Texture* texture = nullptr;
+    const void* owner = nullptr;  // the SDL_Renderer it belongs to
+};
 
 struct SpriteData {
     std::uint64_t id = 0;           // unique for the process's life
@@ -20,6 +31,7 @@ struct SpriteData {
     bool svg = false;
     std::vector<std::uint8_t> svgBytes;   // the SVG document, kept for rasterising
     std::shared_ptr<const Image> image;   // PNG files and images in memory
+    std::shared_ptr<TargetTexture> target;  // drawn as it is where its renderer draws
     Sprite::Box box;                // viewBox (SVG units) or (0, 0, w, h) pixels
     float unitsPerWorldUnit = 200;
     Vec2 pivot{0.5f, 0.5f};

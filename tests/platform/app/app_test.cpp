@@ -199,16 +199,21 @@ TEST_F(AppStage, APortraitScreenHoldsTheGameAndShowsTheHoldStageUntilTurned) {
     EXPECT_NE(app.screenshot().pixel(100, 100), (Rgba8{0, 255, 0, 255}));
 }
 
-// The frame log's rows as numbers, after checking the header.
-std::vector<std::vector<double>> readFrameLog(const std::filesystem::path& file) {
+// The frame log's rows as numbers, after checking the header; the last
+// field, the frame's event, goes to `events`.
+std::vector<std::vector<double>> readFrameLog(const std::filesystem::path& file,
+                                              std::vector<std::string>* events = nullptr) {
     std::ifstream in(file);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "frame,ms,scene,rss_mb,cache_mb");
+    EXPECT_EQ(line, "frame,ms,scene,rss_mb,cache_mb,event");
     std::vector<std::vector<double>> rows;
     while (std::getline(in, line)) {
         std::vector<double> row;
-        std::stringstream fields(line);
+        const std::size_t lastComma = line.rfind(',');
+        EXPECT_NE(lastComma, std::string::npos) << line;
+        if (events) events->push_back(line.substr(lastComma + 1));
+        std::stringstream fields(line.substr(0, lastComma));
         std::string field;
         while (std::getline(fields, field, ',')) {
             std::size_t used = 0;
@@ -241,8 +246,11 @@ TEST_F(AppStage, FrameLogHasARowPerDrawnFrameWithTheScene) {
             if (a.frames() == 8) a.requestQuit();
         });
     }
-    const auto rows = readFrameLog(o.frameLog);
+    std::vector<std::string> events;
+    const auto rows = readFrameLog(o.frameLog, &events);
     ASSERT_EQ(rows.size(), 8u);
+    // The launch's first frame, then the first frame of the scene loaded later.
+    EXPECT_EQ(events, (std::vector<std::string>{"first", "", "", "", "scene", "", "", ""}));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i][0], static_cast<double>(i));
         EXPECT_GE(rows[i][1], 0);

@@ -1,0 +1,40 @@
+#include "scene_ahead.h"
+
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/render/render_service.h"
+#include "platform/ui/ui.h"
+
+namespace scenes {
+
+void SceneAhead::onUpdate() {
+    if (asked_) return;
+    asked_ = true;
+    engine::RenderService* render = world().services().render;
+    if (!render || !camera || !build) return;
+    const int w = world().screenWidth(), h = world().screenHeight();
+    engine::World ahead;
+    ahead.setScreenSize(w, h);
+    ahead.drawEnabled = false;
+    build(ahead);
+    // What shows at once, and the popups that may open at once (the
+    // consent): the hidden panels of a canvas, not the hidden wardrobe.
+    struct Walk {
+        engine::RenderService& render;
+        engine::Camera& camera;
+        int w, h;
+        void visit(engine::Node& node, bool onCanvas) {
+            onCanvas = onCanvas || node.get<engine::ui::Canvas>() != nullptr;
+            for (const auto& child : node.children())
+                if (child->activeSelf()) visit(*child, onCanvas);
+                else if (onCanvas) render.warm(*child, camera, w, h);
+        }
+    } walk{*render, *camera, w, h};
+    for (const auto& root : ahead.roots()) {
+        render->warm(*root, *camera, w, h);
+        walk.visit(*root, false);
+    }
+    engine::log::debug("scene ahead: the next scene's pictures asked for at ", w, "x", h);
+}
+
+}  // namespace scenes
