@@ -5,15 +5,20 @@
 # (median, p95, p99, max, frames over 33 ms and over 100 ms, the scene's
 # first frame), the photo's frame and the ten after it, the peak resident
 # memory and the wall time of the run.
+# Beside each, the floor (bench/floor: the same window, renderer and sound
+# device drawing one full-screen texture, as many frames): its peak memory
+# and frame times, the game's memory above it and the dress-up frame over it.
 #
 #   bench/playthrough.sh                      1280x720, 2400x1080 and 3200x1440
 #   bench/playthrough.sh --sizes 2400x1080    just these sizes (space or comma separated)
 #   bench/playthrough.sh --software           SDL's software renderer (the fallback without GL)
 #   bench/playthrough.sh --out DIR            keep the frame logs and game logs in DIR
 #   bench/playthrough.sh --summary FILE.csv   only print the figures of a frame log already written
+#   bench/playthrough.sh --no-floor           without the floor program
 #
 # Other switches: --seed N (default 3), --game PATH (default the release
-# build's vestalo). Build first:
+# build's vestalo), --floor PATH (default the release build's bench/floor/floor).
+# Build first:
 #   cmake --preset release -G Ninja && cmake --build --preset release
 #
 # A window play-through at 3200x1440 can take many minutes on the current
@@ -24,6 +29,8 @@ cd "$(dirname "$0")/.."
 sizes="1280x720 2400x1080 3200x1440"
 seed=3
 game=build/release/src/app/vestalo
+floor=build/release/bench/floor/floor
+with_floor=1
 software=0
 out=""
 summary_only=""
@@ -33,10 +40,12 @@ while [[ $# -gt 0 ]]; do
         --sizes) sizes="${2//,/ }"; shift 2 ;;
         --seed) seed="$2"; shift 2 ;;
         --game) game="$2"; shift 2 ;;
+        --floor) floor="$2"; shift 2 ;;
+        --no-floor) with_floor=0; shift ;;
         --software) software=1; shift ;;
         --out) out="$2"; shift 2 ;;
         --summary) summary_only="$2"; shift 2 ;;
-        -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "playthrough: unknown switch $1 (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -96,6 +105,10 @@ if [[ -n "$summary_only" ]]; then
 fi
 
 [[ -x "$game" ]] || { echo "playthrough: no game at $game (build the release preset first)" >&2; exit 1; }
+if [[ "$with_floor" == 1 && ! -x "$floor" ]]; then
+    echo "playthrough: no floor program at $floor (built with the release preset); going on without it" >&2
+    with_floor=0
+fi
 command -v xvfb-run >/dev/null || { echo "playthrough: needs xvfb-run (scripts/setup installs it)" >&2; exit 1; }
 if [[ -z "$out" ]]; then
     out=$(mktemp -d)
@@ -138,5 +151,29 @@ for size in $sizes; do
     awk -v a="$started" -v b="$ended" -v peak="$peak" 'BEGIN {
         printf "  wall time %.1f s", b - a
         if (peak != "") printf "; peak RSS %s MB", peak
+        printf "\n" }'
+    [[ "$with_floor" == 1 ]] || continue
+
+    # The floor: as many frames as the game drew, in the same kind of window.
+    frames=$(awk 'END { print NR - 1 }' "$log")
+    floor_log="$run_dir/floor.csv"
+    fcmd=("$floor" --size "$size" --frames "$frames" --frame-log "$floor_log")
+    [[ ${#timer[@]} -gt 0 ]] && fcmd=("${timer[@]}" "$run_dir/floor_peak_kb" "${fcmd[@]}")
+    fstatus=0
+    env "${env_extra[@]}" xvfb-run -a -s "-screen 0 ${size}x24" "${fcmd[@]}" >"$run_dir/floor_stdout" 2>&1 || fstatus=$?
+    if [[ "$fstatus" != 0 ]]; then
+        echo "  the floor failed (exit $fstatus):"
+        tail -n 5 "$run_dir/floor_stdout" | sed 's/^/    /'
+        continue
+    fi
+    read -r fn fmed fp95 fp99 fmax fo33 fo100 < <(awk -F, 'NR > 2 { print $2 }' "$floor_log" | stats)
+    fpeak=""
+    [[ -s "$run_dir/floor_peak_kb" ]] && fpeak=$(awk '/^[0-9]+$/ { printf "%.0f", $1 / 1024 }' "$run_dir/floor_peak_kb")
+    dress=$(awk -F, 'NR > 1 && $3 == 1 { print $2 }' "$log" | stats | awk '{ print $2 }')
+    echo "  floor: $fn frames, median $fmed, p95 $fp95, p99 $fp99, max $fmax ms${fpeak:+; peak RSS $fpeak MB}"
+    awk -v peak="$peak" -v fpeak="$fpeak" -v dress="$dress" -v fmed="$fmed" 'BEGIN {
+        printf "  above the floor:"
+        if (peak != "" && fpeak != "") printf " peak RSS +%d MB;", peak - fpeak
+        if (fmed + 0 > 0 && dress != "-") printf " dress-up median frame %.2f x the floor'"'"'s", dress / fmed
         printf "\n" }'
 done

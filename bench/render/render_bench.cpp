@@ -8,6 +8,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -15,6 +18,8 @@
 #include "platform/anim/anim.h"
 #include "platform/core/world.h"
 #include "platform/render/display.h"
+#include "platform/render/svg_cull.h"
+#include "platform/render/svg_region.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -186,8 +191,57 @@ void photoFigures(benchmark::State& state, PngSettings settings, const char* nam
 void BM_PhotoFast(benchmark::State& s) { photoFigures(s, PngSettings{}, "fast (1, up)"); }
 void BM_PhotoLibpngDefaults(benchmark::State& s) { photoFigures(s, PngSettings::libpngDefaults(), "libpng defaults"); }
 
+// The culling's gain: a part of a background drawn at 3200 x 1440 (/x/0: a
+// band of 64 rows from its middle; /x/1: a 400 x 400 tile at its top left)
+// made with the shapes outside the part taken out first, and made from the
+// whole document; and the scan alone.
+struct Background {
+    std::vector<std::uint8_t> bytes;
+    Sprite::Box box;
+};
+
+const Background& background(int which) {
+    static const std::array<Background, 2> backgrounds = [] {
+        std::array<Background, 2> out;
+        const char* files[2] = {"stage/dressup_bg1.svg", "stage/show_bg1.svg"};
+        for (int k = 0; k < 2; ++k) {
+            std::ifstream in(kArt / files[k], std::ios::binary);
+            out[k].bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            out[k].box = Sprite::fromFile(kArt / files[k]).viewBox();
+        }
+        return out;
+    }();
+    return backgrounds[static_cast<std::size_t>(which)];
+}
+
+void bandFigures(benchmark::State& state, bool cull) {
+    const Background& bg = background(static_cast<int>(state.range(0)));
+    constexpr int kW = 3200, kH = 1440;
+    const PixelRect band = state.range(1) == 0 ? PixelRect{0, kH / 2, kW, 64} : PixelRect{0, 0, 400, 400};
+    for (auto _ : state) {
+        SDL_Surface* made = rasteriseSvgRegion(bg.bytes, bg.box, kW, kH, band, cull);
+        benchmark::DoNotOptimize(made);
+        SDL_FreeSurface(made);
+    }
+    state.SetLabel(std::string(state.range(0) == 0 ? "dress-up background" : "show background") +
+                   (state.range(1) == 0 ? ", band" : ", tile"));
+}
+
+void BM_BandCulled(benchmark::State& s) { bandFigures(s, true); }
+void BM_BandWhole(benchmark::State& s) { bandFigures(s, false); }
+
+void BM_CullScan(benchmark::State& state) {
+    const Background& bg = background(static_cast<int>(state.range(0)));
+    const std::string doc(bg.bytes.begin(), bg.bytes.end());
+    const UnitRect seen{bg.box.x, bg.box.y + bg.box.height / 2, bg.box.width, bg.box.height * 64 / 1440};
+    for (auto _ : state) benchmark::DoNotOptimize(withoutShapesOutside(doc, seen, 1, 1));
+}
+
 }  // namespace
 
+BENCHMARK(BM_BandCulled)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandWhole)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CullScan)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameHeadless)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_FrameHeadlessNaive)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PhotoFast)->Unit(benchmark::kMillisecond)->Iterations(5);

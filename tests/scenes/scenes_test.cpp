@@ -6,11 +6,14 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Scriptes/DicoController.h"
 #include "Scriptes/StartUpDressController.h"
 #include "old Script/PrefKeys.h"
 #include "platform/audio/audio.h"
+#include "platform/core/worker_pool.h"
 #include "platform/render/display.h"
 #include "platform/render/sprite.h"
 #include "platform/testing/harness.h"
@@ -173,9 +176,20 @@ INSTANTIATE_TEST_SUITE_P(EveryTint, OfferedFaces,
 namespace {
 
 // A whole play-through drawn headless, from the loading bar to the
-// collection: the pictures kept stay within the screen's budget, and no
-// texture is evicted in the frame that draws it.
-TEST(PlayThrough, DrawnFromLaunchToTheCollectionThePicturesStayWithinTheBudget) {
+// collection: the pictures kept stay within the budget (over it only by what
+// the very frame draws), no texture is evicted in the frame that draws it,
+// and the pool of worker threads that made the pictures is the one there
+// after the first frame: no thread is started or ended on the way.
+struct BudgetCase {
+    const char* name;
+    std::size_t fixedLimit;  // 0: the budget follows what the scene draws
+};
+
+void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayThroughBudget : public ::testing::TestWithParam<BudgetCase> {};
+
+TEST_P(PlayThroughBudget, FromLaunchToTheCollectionThePicturesStayWithinIt) {
     constexpr int kW = 640, kH = 288;
     engine::Harness h(kW, kH);
     auto display = engine::Display::openHeadless(kW, kH);
@@ -183,17 +197,24 @@ TEST(PlayThrough, DrawnFromLaunchToTheCollectionThePicturesStayWithinTheBudget) 
     engine::SdlRenderService render(h.world, *display);
     h.world.services().render = &render;
     engine::Renderer& renderer = display->renderer();
-    renderer.cacheLimitBytes = 6u << 20;  // tight: the scenes' pictures do not all fit
+    renderer.cacheLimitBytes = GetParam().fixedLimit;
     h.world.drawEnabled = true;
-    std::size_t overBudget = 0;
+    std::size_t overBudget = 0, largestLimit = 0;
     long long frames = 0;
+    std::vector<std::thread::id> poolAfterFirstFrame;
+    std::uint64_t startedAfterFirstFrame = 0;
     h.world.addHook(engine::Hook::draw, [&] {
         engine::applyVirtualCameras(h.world);
         if (frames++ % 3 == 0) renderer.drawFrame(h.world, kW, kH);  // every third frame keeps the test short
         renderer.warmStep(4);
+        if (frames == 1) {
+            poolAfterFirstFrame = engine::WorkerPool::shared().threadIds();
+            startedAfterFirstFrame = engine::WorkerPool::threadsStarted();
+        }
         const auto& stats = renderer.stats();
         // Over the budget only by what this very frame draws.
         if (stats.cachedBytes > renderer.cacheLimit() && stats.cachedBytes > stats.frameBytes) ++overBudget;
+        largestLimit = std::max(largestLimit, renderer.cacheLimit());
     });
     scenes::registerGameScenes(h.world, context());
     h.loadScene(scenes::kLoadingScene);
@@ -210,7 +231,18 @@ TEST(PlayThrough, DrawnFromLaunchToTheCollectionThePicturesStayWithinTheBudget) 
     EXPECT_EQ(stats.evictedInUse, 0u);
     EXPECT_GT(stats.cachedEntries, 0u);
     EXPECT_LE(stats.cachedBytes, renderer.cacheLimit());  // the collection fits: nothing over is kept
+    if (GetParam().fixedLimit == 0) {
+        // What the scenes draw, never the screenfuls of the most a screen may keep.
+        EXPECT_LT(largestLimit, engine::Renderer::budgetFor(kW, kH));
+    }
+    EXPECT_FALSE(poolAfterFirstFrame.empty());
+    EXPECT_EQ(engine::WorkerPool::shared().threadIds(), poolAfterFirstFrame);
+    EXPECT_EQ(engine::WorkerPool::threadsStarted(), startedAfterFirstFrame);
     h.world.services().render = nullptr;
 }
+
+INSTANTIATE_TEST_SUITE_P(Budgets, PlayThroughBudget,
+                         ::testing::Values(BudgetCase{"TightFixed", 6u << 20}, BudgetCase{"WhatTheSceneDraws", 0}),
+                         [](const ::testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

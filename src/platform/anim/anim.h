@@ -27,6 +27,7 @@
 
 #include "platform/core/math.h"
 #include "platform/core/node.h"
+#include "platform/render/draw_list.h"
 #include "platform/render/sprite.h"
 
 namespace engine {
@@ -130,7 +131,7 @@ private:
 // flying; on a hidden node it emits nothing, though plays() counts it).
 // Particles move in scaled time; their randomness comes from the
 // world's effects generator, so they never change the game's draws.
-class Particles : public Component {
+class Particles : public Component, public WorldDrawable {
 public:
     struct Settings {
         int count = 20;
@@ -169,6 +170,12 @@ public:
     // Size and alpha of a particle now (for drawing).
     float sizeOf(const Particle& p) const;
     float alphaOf(const Particle& p) const;
+
+    // On the draw list: every particle still seen, as a piece of the world.
+    int drawLayer() const override { return sortingLayerIndex(settings.sortingLayer); }
+    int drawOrder() const override { return settings.sortingOrder; }
+    bool drawsNothing() const override { return particles_.empty(); }
+    void fillDrawList(std::vector<WorldPiece>& pieces) const override;
 
 protected:
     void advance(const FrameTime& time) override;

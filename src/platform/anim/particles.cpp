@@ -57,4 +57,16 @@ float Particles::alphaOf(const Particle& p) const {
     return lerp(settings.alphaStart, settings.alphaEnd, lifeFraction(p));
 }
 
+void Particles::fillDrawList(std::vector<WorldPiece>& pieces) const {
+    const Vec2 art = sprite.valid() ? sprite.worldSize() : Vec2{1, 1};
+    const float aspect = art.y > 0 ? art.x / art.y : 1;
+    const Color base = settings.color;
+    for (const Particle& p : particles_) {
+        const float alpha = alphaOf(p) * base.a;
+        if (alpha <= 0) continue;
+        pieces.push_back({sprite, {p.position.x, p.position.y}, sizeOf(p), aspect, p.rotation,
+                          {base.r, base.g, base.b, alpha}});
+    }
+}
+
 }  // namespace engine

@@ -2,6 +2,11 @@
 // two backends. Both backends keep the same bookkeeping (entries below), so
 // the silent one behaves exactly like the real one minus the sound.
 //
+// Long looping clips (the music) are streamed from their files by the
+// mixer's one music stream rather than decoded whole into memory; short
+// sounds are decoded once and kept. A second long clip while the stream is
+// taken plays decoded, like a sound.
+//
 // The pause and volume rules are evaluated against the cues' flags whenever
 // asked and reconciled with the device on every change and every update, so
 // a cue marked to ignore the pause after the pause was set plays on at the
@@ -27,6 +32,7 @@ struct AudioSystem::Impl {
         int channel = -1;      // mixer channel, -1 when none
         bool channelPaused = false;
         int channelVolume = -1;
+        bool streamed = false;  // on the music stream rather than a channel
     };
     std::vector<Entry> entries;
     std::vector<AudioCue*> known;  // cues that point back at this system
@@ -36,6 +42,7 @@ struct AudioSystem::Impl {
     bool ownsSubsystem = false;
     std::map<std::string, Mix_Chunk*> chunks;  // by file, loaded on first play
     std::vector<std::string> failed;           // files that would not load (logged once)
+    Mix_Music* music = nullptr;                // the stream playing, with its entry's streamed set
 
     Entry* find(const AudioCue& cue) {
         for (auto& e : entries)
@@ -74,6 +81,7 @@ struct AudioSystem::Impl {
     void closeMixer() {
         if (!mixerOpen) return;
         Mix_HaltChannel(-1);
+        stopMusic();
         for (auto& [file, chunk] : chunks) Mix_FreeChunk(chunk);
         chunks.clear();
         Mix_CloseAudio();
@@ -97,7 +105,38 @@ struct AudioSystem::Impl {
         return chunk;
     }
 
+    // Clips at least this long that loop are streamed.
+    static constexpr double kStreamFromSeconds = 15;
+
+    void stopMusic() {
+        if (!music) return;
+        Mix_HaltMusic();
+        Mix_FreeMusic(music);
+        music = nullptr;
+    }
+
+    bool startStream(Entry& entry, float volume) {
+        const AudioClip& clip = entry.cue->clip();
+        if (music || !entry.cue->loop || !clip.valid() || clip.length() < kStreamFromSeconds) return false;
+        const std::string file = clip.data()->file.string();
+        if (std::find(failed.begin(), failed.end(), file) != failed.end()) return false;
+        music = Mix_LoadMUS(file.c_str());
+        if (!music) return false;  // decoded whole instead
+        if (Mix_PlayMusic(music, -1) != 0) {
+            Mix_FreeMusic(music);
+            music = nullptr;
+            return false;
+        }
+        entry.streamed = true;
+        entry.channel = -1;
+        entry.channelPaused = false;
+        entry.channelVolume = -1;
+        setChannelVolume(entry, volume);
+        return true;
+    }
+
     void startChannel(Entry& entry, float volume) {
+        if (startStream(entry, volume)) return;
         Mix_Chunk* chunk = chunkFor(entry.cue->clip());
         if (!chunk) return;
         const int loops = entry.cue->loop ? -1 : 0;
@@ -121,14 +160,29 @@ struct AudioSystem::Impl {
     }
 
     void setChannelVolume(Entry& entry, float volume) {
-        if (entry.channel < 0) return;
+        if (entry.channel < 0 && !entry.streamed) return;
         const int v = int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
         if (v == entry.channelVolume) return;
-        Mix_Volume(entry.channel, v);
+        if (entry.streamed) Mix_VolumeMusic(v);
+        else Mix_Volume(entry.channel, v);
         entry.channelVolume = v;
     }
 
+    void pauseChannel(Entry& entry, bool held) {
+        if (entry.streamed) {
+            if (held) Mix_PauseMusic();
+            else Mix_ResumeMusic();
+        } else if (held) {
+            Mix_Pause(entry.channel);
+        } else {
+            Mix_Resume(entry.channel);
+        }
+        entry.channelPaused = held;
+    }
+
     void haltChannel(Entry& entry) {
+        if (entry.streamed) stopMusic();
+        entry.streamed = false;
         if (entry.channel >= 0) Mix_HaltChannel(entry.channel);
         entry.channel = -1;
     }
@@ -223,7 +277,9 @@ void AudioSystem::update(double realDelta) {
     std::erase_if(entries, [&](Impl::Entry& e) {
         if (!e.started) return false;
         bool ended = false;
-        if (e.channel == -2) {
+        if (e.streamed) {
+            ended = !e.channelPaused && Mix_PlayingMusic() == 0;
+        } else if (e.channel == -2) {
             ended = true;  // its channel went to another cue
         } else if (e.channel >= 0) {
             ended = !e.channelPaused && Mix_Playing(e.channel) == 0;
@@ -231,7 +287,7 @@ void AudioSystem::update(double realDelta) {
             ended = e.position >= e.cue->clip().length();
         }
         if (ended) {
-            if (e.channel >= 0) Mix_HaltChannel(e.channel);
+            impl_->haltChannel(e);
             e.cue->channel = -1;
             e.cue->pausedByMaster = false;
         }
@@ -261,14 +317,8 @@ void AudioSystem::update(double realDelta) {
             cue.channel = e.channel;
             continue;
         }
-        if (e.channel < 0) continue;
-        if (held != e.channelPaused) {
-            if (held)
-                Mix_Pause(e.channel);
-            else
-                Mix_Resume(e.channel);
-            e.channelPaused = held;
-        }
+        if (e.channel < 0 && !e.streamed) continue;
+        if (held != e.channelPaused) impl_->pauseChannel(e, held);
         impl_->setChannelVolume(e, volume);
     }
 }

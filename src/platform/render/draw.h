@@ -7,13 +7,17 @@
 //                 ones the main camera renders);
 //   drawView():   the world through a given camera plus the canvases whose
 //                 renderCamera is that camera (render-once, the photo).
-// The world is every visible SpriteRenderer and every Particles emitter,
-// sorted by sorting layer, order in layer, then tree order.
+// The world is every visible SpriteRenderer and every component that puts
+// pieces on the draw list (draw_list.h: particles), sorted by sorting layer,
+// order in layer, then tree order; the canvases are what their widgets put
+// on the list. The renderer knows no kind above its own layer.
+// What lies wholly under an opaque picture is not drawn, and an opaque
+// picture is copied without blending.
 //
 // Speed: SDL's software renderer is fast only for unscaled, unmodulated
 // copies, so SVG art is rasterised at the exact pixel size it is drawn at and
 // pre-tinted, and kept in a bounded cache (least recently used goes first).
-// Particles use sizes in steps of about 6 %, drawn unscaled. `naive` turns
+// World pieces (particles) use sizes in steps of about 6 %, drawn unscaled. `naive` turns
 // all that off (one texture per sprite, scaled and colour-modulated per
 // draw) so the benchmark can show the difference.
 //
@@ -40,6 +44,7 @@
 #include <vector>
 
 #include "camera.h"
+#include "draw_list.h"
 #include "image.h"
 #include "svg_region.h"
 #include "platform/core/math.h"
@@ -60,11 +65,6 @@ struct PictureTask;
 class PictureWorker;
 class AsyncPictures;
 class SpriteRenderer;
-class Particles;
-namespace ui {
-class Canvas;
-class Widget;
-}
 
 // The first active camera marked isMain, else the first active camera; null when none.
 Camera* findMainCamera(const World& world);
@@ -101,15 +101,20 @@ public:
     // The label font (the asset folder's Comfortaa Bold that this process
     // finds by itself, unless changed before the first text).
     std::filesystem::path fontFile;
-    // Bytes the cached pictures may take; 0: budgetFor() the screen drawn.
+    // Bytes the cached pictures may take; 0: what the scene draws (the most
+    // the last frames drew, plus the pictures warmed for what comes next and
+    // a little room), never above budgetFor() the screen drawn.
     std::size_t cacheLimitBytes = 0;
-    // The budget for a screen: a few screenfuls of pictures.
+    // The most a screen may keep: a few screenfuls of pictures.
     static std::size_t budgetFor(int width, int height);
     std::size_t cacheLimit() const;
     struct Stats {
         int draws = 0;             // copies this frame
         int rasterised = 0;        // pictures made this frame
         int fills = 0;             // plain-colour pictures filled this frame
+        double blendedPixels = 0;  // pixels drawn blended this frame
+        double copiedPixels = 0;   // pixels drawn as plain copies (opaque) this frame
+        double hiddenPixels = 0;   // pixels of pictures not drawn, wholly under an opaque one
         std::size_t cachedBytes = 0;     // textures, plus pictures being warmed
         std::size_t cachedEntries = 0;
         std::size_t peakBytes = 0;       // the most cachedBytes has been
@@ -174,6 +179,7 @@ private:
         std::uint64_t frame = 0;  // the last frame that drew it
         bool photoOnly = false;   // made for a photo and not drawn on the screen since
         std::uint64_t keepUntil = 0;  // warmed and not drawn yet: evicted last until this frame
+        bool opaque = false;      // every pixel fully opaque: copied without blending
     };
     // A picture asked for: the sprite at w x h, of which `need` (pixels of
     // that picture) is seen; whole: all of it (rotated art).
@@ -190,6 +196,7 @@ private:
         Key key{};
         PixelRect clip;
         int rw = 0, rh = 0;
+        bool opaque = false;
     };
     // A picture being made a band at a time.
     struct Job {
@@ -209,7 +216,18 @@ private:
         int layer, order;
         int tree;
         const SpriteRenderer* sprite;
-        const Particles* particles;
+        const WorldDrawable* pieces;  // or a component that fills pieces
+    };
+    // A sprite placed on the target: its rectangle in output pixels (top-left
+    // origin), turn, pivot, mirroring and tint, as drawSprite() takes them.
+    struct Placed {
+        const Sprite* sprite = nullptr;
+        float x = 0, y = 0, w = 0, h = 0;
+        Color tint;
+        float angle = 0, pivotX = 0.5f, pivotY = 0.5f;
+        bool flipX = false, flipY = false;
+        bool hidden = false;  // wholly under an opaque picture drawn after it
+        const WorldDrawable* pieces = nullptr;  // or pieces of a component, drawn as they are
     };
 
     void beginFrame();
@@ -217,9 +235,18 @@ private:
     void prepare(const World& world, const Camera* camera, int width, int height);
     void collect(const Node& node, int& tree, bool evenInactive = false);
     void drawItem(const Item& item, const Camera& camera, int width, int height);
-    void drawParticles(const Particles& p, const Camera& camera, int width, int height);
+    bool place(const SpriteRenderer& s, const Camera& camera, int width, int height, Placed& placed) const;
+    // Marks what lies wholly under an opaque picture drawn later; true when
+    // one covers the whole target (no clear needed).
+    bool hideCovered(std::vector<Placed>& placed);
+    // The pixels a placed sprite is sure to cover with opaque ones, from a
+    // picture already made at its exact size; false when none is known.
+    bool opaqueCover(const Placed& p, PixelRect& cover) const;
+    void drawPieces(const WorldDrawable& drawable, const Camera& camera, int width, int height);
     void drawCanvases(const World& world, const Camera* camera, bool screen, int width, int height);
-    void drawWidget(const ui::Widget& widget, int width, int height);
+    // The widgets under `node` (a canvas, or a stage being warmed).
+    void drawLayer(const Node& node, const ScreenLayer* layer, int width, int height, bool warming);
+    void drawScreenPiece(const ScreenPiece& piece);
     void drawPlain(const SpriteData& data, float x, float y, float w, float h, Color tint, float angle,
                    float pivotX, float pivotY);
     bool picture(const Want& want, Got& got);
@@ -230,6 +257,7 @@ private:
     bool advance(Job& job, double nanoseconds);  // false: failed
     bool takeFromWorker(Job& job, bool wait);     // false: failed, or not done and not waited for
     bool finish(Job& job);                       // makes the texture; false: failed
+    static bool opaquePixels(const SDL_Surface* surface);
     void dropJob(Job& job);
     // The stand-ins (pictures_async.cpp): the nearest made size, within
     // nearFraction of each side (negative: any); what a frame draws while
@@ -240,10 +268,12 @@ private:
     bool madeAway(const Job& job) const;
     bool waitsItsTurn(const Key& key, const PixelRect& need);
     void asyncStep(std::uint64_t started, double nanoseconds);
-    void insert(const Key& key, SDL_Texture* texture, const PixelRect& clip, int rw, int rh, bool photoOnly);
+    void insert(const Key& key, SDL_Texture* texture, const PixelRect& clip, int rw, int rh, bool photoOnly,
+                bool opaque = false);
     void erase(const Key& key);
     void evict();
     void countBytes();
+    void updateBudget(int width, int height);  // before a screen frame, from the last one
     void clearTextCache();
     SDL_Texture* textTexture(const std::string& text, float pixelSize, Color color, Color outline,
                              bool withOutline, int& w, int& h);
@@ -259,7 +289,15 @@ private:
     std::list<Job> jobs_;
     double nanosPerPixel_ = 40;  // how fast pictures are made here, measured as they are
     std::vector<Item> items_;
-    std::vector<const ui::Canvas*> canvases_;
+    double hiddenPixels_ = 0;  // this frame's, as hideCovered() finds them
+    std::vector<Placed> placed_;  // the world's sprites and emitters in drawing order
+    struct Layer {
+        const ScreenLayer* layer;
+        const Node* node;
+    };
+    std::vector<Layer> canvases_;
+    std::vector<WorldPiece> pieces_;         // scratch: one component's
+    std::vector<ScreenPiece> screenPieces_;  // scratch: one widget's
     // New pictures per frame beyond which a sprite changing size every frame
     // (a scale tween) is drawn scaled from a size it has instead.
     static constexpr int kRasterBudget = 12;
@@ -267,6 +305,16 @@ private:
     int targetW_ = 0, targetH_ = 0;  // the target being drawn
     std::uint64_t frame_ = 1;
     std::size_t screenBudget_ = 0;
+    // The most a screen frame drew in this window of frames and the one
+    // before (see updateBudget()).
+    static constexpr std::uint64_t kDrawnWindowFrames = 60;
+    std::size_t drawnNow_ = 0, drawnBefore_ = 0;
+    std::size_t screenFrameBytes_ = 0;  // drawn by this frame for the screen
+    std::size_t screenMost_ = 0;        // budgetFor() the screen
+    std::size_t warmedBytes_ = 0;       // warmed and not drawn yet (counted in countBytes())
+    static constexpr std::size_t kFewestBudgetBytes = 16u << 20;
+    static constexpr std::size_t kTrimAfterBytes = 8u << 20;  // evicted at once: the heaps are trimmed
+    std::uint64_t drawnSince_ = 0;
     std::size_t textureBytes_ = 0, pendingBytes_ = 0;
     std::unique_ptr<PictureWorker> worker_;
     std::unique_ptr<AsyncPictures> async_;

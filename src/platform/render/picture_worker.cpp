@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "platform/core/worker_pool.h"
 #include "sprite_data.h"
 
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -13,11 +15,12 @@
 
 namespace engine {
 
-void tintPixels(SDL_Surface* s, std::uint32_t tint) {
+void tintPixels(SDL_Surface* s, std::uint32_t tint, int firstRow, int rows) {
     if (tint == 0xFFFFFF || !s) return;
     const std::uint32_t tr = (tint >> 16) & 0xff, tg = (tint >> 8) & 0xff, tb = tint & 0xff;
+    const int last = rows < 0 ? s->h : std::min(s->h, firstRow + rows);
     SDL_LockSurface(s);
-    for (int y = 0; y < s->h; ++y) {
+    for (int y = std::max(0, firstRow); y < last; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
         for (int x = 0; x < s->w; ++x) {
             const std::uint32_t p = row[x];
@@ -33,99 +36,84 @@ int drawThreads() {
 #ifdef VESTALO_NO_THREADS
     return 1;
 #else
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    return WorkerPool::available() ? std::clamp(WorkerPool::shared().threads() + 1, 1, 4) : 1;
 #endif
 }
 
 namespace {
 
-// Each band reads the whole document again, so bands stay large.
-constexpr double kPixelsPerBand = 600'000;
-
-SDL_Surface* band(const PictureTask& task, const PixelRect& region, std::string& error) {
-    SDL_Surface* s = rasteriseSvgRegion(task.data->svgBytes, task.data->box, task.fullWidth, task.fullHeight, region);
-    if (!s) error = SDL_GetError();
-    tintPixels(s, task.tint);
-    return s;
-}
+// Each band reads the whole document again, so bands stay large; but only
+// one band's raster is held beside the picture while it is made.
+constexpr double kPixelsPerBand = 1'000'000;
+// Bands made side by side are no smaller than this.
+constexpr double kSideBySidePixels = 600'000;
 
 }  // namespace
 
 SDL_Surface* makePicture(const PictureTask& task, int threads, std::string& error) {
     const PixelRect& r = task.region;
+    SDL_Surface* whole = r.empty() ? nullptr : SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!whole) {
+        error = r.empty() ? "empty region" : SDL_GetError();
+        return nullptr;
+    }
     const double pixels = static_cast<double>(r.w) * static_cast<double>(r.h);
-    const int bands = std::clamp(static_cast<int>(pixels / kPixelsPerBand), 1, std::min(threads, r.h));
-    if (bands <= 1) return band(task, r, error);
-#ifdef VESTALO_NO_THREADS
-    return band(task, r, error);
-#else
-    std::vector<SDL_Surface*> made(static_cast<std::size_t>(bands), nullptr);
-    std::vector<std::string> errors(static_cast<std::size_t>(bands));
+    // Side by side: up to `threads` bands of at least kSideBySidePixels;
+    // and never a band over kPixelsPerBand.
+    const int sideBySide = std::clamp(static_cast<int>(pixels / kSideBySidePixels), 1, std::max(1, threads));
+    const int bands = std::clamp(std::max(sideBySide, static_cast<int>(std::ceil(pixels / kPixelsPerBand))), 1, r.h);
     std::vector<PixelRect> parts;
     for (int k = 0; k < bands; ++k) {
         const int y0 = r.y + r.h * k / bands, y1 = r.y + r.h * (k + 1) / bands;
         parts.push_back({r.x, y0, r.w, y1 - y0});
     }
-    std::vector<std::thread> helpers;
-    for (int k = 1; k < bands; ++k)
-        helpers.emplace_back([&, k] { made[k] = band(task, parts[k], errors[k]); });
-    made[0] = band(task, parts[0], errors[0]);
-    for (auto& t : helpers) t.join();
-    SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    bool ok = whole != nullptr;
-    if (!whole) error = SDL_GetError();
+    std::vector<std::string> errors(static_cast<std::size_t>(bands));
+    std::vector<char> made(static_cast<std::size_t>(bands), 0);
+    // Each band into its own rows of the picture: converted on the way, no copy between.
+    const auto one = [&](int k) {
+        const auto at = static_cast<std::size_t>(k);
+        made[at] = rasteriseSvgRegionInto(task.data->svgBytes, task.data->box, task.fullWidth, task.fullHeight, parts[at],
+                                          whole, parts[at].y - r.y);
+        if (!made[at]) errors[at] = SDL_GetError();
+    };
+    if (threads > 1 && bands > 1) {
+        WorkerPool::shared().forEach(bands, one);
+    } else {
+        for (int k = 0; k < bands; ++k) one(k);
+    }
     for (int k = 0; k < bands; ++k) {
-        if (!made[k]) {
-            if (ok) error = errors[k];
-            ok = false;
-            continue;
-        }
-        if (ok) {
-            SDL_SetSurfaceBlendMode(made[k], SDL_BLENDMODE_NONE);
-            SDL_Rect to{0, parts[k].y - r.y, r.w, parts[k].h};
-            SDL_BlitSurface(made[k], nullptr, whole, &to);
-        }
-        SDL_FreeSurface(made[k]);
-    }
-    if (!ok && whole) {
+        if (made[static_cast<std::size_t>(k)]) continue;
+        error = errors[static_cast<std::size_t>(k)];
         SDL_FreeSurface(whole);
-        whole = nullptr;
+        return nullptr;
     }
+    tintPixels(whole, task.tint);
     return whole;
-#endif
 }
 
-bool PictureWorker::available() {
-#ifdef VESTALO_NO_THREADS
-    return false;
-#else
-    return true;
-#endif
-}
+bool PictureWorker::available() { return WorkerPool::available(); }
 
-PictureWorker::PictureWorker() {
-#ifndef VESTALO_NO_THREADS
-    thread_ = std::thread([this] { run(); });
-#endif
-}
+PictureWorker::PictureWorker() = default;
 
 PictureWorker::~PictureWorker() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    std::unique_lock<std::mutex> lock(mutex_);
+    stop_ = true;
     for (auto& task : queue_) task->state = PictureTask::State::done;
+    queue_.clear();
+    // The task in hand is finished; the pool's job lets go of this worker after.
+    finished_.wait(lock, [&] { return !draining_; });
 }
 
 void PictureWorker::post(std::shared_ptr<PictureTask> task) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        task->state = PictureTask::State::queued;
-        queue_.push_back(std::move(task));
+    std::lock_guard<std::mutex> lock(mutex_);
+    task->state = PictureTask::State::queued;
+    queue_.push_back(std::move(task));
+    if (!draining_ && !stop_) {
+        // One job at a time drains the queue, so pictures come in order and
+        // warming takes one of the pool's threads at most.
+        draining_ = true;
+        WorkerPool::shared().post([this] { run(); });
     }
-    wake_.notify_one();
 }
 
 bool PictureWorker::takeBack(const std::shared_ptr<PictureTask>& task) {
@@ -159,12 +147,15 @@ bool PictureWorker::done(const std::shared_ptr<PictureTask>& task) {
 }
 
 void PictureWorker::run() {
-    while (true) {
+    for (;;) {
         std::shared_ptr<PictureTask> task;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-            if (stop_) return;
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stop_ || queue_.empty()) {
+                draining_ = false;
+                finished_.notify_all();
+                return;
+            }
             task = queue_.front();
             queue_.pop_front();
             task->state = PictureTask::State::running;

@@ -1,9 +1,11 @@
 // Making SVG pictures off the main thread (on the desktop): a worker that
 // rasterises queued regions in order, and a helper that splits one large
 // region into bands made side by side when a draw cannot wait for the worker.
+// Both run on the process's one pool of threads (platform/core/worker_pool.h);
+// nothing here starts a thread of its own.
 //
-// Without threads (the browser build) available() is false and nothing here
-// starts a thread: the renderer then warms in time-sliced bands instead.
+// Without threads (the browser build) available() is false: the renderer
+// then warms in time-sliced bands instead.
 #pragma once
 
 #include <condition_variable>
@@ -12,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "svg_region.h"
 
@@ -38,8 +39,8 @@ struct PictureTask {
 // Makes the region now, in up to `threads` bands side by side; null on failure
 // (the reason in `error`).
 SDL_Surface* makePicture(const PictureTask& task, int threads, std::string& error);
-// Multiplies a tint into ARGB8888 pixels.
-void tintPixels(SDL_Surface* surface, std::uint32_t tint);
+// Multiplies a tint into ARGB8888 pixels (all rows, or `rows` from `firstRow`).
+void tintPixels(SDL_Surface* surface, std::uint32_t tint, int firstRow = 0, int rows = -1);
 // Threads a draw that cannot wait may use (1 without threads).
 int drawThreads();
 
@@ -60,12 +61,12 @@ public:
     bool done(const std::shared_ptr<PictureTask>& task);
 
 private:
-    void run();
+    void run();  // a pool job: drains the queue, then lets go
     std::mutex mutex_;
-    std::condition_variable wake_, finished_;
+    std::condition_variable finished_;
     std::deque<std::shared_ptr<PictureTask>> queue_;
     bool stop_ = false;
-    std::thread thread_;
+    bool draining_ = false;  // a pool job is running run()
 };
 
 }  // namespace engine

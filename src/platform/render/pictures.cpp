@@ -43,15 +43,46 @@ std::size_t Renderer::KeyHash::operator()(const Key& k) const {
 }
 
 std::size_t Renderer::budgetFor(int width, int height) {
-    // Eight screenfuls: a scene's art, the next stage warmed, and room to
-    // spare; never under 40 MB (small windows still hold a whole scene).
+    // The most a screen ever keeps: eight screenfuls, never under 40 MB
+    // (small windows still hold a whole scene). The budget in play is what
+    // the scene draws (sceneBudget()), well under this.
     const std::size_t screen = static_cast<std::size_t>(std::max(1, width)) * static_cast<std::size_t>(std::max(1, height)) * 4;
     return std::max<std::size_t>(screen * 8, 40u << 20);
 }
 
+void Renderer::updateBudget(int width, int height) {
+    // What the scene draws: the most the frames of the last second or two
+    // drew (a stage switch, a popup, a flash come and go), so a picture that
+    // was on the screen a moment ago is still there when it comes back.
+    countBytes();  // warmed pictures whose wait is over count as any other
+    if (frame_ - drawnSince_ >= kDrawnWindowFrames) {
+        drawnBefore_ = drawnNow_;
+        drawnNow_ = 0;
+        drawnSince_ = frame_;
+    }
+    drawnNow_ = std::max(drawnNow_, screenFrameBytes_);  // a photo's own pictures go after it: not counted
+    screenFrameBytes_ = 0;
+    const std::size_t drawn = std::max(drawnNow_, drawnBefore_);
+    // Beside it (see cacheLimit()): the pictures warmed for what comes next
+    // and those being made. Room for the sizes a zoom or a shake adds, and
+    // never under a small floor (a small window still holds a whole scene).
+    const std::size_t screen = static_cast<std::size_t>(std::max(1, width)) * static_cast<std::size_t>(std::max(1, height)) * 4;
+    screenBudget_ = std::max({screen, kFewestBudgetBytes, drawn + drawn / 4 + screen / 2});
+    screenMost_ = budgetFor(width, height);
+    if (frame_ % 300 == 0) {
+        const double screens = static_cast<double>(std::max(1, width)) * std::max(1, height);
+        log::debug("render: picture budget ", cacheLimit() >> 20, " MB (drawn ", drawn >> 20, ", warmed ",
+                   (warmedBytes_ + pendingBytes_) >> 20, "), kept ", stats_.cachedBytes >> 20, " MB in ", cache_.size(),
+                   "; the last frame blended ", std::lround(100 * stats_.blendedPixels / screens), "% of a screen and copied ",
+                   std::lround(100 * stats_.copiedPixels / screens), "%, hid ", std::lround(100 * stats_.hiddenPixels / screens),
+                   "%");
+    }
+}
+
 std::size_t Renderer::cacheLimit() const {
     if (cacheLimitBytes > 0) return cacheLimitBytes;
-    return screenBudget_ > 0 ? screenBudget_ : budgetFor(1280, 720);
+    if (screenBudget_ == 0) return budgetFor(1280, 720);  // no screen frame yet
+    return std::min(screenMost_, screenBudget_ + warmedBytes_ + pendingBytes_);
 }
 
 void Renderer::clearCache() {
@@ -69,6 +100,10 @@ void Renderer::clearCache() {
 }
 
 void Renderer::countBytes() {
+    // Warmed and not drawn yet: kept for what comes next, on top of the budget.
+    warmedBytes_ = 0;
+    for (const auto& [key, entry] : cache_)
+        if (entry.keepUntil > frame_) warmedBytes_ += entry.bytes;
     stats_.cachedBytes = textureBytes_ + pendingBytes_;
     stats_.cachedEntries = cache_.size();
     stats_.peakBytes = std::max(stats_.peakBytes, stats_.cachedBytes);
@@ -78,6 +113,7 @@ void Renderer::beginFrame() {
     stats_.draws = 0;
     stats_.rasterised = 0;
     stats_.fills = 0;
+    stats_.blendedPixels = stats_.copiedPixels = stats_.hiddenPixels = hiddenPixels_ = 0;
     rasterBudget_ = kRasterBudget;
 }
 
@@ -106,11 +142,14 @@ void Renderer::textureSizeFor(const PixelRect& clip, int& rw, int& rh) const {
 
 bool Renderer::use(const Key& key, Entry& entry, Got& got) {
     lru_.splice(lru_.begin(), lru_, entry.lru);
-    if (entry.frame != frame_) stats_.frameBytes += entry.bytes;
+    if (entry.frame != frame_) {
+        stats_.frameBytes += entry.bytes;
+        if (!photo_) screenFrameBytes_ += entry.bytes;
+    }
     entry.frame = frame_;
     entry.keepUntil = 0;
     if (!photo_) entry.photoOnly = false;
-    got = {entry.texture, key, entry.clip, entry.rw, entry.rh};
+    got = {entry.texture, key, entry.clip, entry.rw, entry.rh, entry.opaque};
     return true;
 }
 
@@ -315,13 +354,11 @@ bool Renderer::advance(Job& job, double nanoseconds) {
             rows = std::clamp(static_cast<int>(fits), std::min(kFewestBandRows, rows), rows);
         }
         const std::uint64_t bandStart = SDL_GetPerformanceCounter();
-        SDL_Surface* band = rasteriseSvgRegion(data.svgBytes, data.box, fullW, fullH, {ox, oy + job.row, job.rw, rows});
-        if (!band) return failed(SDL_GetError());
-        tintPixels(band, job.key.tint);
-        SDL_SetSurfaceBlendMode(band, SDL_BLENDMODE_NONE);
-        SDL_Rect to{0, job.row, job.rw, rows};
-        SDL_BlitSurface(band, nullptr, job.surface, &to);
-        SDL_FreeSurface(band);
+        // Straight into the picture's rows.
+        if (!rasteriseSvgRegionInto(data.svgBytes, data.box, fullW, fullH, {ox, oy + job.row, job.rw, rows}, job.surface,
+                                    job.row))
+            return failed(SDL_GetError());
+        tintPixels(job.surface, job.key.tint, job.row, rows);
         const double perPixel = nanosSince(bandStart) / (static_cast<double>(job.rw) * rows);
         nanosPerPixel_ = std::clamp(0.6 * nanosPerPixel_ + 0.4 * perPixel, 1.0, 10000.0);
         job.row += rows;
@@ -329,7 +366,20 @@ bool Renderer::advance(Job& job, double nanoseconds) {
     return true;
 }
 
+bool Renderer::opaquePixels(const SDL_Surface* surface) {
+    if (!surface || surface->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) +
+                                                                 static_cast<std::ptrdiff_t>(y) * surface->pitch);
+        std::uint32_t all = 0xFF000000u;
+        for (int x = 0; x < surface->w; ++x) all &= row[x];
+        if ((all & 0xFF000000u) != 0xFF000000u) return false;
+    }
+    return true;
+}
+
 bool Renderer::finish(Job& job) {
+    const bool opaque = opaquePixels(job.surface);
     SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl_, job.surface);
     dropJob(job);
     if (!texture) {
@@ -339,11 +389,12 @@ bool Renderer::finish(Job& job) {
         return false;
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    insert(job.key, texture, job.clip, job.rw, job.rh, job.photoOnly);
+    insert(job.key, texture, job.clip, job.rw, job.rh, job.photoOnly, opaque);
     return true;
 }
 
-void Renderer::insert(const Key& key, SDL_Texture* texture, const PixelRect& clip, int rw, int rh, bool photoOnly) {
+void Renderer::insert(const Key& key, SDL_Texture* texture, const PixelRect& clip, int rw, int rh, bool photoOnly,
+                      bool opaque) {
     if (auto it = cache_.find(key); it != cache_.end()) {
         // A wider cut of a picture the screen draws still serves the screen.
         photoOnly = photoOnly && it->second.photoOnly;
@@ -361,7 +412,9 @@ void Renderer::insert(const Key& key, SDL_Texture* texture, const PixelRect& cli
     // Warmed for a stage about to show: kept a few seconds of frames first.
     entry.keepUntil = warming_ ? frame_ + kKeepWarmedFrames : 0;
     if (!warming_) stats_.frameBytes += entry.bytes;
+    if (!warming_ && !photo_) screenFrameBytes_ += entry.bytes;
     entry.photoOnly = photoOnly;
+    entry.opaque = opaque;
     cache_.emplace(key, entry);
     sizes_[slotOf(key.id, key.tint)].push_back(key);
     textureBytes_ += entry.bytes;

@@ -4,19 +4,17 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "draw.h"
 #include "picture_worker.h"
 #include "pictures_internal.h"
+#include "platform/core/worker_pool.h"
 #include "platform/core/node.h"
 #include "platform/core/world.h"
-#include "platform/ui/ui.h"
 #include "sprite_data.h"
 
 namespace engine {
@@ -29,12 +27,9 @@ namespace {
 // shorter bands cost less each).
 constexpr double kFramePixelsPerBand = 300'000;
 
-// Threads a frame's own making may use: more than a single waiting draw, since
-// the whole frame (a scene's first) waits on them.
-int frameThreads() {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores, drawThreads(), std::max(drawThreads(), 8));
-}
+// Threads a frame's own making may use: the whole pool and the main thread,
+// since the whole frame (a scene's first) waits on them.
+int frameThreads() { return WorkerPool::available() ? WorkerPool::shared().threads() + 1 : 1; }
 
 }  // namespace
 
@@ -50,17 +45,7 @@ void Renderer::warm(const Node& subtree, const Camera& camera, int width, int he
         collect(subtree, tree, true);
         for (const Item& item : items_) drawItem(item, camera, width, height);
     }
-    struct Walk {
-        Renderer& r;
-        int w, h;
-        void visit(const Node& node, bool root) {
-            if (node.destroyed() || (!root && !node.activeSelf())) return;
-            for (const auto& c : node.components())
-                if (auto* widget = dynamic_cast<const ui::Widget*>(c.get())) r.drawWidget(*widget, w, h);
-            for (const auto& child : node.children()) visit(*child, false);
-        }
-    } walk{*this, width, height};
-    walk.visit(subtree, true);
+    drawLayer(subtree, nullptr, width, height, true);
     if (!jobs_.empty())
         log::debug("render: ", jobs_.size(), " pictures to warm for ", subtree.name(), " at ", width, "x", height);
     targetW_ = savedW;
@@ -87,6 +72,7 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
         PictureTask task;
         SDL_Surface* made = nullptr;
         std::string error;
+        bool opaque = false;
     };
     std::vector<Part> parts;
     double pixels = 0;
@@ -116,19 +102,14 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
     // One small picture is no faster on threads: the draw makes it.
     if (parts.size() >= 2 && pixels >= 200'000) {
         const std::uint64_t started = SDL_GetPerformanceCounter();
-        std::atomic<std::size_t> next{0};
-        auto work = [&] {
-            for (std::size_t k; (k = next++) < parts.size();) {
-                parts[k].made = makePicture(parts[k].task, 1, parts[k].error);
-            }
-        };
-        std::vector<std::thread> helpers;
-        for (int k = 1; k < std::min<int>(frameThreads(), static_cast<int>(parts.size())); ++k) helpers.emplace_back(work);
-        work();
-        for (auto& t : helpers) t.join();
+        WorkerPool::shared().forEach(static_cast<int>(parts.size()), [&](int k) {
+            parts[k].made = makePicture(parts[k].task, 1, parts[k].error);
+            parts[k].opaque = opaquePixels(parts[k].made);
+        });
         // Each band goes straight into its picture's texture: no whole
         // surface is put together first.
         std::unordered_map<const Job*, SDL_Texture*> textures;
+        std::unordered_map<const Job*, bool> opaque;  // every band of it
         for (Part& part : parts) {
             Job& job = *part.job;
             SDL_Texture*& texture = textures[&job];
@@ -148,6 +129,7 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
                 }
                 continue;
             }
+            if (auto o = opaque.try_emplace(&job, true).first; !part.opaque) o->second = false;
             SDL_Rect to{0, part.row, job.rw, part.task.region.h};
             SDL_UpdateTexture(texture, &to, part.made->pixels, part.made->pitch);
             SDL_FreeSurface(part.made);
@@ -161,7 +143,8 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
             } else if (it->now && texture != textures.end() && texture->second) {
                 ++stats_.rasterised;
                 dropJob(*it);
-                insert(it->key, texture->second, it->clip, it->rw, it->rh, it->photoOnly);  // drawn this frame: kept through it
+                insert(it->key, texture->second, it->clip, it->rw, it->rh, it->photoOnly,
+                       opaque[&*it]);  // drawn this frame: kept through it
                 it = jobs_.erase(it);
             } else {
                 ++it;

@@ -10,11 +10,10 @@
 #include "async_pictures.h"
 #include "draw.h"
 #include "picture_worker.h"
-#include "platform/anim/anim.h"
 #include "platform/core/asset_folder.h"
 #include "platform/core/log.h"
+#include "platform/core/worker_pool.h"
 #include "platform/core/world.h"
-#include "platform/ui/ui.h"
 #include "sprite_data.h"
 #include "text_cache.h"
 
@@ -68,6 +67,9 @@ Renderer::Renderer(SDL_Renderer* target) : sdl_(target), text_(std::make_unique<
     static const bool mapped = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
     (void)mapped;
 #endif
+    // The pool of worker threads is made with the first renderer, once for
+    // the process, so the first frame already has it and no later one starts a thread.
+    if (WorkerPool::available()) (void)WorkerPool::shared();
     fontFile = defaultFontFile();
     SDL_RendererInfo info{};
     if (sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0) {
@@ -115,6 +117,7 @@ void Renderer::drawSprite(const Sprite& sprite, float x, float y, float w, float
         const int nh = std::max(1, static_cast<int>(std::lround(box.height)));
         Got got;
         if (!picture({&sprite, nw, nh, 0xFFFFFF, {0, 0, nw, nh}, false, true}, got)) return;
+        SDL_SetTextureBlendMode(got.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureColorMod(got.texture, channel(tint.r), channel(tint.g), channel(tint.b));
         SDL_SetTextureAlphaMod(got.texture, channel(tint.a));
         const SDL_FRect to{x, y, w, h};
@@ -143,6 +146,11 @@ void Renderer::drawSprite(const Sprite& sprite, float x, float y, float w, float
     SDL_Texture* t = got.texture;
     if (!software_) SDL_SetTextureColorMod(t, channel(tint.r), channel(tint.g), channel(tint.b));
     SDL_SetTextureAlphaMod(t, channel(tint.a));
+    // A picture with no see-through pixel, drawn square and solid, is copied
+    // over what is below rather than blended with it: the same pixels, less work.
+    const bool solid = got.opaque && tint.a >= 1 && !turned;
+    SDL_SetTextureBlendMode(t, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    (solid ? stats_.copiedPixels : stats_.blendedPixels) += static_cast<double>(need.w) * need.h;
     const bool exact = got.key.w == iw && got.key.h == ih && got.rw == got.clip.w && got.rh == got.clip.h;
     if (turned) {
         const SDL_FRect to{std::round(x), std::round(y), static_cast<float>(iw), static_cast<float>(ih)};
@@ -208,6 +216,8 @@ void Renderer::fillRect(float x, float y, float w, float h, Color color) {
     const SDL_Rect r{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
                      static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
     SDL_RenderFillRect(sdl_, &r);
+    const PixelRect seen = targetW_ > 0 ? intersect({r.x, r.y, r.w, r.h}, {0, 0, targetW_, targetH_}) : PixelRect{r.x, r.y, r.w, r.h};
+    (color.a >= 1 ? stats_.copiedPixels : stats_.blendedPixels) += static_cast<double>(seen.w) * std::max(0, seen.h);
     ++stats_.draws;
 }
 
@@ -218,27 +228,20 @@ void Renderer::collect(const Node& node, int& tree, bool evenInactive) {
         if (auto* s = dynamic_cast<const SpriteRenderer*>(c.get())) {
             if (s->visible && s->sprite.valid() && s->color.a > 0)
                 items_.push_back({sortingLayerIndex(s->sortingLayer), s->sortingOrder, index, s, nullptr});
-        } else if (auto* p = dynamic_cast<const Particles*>(c.get())) {
-            if (!p->particles().empty())
-                items_.push_back({sortingLayerIndex(p->settings.sortingLayer), p->settings.sortingOrder, index,
-                                  nullptr, p});
+        } else if (auto* d = dynamic_cast<const WorldDrawable*>(c.get())) {
+            if (!d->drawsNothing()) items_.push_back({d->drawLayer(), d->drawOrder(), index, nullptr, d});
         }
     }
     for (const auto& child : node.children()) collect(*child, tree);
 }
 
-void Renderer::drawItem(const Item& item, const Camera& camera, int width, int height) {
-    if (item.particles) {
-        drawParticles(*item.particles, camera, width, height);
-        return;
-    }
-    const SpriteRenderer& s = *item.sprite;
+bool Renderer::place(const SpriteRenderer& s, const Camera& camera, int width, int height, Placed& placed) const {
     const Node& node = s.node();
     const float ppu = static_cast<float>(height) / (2 * camera.orthographicSize);
     const Vec3 scale = node.worldScale();
     const Vec2 size = s.sprite.worldSize();
     const float w = std::abs(size.x * scale.x) * ppu, h = std::abs(size.y * scale.y) * ppu;
-    if (w < 0.5f || h < 0.5f) return;
+    if (w < 0.5f || h < 0.5f) return false;
     const Vec3 c = camera.viewCentre();
     const Vec3 p = node.worldPosition();
     const float sx = (p.x - c.x) * ppu + static_cast<float>(width) * 0.5f;
@@ -252,31 +255,115 @@ void Renderer::drawItem(const Item& item, const Camera& camera, int width, int h
     const float reach = std::max(w, h) * 1.5f;
     if (sx + reach < 0 || sx - reach > static_cast<float>(width) || sy + reach < 0 ||
         sy - reach > static_cast<float>(height))
-        return;
-    drawSprite(s.sprite, sx - px * w, sy - py * h, w, h, s.color, -node.worldRotationZ(), px, py, flipX, flipY);
+        return false;
+    placed = {&s.sprite, sx - px * w, sy - py * h, w, h, s.color, -node.worldRotationZ(), px, py, flipX, flipY, false};
+    return true;
 }
 
-void Renderer::drawParticles(const Particles& emitter, const Camera& camera, int width, int height) {
+void Renderer::drawItem(const Item& item, const Camera& camera, int width, int height) {
+    if (item.pieces) {
+        drawPieces(*item.pieces, camera, width, height);
+        return;
+    }
+    Placed p;
+    if (!place(*item.sprite, camera, width, height, p)) return;
+    drawSprite(*p.sprite, p.x, p.y, p.w, p.h, p.tint, p.angle, p.pivotX, p.pivotY, p.flipX, p.flipY);
+}
+
+bool Renderer::opaqueCover(const Placed& p, PixelRect& cover) const {
+    if (p.angle != 0 || p.tint.a < 1 || !p.sprite->valid()) return false;
+    const SpriteData& data = *p.sprite->data();
+    const int iw = std::max(1, static_cast<int>(std::lround(p.w))), ih = std::max(1, static_cast<int>(std::lround(p.h)));
+    const int left = static_cast<int>(std::lround(p.x)), top = static_cast<int>(std::lround(p.y));
+    if (data.plain) {
+        // Filled as fillRect() rounds it.
+        if (data.plainColour.a < 1) return false;
+        cover = {left, top, static_cast<int>(std::lround(p.w)), static_cast<int>(std::lround(p.h))};
+        return !cover.empty();
+    }
+    // The picture this draw will use, made at its exact size and covering
+    // what is seen of it (what drawSprite() would ask for).
+    const PixelRect seen = intersect({left, top, iw, ih}, {0, 0, targetW_, targetH_});
+    if (seen.empty()) return false;
+    PixelRect need{seen.x - left, seen.y - top, seen.w, seen.h};
+    if (p.flipX) need.x = iw - need.x - need.w;
+    if (p.flipY) need.y = ih - need.y - need.h;
+    const std::uint32_t tintKey = software_ ? rgbOf(p.tint) : 0xFFFFFF;
+    const auto it = cache_.find({data.id, iw, ih, tintKey});
+    if (it == cache_.end()) return false;
+    const Entry& e = it->second;
+    if (!e.opaque || !e.clip.contains(need) || e.rw != e.clip.w || e.rh != e.clip.h) return false;
+    const int cx = p.flipX ? iw - e.clip.x - e.clip.w : e.clip.x;
+    const int cy = p.flipY ? ih - e.clip.y - e.clip.h : e.clip.y;
+    cover = intersect({left + cx, top + cy, e.clip.w, e.clip.h}, {0, 0, targetW_, targetH_});
+    return !cover.empty();
+}
+
+bool Renderer::hideCovered(std::vector<Placed>& placed) {
+    // From the top down: what a later opaque picture wholly covers is never
+    // seen. A few of the largest covers are enough (backgrounds, panels).
+    constexpr std::size_t kCovers = 4;
+    PixelRect covers[kCovers];
+    std::size_t count = 0;
+    bool whole = false;
+    const PixelRect target{0, 0, targetW_, targetH_};
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+        Placed& p = *it;
+        if (p.pieces) continue;  // drawn as they are, and they hide nothing
+        // All the pixels it may touch, a pixel over for rounding; a turned
+        // one anywhere within reach of its pivot.
+        PixelRect bounds;
+        if (p.angle != 0) {
+            const float cx = p.x + p.pivotX * p.w, cy = p.y + p.pivotY * p.h, r = p.w + p.h;
+            bounds = {static_cast<int>(std::floor(cx - r)), static_cast<int>(std::floor(cy - r)),
+                      static_cast<int>(std::ceil(2 * r)) + 1, static_cast<int>(std::ceil(2 * r)) + 1};
+        } else {
+            const int x0 = static_cast<int>(std::floor(p.x)) - 1, y0 = static_cast<int>(std::floor(p.y)) - 1;
+            bounds = {x0, y0, static_cast<int>(std::ceil(p.x + p.w)) + 1 - x0,
+                      static_cast<int>(std::ceil(p.y + p.h)) + 1 - y0};
+        }
+        bounds = intersect(bounds, target);
+        bool under = bounds.empty();
+        for (std::size_t k = 0; k < count && !under; ++k) under = covers[k].contains(bounds);
+        if (under) {
+            p.hidden = true;
+            hiddenPixels_ += static_cast<double>(bounds.w) * std::max(0, bounds.h);
+            continue;
+        }
+        PixelRect cover;
+        if (!opaqueCover(p, cover)) continue;
+        if (cover.contains(target)) whole = true;
+        const auto area = [](const PixelRect& r) { return static_cast<long long>(r.w) * r.h; };
+        if (count < kCovers) {
+            covers[count++] = cover;
+        } else {
+            PixelRect* smallest = std::min_element(covers, covers + kCovers, [&](const PixelRect& a, const PixelRect& b) {
+                return area(a) < area(b);
+            });
+            if (area(*smallest) < area(cover)) *smallest = cover;
+        }
+    }
+    return whole;
+}
+
+void Renderer::drawPieces(const WorldDrawable& drawable, const Camera& camera, int width, int height) {
+    pieces_.clear();
+    drawable.fillDrawList(pieces_);
     const float ppu = static_cast<float>(height) / (2 * camera.orthographicSize);
     const Vec3 c = camera.viewCentre();
-    const Vec2 art = emitter.sprite.valid() ? emitter.sprite.worldSize() : Vec2{1, 1};
-    const float aspect = art.y > 0 ? art.x / art.y : 1;
-    const Color base = emitter.settings.color;
-    for (const auto& particle : emitter.particles()) {
-        const float alpha = emitter.alphaOf(particle) * base.a;
-        if (alpha <= 0) continue;
-        const float h = bucketSize(emitter.sizeOf(particle) * ppu);
+    for (const WorldPiece& piece : pieces_) {
+        if (piece.tint.a <= 0) continue;
+        const float h = bucketSize(piece.height * ppu);
         if (h <= 0) continue;
-        const float w = naive ? h * aspect : std::max(1.0f, std::round(h * aspect));
-        const float sx = (particle.position.x - c.x) * ppu + static_cast<float>(width) * 0.5f;
-        const float sy = static_cast<float>(height) * 0.5f - (particle.position.y - c.y) * ppu;
+        const float w = naive ? h * piece.aspect : std::max(1.0f, std::round(h * piece.aspect));
+        const float sx = (piece.position.x - c.x) * ppu + static_cast<float>(width) * 0.5f;
+        const float sy = static_cast<float>(height) * 0.5f - (piece.position.y - c.y) * ppu;
         if (sx + w < 0 || sx - w > static_cast<float>(width) || sy + h < 0 || sy - h > static_cast<float>(height))
             continue;
-        const Color tint{base.r, base.g, base.b, alpha};
-        if (emitter.sprite.valid())
-            drawSprite(emitter.sprite, sx - w * 0.5f, sy - h * 0.5f, w, std::round(h), tint, -particle.rotation);
+        if (piece.sprite.valid())
+            drawSprite(piece.sprite, sx - w * 0.5f, sy - h * 0.5f, w, std::round(h), piece.tint, -piece.rotation);
         else
-            fillRect(sx - w * 0.5f, sy - h * 0.5f, w, h, tint);
+            fillRect(sx - w * 0.5f, sy - h * 0.5f, w, h, piece.tint);
     }
 }
 
@@ -289,11 +376,8 @@ void Renderer::drawView(const World& world, const Camera& camera, int width, int
 }
 
 void Renderer::drawWorld(const World& world, const Camera& camera, int width, int height, bool clear) {
-    if (clear && !warming_) {
-        const Color bg = camera.background;
-        SDL_SetRenderDrawColor(sdl_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
-        SDL_RenderClear(sdl_);
-    }
+    bool covered = false;
+    placed_.clear();
     if (camera.orthographicSize > 0) {
         items_.clear();
         int tree = 0;
@@ -303,17 +387,51 @@ void Renderer::drawWorld(const World& world, const Camera& camera, int width, in
             if (a.order != b.order) return a.order < b.order;
             return a.tree < b.tree;
         });
-        for (const Item& item : items_) drawItem(item, camera, width, height);
+        // Where each sprite lands, then what an opaque picture above hides
+        // (warming asks for every picture, hidden or not: it draws nothing).
+        for (const Item& item : items_) {
+            Placed p;
+            if (item.pieces) {
+                p.pieces = item.pieces;
+                placed_.push_back(p);
+            } else if (place(*item.sprite, camera, width, height, p)) {
+                placed_.push_back(p);
+            }
+        }
+        if (!naive && (!warming_ || preparing_)) {
+            const double saved = hiddenPixels_;
+            covered = hideCovered(placed_);
+            if (warming_) hiddenPixels_ = saved;  // counted when drawn
+            else stats_.hiddenPixels = hiddenPixels_;
+        }
+    }
+    if (clear && !warming_ && !covered) {
+        const Color bg = camera.background;
+        SDL_SetRenderDrawColor(sdl_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
+        SDL_RenderClear(sdl_);
+    }
+    if (camera.orthographicSize <= 0) return;
+    for (const Placed& p : placed_) {
+        if (p.pieces) drawPieces(*p.pieces, camera, width, height);
+        else if (!p.hidden) drawSprite(*p.sprite, p.x, p.y, p.w, p.h, p.tint, p.angle, p.pivotX, p.pivotY, p.flipX, p.flipY);
     }
 }
 
 void Renderer::drawFrame(const World& world, int width, int height) {
     ++frame_;
+    updateBudget(width, height);
     stats_.frameBytes = 0;
-    screenBudget_ = budgetFor(width, height);
     targetW_ = width;
     targetH_ = height;
+    const std::size_t keptBefore = textureBytes_;
     evict();  // what the last frame left over the budget
+#ifdef __GLIBC__
+    // A scene's pictures gone (a stage switch, a scene left): the allocator's
+    // free pages go back to the system rather than wait in its heaps.
+    if (keptBefore - textureBytes_ >= kTrimAfterBytes) malloc_trim(0);
+#else
+    (void)keptBefore;
+#endif
     beginFrame();
     Camera* camera = findMainCamera(world);
     if (prepareInParallel && !naive) prepare(world, camera, width, height);
@@ -330,99 +448,87 @@ void Renderer::drawFrame(const World& world, int width, int height) {
 }
 
 void Renderer::drawCanvases(const World& world, const Camera* camera, bool screen, int width, int height) {
-    // screen: the overlays (no renderCamera); else the canvases `camera` renders.
+    // screen: the overlays (no camera of their own); else the canvases `camera` renders.
     canvases_.clear();
     world.forEachNode([&](Node& node) {
         if (!node.activeInHierarchy()) return;
-        if (auto* canvas = node.get<ui::Canvas>()) {
-            const bool wanted = screen ? canvas->renderCamera == nullptr : canvas->renderCamera == camera;
-            if (wanted) canvases_.push_back(canvas);
+        if (auto* layer = node.get<ScreenLayer>()) {
+            const bool wanted = screen ? layer->layerCamera() == nullptr : layer->layerCamera() == camera;
+            if (wanted) canvases_.push_back({layer, &node});
         }
     });
-    std::stable_sort(canvases_.begin(), canvases_.end(),
-                     [](const ui::Canvas* a, const ui::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    for (const ui::Canvas* canvas : canvases_) {
-        // Widgets in tree order; a nested canvas draws on its own turn.
-        struct Walk {
-            Renderer& r;
-            const ui::Canvas* canvas;
-            int w, h;
-            void visit(const Node& node) {
-                if (!node.activeSelf()) return;
-                if (node.get<ui::Canvas>() && node.get<ui::Canvas>() != canvas) return;
-                for (const auto& c : node.components())
-                    if (auto* widget = dynamic_cast<const ui::Widget*>(c.get())) r.drawWidget(*widget, w, h);
-                for (const auto& child : node.children()) visit(*child);
-            }
-        } walk{*this, canvas, width, height};
-        walk.visit(canvas->node());
-    }
+    std::stable_sort(canvases_.begin(), canvases_.end(), [](const Layer& a, const Layer& b) {
+        return a.layer->layerOrder() < b.layer->layerOrder();
+    });
+    for (const Layer& layer : canvases_) drawLayer(*layer.node, layer.layer, width, height, false);
 }
 
-void Renderer::drawWidget(const ui::Widget& widget, int width, int height) {
-    // Warming looks at widgets not shown yet (their stage is still off).
-    if (warming_ ? (widget.node().destroyed() || !widget.canvas()) : !widget.shown()) return;
-    const ui::Widget::Rect rect = widget.drawnRect(width, height);
-    const float top = static_cast<float>(height) - (rect.y + rect.height);
-    if (auto* image = dynamic_cast<const ui::Image*>(&widget)) {
-        if (!image->sprite.valid()) {
-            fillRect(rect.x, top, rect.width, rect.height, image->color);
+void Renderer::drawLayer(const Node& node, const ScreenLayer* layer, int width, int height, bool warming) {
+    // What its widgets put on the draw list, in tree order; a nested canvas
+    // draws on its own turn.
+    struct Walk {
+        Renderer& r;
+        const ScreenLayer* layer;
+        int w, h;
+        bool warming;
+        void visit(const Node& node, bool root) {
+            if (warming ? (node.destroyed() || (!root && !node.activeSelf())) : !node.activeSelf()) return;
+            if (!warming) {
+                const ScreenLayer* here = node.get<ScreenLayer>();
+                if (here && here != layer) return;
+            }
+            for (const auto& c : node.components()) {
+                if (auto* d = dynamic_cast<const ScreenDrawable*>(c.get())) {
+                    r.screenPieces_.clear();
+                    d->fillDrawList(r.screenPieces_, w, h, warming);
+                    for (const ScreenPiece& piece : r.screenPieces_) r.drawScreenPiece(piece);
+                }
+            }
+            for (const auto& child : node.children()) visit(*child, false);
+        }
+    } walk{*this, layer, width, height, warming};
+    walk.visit(node, true);
+}
+
+void Renderer::drawScreenPiece(const ScreenPiece& piece) {
+    switch (piece.kind) {
+        case ScreenPiece::Kind::fill: fillRect(piece.x, piece.y, piece.w, piece.h, piece.color); return;
+        case ScreenPiece::Kind::picture:
+            drawSprite(piece.sprite, piece.x, piece.y, piece.w, piece.h, piece.color);
+            return;
+        case ScreenPiece::Kind::cut: {
+            // The picture at the full rectangle's size, a plain copy of its left part.
+            const int iw = std::max(1, static_cast<int>(std::lround(piece.w)));
+            const int ih = std::max(1, static_cast<int>(std::lround(piece.h)));
+            Got got;
+            if (!picture({&piece.sprite, iw, ih, 0xFFFFFF, {0, 0, iw, ih}, true, true}, got)) return;
+            SDL_Texture* t = got.texture;
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureAlphaMod(t, 255);
+            if (!software_) SDL_SetTextureColorMod(t, 255, 255, 255);
+            const int cut = static_cast<int>(std::lround(static_cast<float>(got.rw) * piece.part));
+            const SDL_Rect from{0, 0, cut, got.rh};
+            const SDL_Rect to{static_cast<int>(std::lround(piece.x)), static_cast<int>(std::lround(piece.y)),
+                              static_cast<int>(std::lround(static_cast<float>(iw) * piece.part)), ih};
+            SDL_RenderCopy(sdl_, t, &from, &to);
+            ++stats_.draws;
             return;
         }
-        float x = rect.x, y = top, w = rect.width, h = rect.height;
-        if (image->preserveAspect) {
-            const Vec2 art = image->sprite.worldSize();
-            if (art.x > 0 && art.y > 0) {
-                const float s = std::min(w / art.x, h / art.y);
-                x += (w - art.x * s) * 0.5f;
-                y += (h - art.y * s) * 0.5f;
-                w = art.x * s;
-                h = art.y * s;
-            }
+        case ScreenPiece::Kind::text: {
+            if (warming_) return;
+            int tw = 0, th = 0;
+            SDL_Texture* t = textTexture(piece.text, piece.pixelSize, piece.color, piece.outline, piece.withOutline, tw, th);
+            if (!t) return;
+            float x = piece.x;
+            if (piece.align == ScreenPiece::Align::centre) x = piece.x + (piece.w - static_cast<float>(tw)) * 0.5f;
+            else if (piece.align == ScreenPiece::Align::right) x = piece.x + piece.w - static_cast<float>(tw);
+            const float y = piece.y + (piece.h - static_cast<float>(th)) * 0.5f;
+            SDL_SetTextureAlphaMod(t, channel(piece.color.a));
+            const SDL_Rect to{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), tw, th};
+            SDL_RenderCopy(sdl_, t, nullptr, &to);
+            ++stats_.draws;
+            return;
         }
-        drawSprite(image->sprite, x, y, w, h, image->color);
-    } else if (auto* slider = dynamic_cast<const ui::Slider*>(&widget)) {
-        drawSprite(slider->background, rect.x, top, rect.width, rect.height, Color::white());
-        const float part = std::clamp(slider->normalized(), 0.0f, 1.0f);
-        if (slider->fill.valid() && part > 0) {
-            // The fill at the full track size, cut at the value: a plain copy.
-            const int iw = std::max(1, static_cast<int>(std::lround(rect.width)));
-            const int ih = std::max(1, static_cast<int>(std::lround(rect.height)));
-            Got got;
-            if (picture({&slider->fill, iw, ih, 0xFFFFFF, {0, 0, iw, ih}, true, true}, got)) {
-                SDL_Texture* t = got.texture;
-                SDL_SetTextureAlphaMod(t, 255);
-                if (!software_) SDL_SetTextureColorMod(t, 255, 255, 255);
-                const int cut = static_cast<int>(std::lround(static_cast<float>(got.rw) * part));
-                const SDL_Rect from{0, 0, cut, got.rh};
-                const SDL_Rect to{static_cast<int>(std::lround(rect.x)), static_cast<int>(std::lround(top)),
-                                  static_cast<int>(std::lround(static_cast<float>(iw) * part)), ih};
-                SDL_RenderCopy(sdl_, t, &from, &to);
-                ++stats_.draws;
-            }
-        }
-    } else if (auto* text = dynamic_cast<const ui::Text*>(&widget)) {
-        // A label scaled to nothing (a notice waiting to pop) draws nothing,
-        // rather than a speck at the smallest font size.
-        if (text->text.empty() || text->color.a <= 0 || rect.height <= 0 || rect.width <= 0 || warming_) return;
-        // Reference pixels to screen pixels here, node scales included (a label can pop).
-        const ui::Canvas* canvas = widget.canvas();
-        const float scale = widget.size.y > 0 ? rect.height / widget.size.y
-                            : canvas         ? canvas->scaleFor(width, height)
-                                             : 1.0f;
-        const float px = text->fontSize * scale;
-        int tw = 0, th = 0;
-        SDL_Texture* t = textTexture(text->text, px, text->color, text->outline, text->outline.a > 0, tw, th);
-        if (!t) return;
-        const Vec2 size{static_cast<float>(tw), static_cast<float>(th)};
-        float x = rect.x;
-        if (text->align == ui::Text::Align::centre) x = rect.x + (rect.width - size.x) * 0.5f;
-        else if (text->align == ui::Text::Align::right) x = rect.x + rect.width - size.x;
-        const float y = top + (rect.height - size.y) * 0.5f;
-        SDL_SetTextureAlphaMod(t, channel(text->color.a));
-        const SDL_Rect to{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), tw, th};
-        SDL_RenderCopy(sdl_, t, nullptr, &to);
-        ++stats_.draws;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/core/log.h"
 #include "sprite_data.h"
+#include "svg_reader.h"
 
 namespace engine {
 
@@ -20,66 +21,27 @@ std::uint64_t nextSpriteId() {
 
 namespace {
 
-// The value of attribute `name` in the opening <svg ...> tag, or "".
-std::string svgAttribute(const std::string& tag, const std::string& name) {
-    std::size_t at = 0;
-    while ((at = tag.find(name, at)) != std::string::npos) {
-        const bool startsWord = at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\n' ||
-                                           tag[at - 1] == '\t' || tag[at - 1] == '\r');
-        std::size_t p = at + name.size();
-        while (p < tag.size() && (tag[p] == ' ' || tag[p] == '\t')) ++p;
-        if (startsWord && p < tag.size() && tag[p] == '=') {
-            ++p;
-            while (p < tag.size() && (tag[p] == ' ' || tag[p] == '\t')) ++p;
-            if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
-                const char quote = tag[p];
-                const std::size_t end = tag.find(quote, p + 1);
-                if (end != std::string::npos) return tag.substr(p + 1, end - p - 1);
-            }
+// The box the picture spans, from its root's viewBox, else its width and
+// height (plain numbers, "px" allowed).
+bool parseSvgBox(const std::string& text, Sprite::Box& box) {
+    const svg::Document doc = svg::read(text, 1);
+    const svg::Tag* root = doc.root();
+    if (!root) return false;
+    if (const auto viewBox = root->attribute("viewBox")) {
+        double v[4];
+        if (svg::numbers(*viewBox, v, 4) && v[2] > 0 && v[3] > 0) {
+            box = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]), static_cast<float>(v[3])};
+            return true;
         }
-        at += name.size();
     }
-    return {};
-}
-
-// A length like "118", "118px" or "118.5"; 0 when it is not a plain number.
-float svgLength(const std::string& text) {
-    if (text.empty()) return 0;
-    char* end = nullptr;
-    const float v = std::strtof(text.c_str(), &end);
-    if (end == text.c_str() || v <= 0) return 0;
-    return v;
-}
-
-bool parseSvgBox(const std::string& doc, Sprite::Box& box) {
-    const std::size_t open = doc.find("<svg");
-    if (open == std::string::npos) return false;
-    const std::size_t close = doc.find('>', open);
-    if (close == std::string::npos) return false;
-    const std::string tag = " " + doc.substr(open + 4, close - open - 4);
-    const std::string viewBox = svgAttribute(tag, "viewBox");
-    float v[4] = {0, 0, 0, 0};
-    bool haveViewBox = false;
-    if (!viewBox.empty()) {
-        const char* p = viewBox.c_str();
-        int n = 0;
-        for (; n < 4; ++n) {
-            while (*p == ' ' || *p == ',' || *p == '\t' || *p == '\n') ++p;
-            char* end = nullptr;
-            v[n] = std::strtof(p, &end);
-            if (end == p) break;
-            p = end;
-        }
-        haveViewBox = n == 4 && v[2] > 0 && v[3] > 0;
-    }
-    const float w = svgLength(svgAttribute(tag, "width"));
-    const float h = svgLength(svgAttribute(tag, "height"));
-    if (haveViewBox) {
-        box = {v[0], v[1], v[2], v[3]};
-        return true;
-    }
+    const auto sideOf = [&](const char* name) {
+        const auto text = root->attribute(name);
+        const auto v = text ? svg::length(*text) : std::optional<double>();
+        return v.value_or(0.0);
+    };
+    const double w = sideOf("width"), h = sideOf("height");
     if (w > 0 && h > 0) {
-        box = {0, 0, w, h};
+        box = {0, 0, static_cast<float>(w), static_cast<float>(h)};
         return true;
     }
     return false;

@@ -1,90 +1,29 @@
 #include "svg_cull.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "svg_reader.h"
+
 namespace engine {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using svg::isSpace;
+using svg::number;
+using svg::Tag;
 
-struct Tag {
-    std::size_t begin = 0, end = 0;  // '<' .. one past '>'
-    std::string_view name;
-    bool closing = false, selfClosing = false;
-    std::vector<std::pair<std::string_view, std::string_view>> attributes;
-
-    std::optional<std::string_view> attribute(std::string_view key) const {
-        for (const auto& [k, v] : attributes)
-            if (k == key) return v;
-        return std::nullopt;
-    }
-    // Attributes that clip or restyle what is inside or under them (a
-    // transform is read on its own).
-    bool changesGeometry() const {
-        for (const char* key : {"style", "clip-path", "mask", "filter", "class"})
-            if (attribute(key)) return true;
-        return false;
-    }
-};
-
-// The tag starting at doc[at] == '<'; false when it cannot be read plainly.
-bool readTag(std::string_view doc, std::size_t at, Tag& tag) {
-    tag = {};
-    tag.begin = at;
-    std::size_t p = at + 1;
-    if (p < doc.size() && doc[p] == '/') {
-        tag.closing = true;
-        ++p;
-    }
-    const std::size_t nameStart = p;
-    while (p < doc.size() && !isSpace(doc[p]) && doc[p] != '>' && doc[p] != '/') ++p;
-    tag.name = doc.substr(nameStart, p - nameStart);
-    if (tag.name.empty()) return false;
-    while (p < doc.size()) {
-        while (p < doc.size() && isSpace(doc[p])) ++p;
-        if (p >= doc.size()) return false;
-        if (doc[p] == '>') {
-            tag.end = p + 1;
-            return true;
-        }
-        if (doc[p] == '/') {
-            if (p + 1 >= doc.size() || doc[p + 1] != '>') return false;
-            tag.selfClosing = true;
-            tag.end = p + 2;
-            return true;
-        }
-        const std::size_t keyStart = p;
-        while (p < doc.size() && !isSpace(doc[p]) && doc[p] != '=' && doc[p] != '>' && doc[p] != '/') ++p;
-        const std::string_view key = doc.substr(keyStart, p - keyStart);
-        while (p < doc.size() && isSpace(doc[p])) ++p;
-        if (p >= doc.size() || doc[p] != '=') return false;
-        ++p;
-        while (p < doc.size() && isSpace(doc[p])) ++p;
-        if (p >= doc.size() || (doc[p] != '"' && doc[p] != '\'')) return false;
-        const std::size_t close = doc.find(doc[p], p + 1);
-        if (close == std::string_view::npos) return false;
-        tag.attributes.emplace_back(key, doc.substr(p + 1, close - p - 1));
-        p = close + 1;
-    }
+// Attributes that clip or restyle what is inside or under them (a transform
+// is read on its own).
+bool changesGeometry(const Tag& tag) {
+    for (const char* key : {"style", "clip-path", "mask", "filter", "class"})
+        if (tag.attribute(key)) return true;
     return false;
-}
-
-// A plain number ("12", "-3.5", "1e2"); nothing for units or lists.
-std::optional<double> number(std::string_view text) {
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    if (text.empty() || text.size() > 40) return std::nullopt;
-    const std::string copy(text);
-    char* end = nullptr;
-    const double v = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size()) return std::nullopt;
-    return v;
 }
 
 // The offset of "translate(x)", "translate(x,y)" or "translate(x y)"; nothing
@@ -139,30 +78,18 @@ std::optional<UnitRect> boundsOf(const Tag& tag) {
 
 std::string withoutShapesOutside(const std::string& text, const UnitRect& seen, double slackX, double slackY) {
     const std::string_view doc(text);
-    if (doc.find("<style") != std::string_view::npos || doc.find("<use") != std::string_view::npos ||
-        doc.find("<!") != std::string_view::npos)
-        return text;
-
-    // Pass 1: every tag readable, and the widest stroke named anywhere.
-    std::vector<Tag> tags;
+    // Every tag readable, nothing that could bring a shape back from elsewhere.
+    svg::Document read = svg::read(doc);
+    if (!read.complete || read.markup || read.styled) return text;
     double widestStroke = 1;
-    for (std::size_t at = doc.find('<'); at != std::string_view::npos; at = doc.find('<', at)) {
-        if (doc.compare(at, 2, "<?") == 0) {
-            const std::size_t end = doc.find("?>", at);
-            if (end == std::string_view::npos) return text;
-            at = end + 2;
-            continue;
-        }
-        Tag tag;
-        if (!readTag(doc, at, tag)) return text;
+    for (const Tag& tag : read.tags) {
         if (const auto width = tag.attribute("stroke-width")) {
             const auto w = number(*width);
             if (!w) return text;
             widestStroke = std::max(widestStroke, std::abs(*w));
         }
-        at = tag.end;
-        tags.push_back(std::move(tag));
     }
+    const std::vector<Tag>& tags = read.tags;
 
     // Generous: two stroke widths on each side cover round and square caps
     // and a rect's mitred corners (the only corners these shapes have).
@@ -181,7 +108,7 @@ std::string withoutShapesOutside(const std::string& text, const UnitRect& seen, 
     bool sawRoot = false;
     // The element's own offset added to its parent's; nothing when it turns, scales or is unreadable.
     auto placed = [](const Tag& tag, const Open& parent) -> std::optional<Open> {
-        if (!parent.plain || tag.changesGeometry()) return std::nullopt;
+        if (!parent.plain || changesGeometry(tag)) return std::nullopt;
         Open here{true, parent.dx, parent.dy};
         if (const auto transform = tag.attribute("transform")) {
             const auto by = translation(*transform);
@@ -201,7 +128,7 @@ std::string withoutShapesOutside(const std::string& text, const UnitRect& seen, 
             if (tag.name != "svg") return text;
             sawRoot = true;
             if (!tag.selfClosing)
-                open.push_back({!tag.changesGeometry() && !tag.attribute("transform"), 0, 0});
+                open.push_back({!changesGeometry(tag) && !tag.attribute("transform"), 0, 0});
             continue;
         }
         if (open.empty()) return text;

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "svg_cull.h"
+#include "svg_reader.h"
 
 namespace engine {
 
@@ -26,50 +28,13 @@ PixelRect intersect(const PixelRect& a, const PixelRect& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The root tag with its viewBox, width, height and preserveAspectRatio taken
-// out, so that our own can be put in.
-std::string stripSizing(const std::string& tag) {
-    static const char* const names[] = {"viewBox", "width", "height", "preserveAspectRatio"};
-    std::string out;
-    out.reserve(tag.size());
-    std::size_t i = 0;
-    while (i < tag.size()) {
-        bool removed = false;
-        if (i > 0 && isSpace(tag[i - 1])) {
-            for (const char* name : names) {
-                const std::size_t n = std::char_traits<char>::length(name);
-                if (tag.compare(i, n, name) != 0) continue;
-                std::size_t p = i + n;
-                while (p < tag.size() && isSpace(tag[p])) ++p;
-                if (p >= tag.size() || tag[p] != '=') continue;
-                ++p;
-                while (p < tag.size() && isSpace(tag[p])) ++p;
-                if (p >= tag.size() || (tag[p] != '"' && tag[p] != '\'')) continue;
-                const std::size_t end = tag.find(tag[p], p + 1);
-                if (end == std::string::npos) continue;
-                i = end + 1;
-                removed = true;
-                break;
-            }
-        }
-        if (!removed) out += tag[i++];
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string svgRegionDocument(const std::vector<std::uint8_t>& svg, const Sprite::Box& box, int fullWidth,
-                              int fullHeight, const PixelRect& region) {
+                              int fullHeight, const PixelRect& region, bool cull) {
     if (region.empty() || fullWidth <= 0 || fullHeight <= 0) return {};
     const std::string doc(svg.begin(), svg.end());
-    const std::size_t open = doc.find("<svg");
-    const std::size_t close = open == std::string::npos ? open : doc.find('>', open);
-    if (close == std::string::npos) return {};
+    const svg::Document read = svg::read(doc, 1);
+    const svg::Tag* root = read.root();
+    if (!root) return {};
     // The region as a viewBox in the picture's own units, mapped onto exactly
     // region.w x region.h pixels (each axis on its own: a picture may be drawn
     // stretched), so the reader reads it at scale 1.
@@ -80,45 +45,67 @@ std::string svgRegionDocument(const std::vector<std::uint8_t>& svg, const Sprite
     std::snprintf(sizing, sizeof sizing,
                   " viewBox=\"%.6f %.6f %.6f %.6f\" width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"", vx, vy, vw,
                   vh, region.w, region.h);
-    const bool selfClosing = close > open && doc[close - 1] == '/';
-    const std::size_t tagEnd = selfClosing ? close - 1 : close;
+    // The root again, its own sizing taken out and ours put in.
     std::string edited;
     edited.reserve(doc.size() + 256);
-    edited.append(doc, 0, open + 4);
-    edited += stripSizing(doc.substr(open + 4, tagEnd - open - 4));
+    edited.append(doc, 0, root->begin);
+    edited += "<svg";
+    for (const svg::Attribute& a : root->attributes) {
+        if (a.name == "viewBox" || a.name == "width" || a.name == "height" || a.name == "preserveAspectRatio") continue;
+        edited += ' ';
+        edited.append(doc, a.begin, a.end - a.begin);
+    }
     edited += sizing;
-    edited.append(doc, tagEnd, std::string::npos);
+    edited += root->selfClosing ? "/>" : ">";
+    edited.append(doc, root->end, std::string::npos);
     // The reader visits every shape for every row: what lies outside goes first.
-    return withoutShapesOutside(edited, {vx, vy, vw, vh}, 2 * ux, 2 * uy);
+    if (cull) edited = withoutShapesOutside(edited, {vx, vy, vw, vh}, 2 * ux, 2 * uy);
+    return edited;
 }
 
 SDL_Surface* rasteriseSvgRegion(const std::vector<std::uint8_t>& svg, const Sprite::Box& box, int fullWidth,
-                                int fullHeight, const PixelRect& region) {
+                                int fullHeight, const PixelRect& region, bool cull) {
     if (region.empty() || fullWidth <= 0 || fullHeight <= 0) {
         SDL_SetError("empty region");
         return nullptr;
     }
-    const std::string edited = svgRegionDocument(svg, box, fullWidth, fullHeight, region);
+    SDL_Surface* made = SDL_CreateRGBSurfaceWithFormat(0, region.w, region.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!made) return nullptr;
+    if (!rasteriseSvgRegionInto(svg, box, fullWidth, fullHeight, region, made, 0, cull)) {
+        SDL_FreeSurface(made);
+        return nullptr;
+    }
+    return made;
+}
+
+bool rasteriseSvgRegionInto(const std::vector<std::uint8_t>& svg, const Sprite::Box& box, int fullWidth,
+                            int fullHeight, const PixelRect& region, SDL_Surface* into, int intoRow, bool cull) {
+    if (region.empty() || fullWidth <= 0 || fullHeight <= 0 || !into ||
+        into->format->format != SDL_PIXELFORMAT_ARGB8888 || into->w < region.w || intoRow < 0 ||
+        intoRow + region.h > into->h) {
+        SDL_SetError("empty region, or no room for it");
+        return false;
+    }
+    const std::string edited = svgRegionDocument(svg, box, fullWidth, fullHeight, region, cull);
     if (edited.empty()) {
         SDL_SetError("no svg element");
-        return nullptr;
+        return false;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(edited.data(), static_cast<int>(edited.size()));
     SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, region.w, region.h) : nullptr;
     if (rw) SDL_RWclose(rw);
-    if (!raw) return nullptr;
-    SDL_Surface* made = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!raw) return false;
+    // Straight into its rows, converted on the way: no copy in between. The
+    // reader rounds its size up: the top-left region.w x region.h is kept
+    // (and anything it fell short by left clear).
+    auto* row = static_cast<std::uint8_t*>(into->pixels) + static_cast<std::ptrdiff_t>(intoRow) * into->pitch;
+    const int w = std::min(raw->w, region.w), h = std::min(raw->h, region.h);
+    if (w < region.w || h < region.h)
+        for (int y = 0; y < region.h; ++y) std::memset(row + static_cast<std::ptrdiff_t>(y) * into->pitch, 0, static_cast<std::size_t>(region.w) * 4);
+    const bool ok = SDL_ConvertPixels(w, h, raw->format->format, raw->pixels, raw->pitch, SDL_PIXELFORMAT_ARGB8888,
+                                      row, into->pitch) == 0;
     SDL_FreeSurface(raw);
-    if (!made || (made->w == region.w && made->h == region.h)) return made;
-    // The reader rounds its size up: keep the top-left region.w x region.h.
-    SDL_Surface* exact = SDL_CreateRGBSurfaceWithFormat(0, region.w, region.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (exact) {
-        SDL_SetSurfaceBlendMode(made, SDL_BLENDMODE_NONE);
-        SDL_FillRect(exact, nullptr, 0);
-        SDL_BlitSurface(made, nullptr, exact, nullptr);
-    }
-    SDL_FreeSurface(made);
-    return exact;
+    return ok;
 }
 
 }  // namespace engine

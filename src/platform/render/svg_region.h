@@ -33,11 +33,16 @@ PixelRect intersect(const PixelRect& a, const PixelRect& b);
 // has no svg element or the region is empty. Any SVG reader (ours, or the
 // browser's own) makes the region from it.
 std::string svgRegionDocument(const std::vector<std::uint8_t>& svg, const Sprite::Box& box, int fullWidth,
-                              int fullHeight, const PixelRect& region);
+                              int fullHeight, const PixelRect& region, bool cull = true);
 
 // A new ARGB8888 surface of exactly region.w x region.h, or null (the
-// reader's error is in SDL_GetError()).
+// reader's error is in SDL_GetError()). `cull` takes out first the shapes
+// that lie wholly outside the region (off: for the benchmark's comparison).
 SDL_Surface* rasteriseSvgRegion(const std::vector<std::uint8_t>& svg, const Sprite::Box& box, int fullWidth,
-                                int fullHeight, const PixelRect& region);
+                                int fullHeight, const PixelRect& region, bool cull = true);
+// The same into rows intoRow .. intoRow + region.h of `into` (ARGB8888, at
+// least region.w wide), converted on the way; false on failure.
+bool rasteriseSvgRegionInto(const std::vector<std::uint8_t>& svg, const Sprite::Box& box, int fullWidth,
+                            int fullHeight, const PixelRect& region, SDL_Surface* into, int intoRow, bool cull = true);
 
 }  // namespace engine

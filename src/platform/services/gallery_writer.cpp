@@ -2,6 +2,7 @@
 
 #include "gallery_album.h"
 #include "platform/render/image.h"
+#include "platform/core/worker_pool.h"
 #include "png_hand_off.h"
 
 #include <fcntl.h>
@@ -99,12 +100,10 @@ GalleryWriter::~GalleryWriter() {
         waitIdle();
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    // Every accepted write is finished, and the pool's job has let go.
+    idle_.wait(lock, [this] { return queue_.empty() && !draining_; });
 }
 
 void GalleryWriter::enqueue(Job job) {
@@ -116,10 +115,11 @@ void GalleryWriter::enqueue(Job job) {
                 if (!token.expired()) waitIdle();
             });
         queue_.push_back(std::move(job));
-        if (threading_ == Threading::backgroundThread && !thread_.joinable())
-            thread_ = std::thread([this] { run(); });
+        if (threading_ == Threading::backgroundThread && !draining_) {
+            draining_ = true;
+            WorkerPool::shared().post([this] { run(); });
+        }
     }
-    wake_.notify_one();
 }
 
 std::vector<GalleryWriter::Result> GalleryWriter::takeResults() {
@@ -142,8 +142,11 @@ void GalleryWriter::waitIdle() {
 void GalleryWriter::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) return;  // stopping, and everything accepted is written
+        if (queue_.empty()) {
+            draining_ = false;
+            idle_.notify_all();
+            return;
+        }
         Job job = std::move(queue_.front());
         queue_.pop_front();
         busy_ = true;

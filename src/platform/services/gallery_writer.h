@@ -1,4 +1,5 @@
-// The desktop gallery's writer: one background thread that writes PNG bytes
+// The desktop gallery's writer: background work on the process's pool of
+// threads (one job at a time, in order) that writes PNG bytes
 // into <dir>/<album>/<name> atomically (a temporary file in the same folder,
 // fsync, a rename that never replaces, fsync of the folder), so a photo is
 // never half-written and never written over (see gallery_album.h: a taken
@@ -23,7 +24,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace engine {
@@ -76,7 +76,7 @@ public:
     bool idle();
 
 private:
-    void run();
+    void run();  // a pool job: drains the queue, then lets go
     // One job's work from its bytes on (the write and its result).
     Result write(Job job);
 
@@ -86,13 +86,13 @@ private:
     std::unique_ptr<Encoding> encoding_;
 
     std::mutex mutex_;
-    std::condition_variable wake_, idle_;
+    std::condition_variable idle_;
     std::deque<Job> queue_;
     std::vector<Result> results_;
     bool stopping_ = false;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);  // for hand-offs that outlive the writer
     bool busy_ = false;
-    std::thread thread_;  // started on the first write
+    bool draining_ = false;  // a pool job is running run()
 };
 
 }  // namespace engine

@@ -164,4 +164,88 @@ float Slider::normalized() const {
     return std::clamp((value_ - minValue) / (maxValue - minValue), 0.0f, 1.0f);
 }
 
+bool Widget::drawsFor(bool warming) const {
+    // Warming looks at widgets not shown yet (their stage is still off).
+    return warming ? !node().destroyed() && canvas() != nullptr : shown();
+}
+
+namespace {
+// Screen rectangles are bottom-left; the draw list's pieces are top-left.
+float topOf(const Widget::Rect& r, int height) { return static_cast<float>(height) - (r.y + r.height); }
+}  // namespace
+
+void Image::fillDrawList(std::vector<ScreenPiece>& pieces, int width, int height, bool warming) const {
+    if (!drawsFor(warming)) return;
+    const Rect rect = drawnRect(width, height);
+    ScreenPiece piece;
+    piece.x = rect.x;
+    piece.y = topOf(rect, height);
+    piece.w = rect.width;
+    piece.h = rect.height;
+    piece.color = color;
+    if (!sprite.valid()) {
+        piece.kind = ScreenPiece::Kind::fill;
+        pieces.push_back(std::move(piece));
+        return;
+    }
+    if (preserveAspect) {
+        const Vec2 art = sprite.worldSize();
+        if (art.x > 0 && art.y > 0) {
+            const float s = std::min(piece.w / art.x, piece.h / art.y);
+            piece.x += (piece.w - art.x * s) * 0.5f;
+            piece.y += (piece.h - art.y * s) * 0.5f;
+            piece.w = art.x * s;
+            piece.h = art.y * s;
+        }
+    }
+    piece.sprite = sprite;
+    pieces.push_back(std::move(piece));
+}
+
+void Slider::fillDrawList(std::vector<ScreenPiece>& pieces, int width, int height, bool warming) const {
+    if (!drawsFor(warming)) return;
+    const Rect rect = drawnRect(width, height);
+    ScreenPiece track;
+    track.sprite = background;
+    track.x = rect.x;
+    track.y = topOf(rect, height);
+    track.w = rect.width;
+    track.h = rect.height;
+    pieces.push_back(track);
+    const float part = std::clamp(normalized(), 0.0f, 1.0f);
+    if (!fill.valid() || part <= 0) return;
+    // The fill at the full track size, cut at the value.
+    ScreenPiece cut = track;
+    cut.kind = ScreenPiece::Kind::cut;
+    cut.sprite = fill;
+    cut.part = part;
+    pieces.push_back(std::move(cut));
+}
+
+void Text::fillDrawList(std::vector<ScreenPiece>& pieces, int width, int height, bool warming) const {
+    if (!drawsFor(warming)) return;
+    const Rect rect = drawnRect(width, height);
+    // A label scaled to nothing (a notice waiting to pop) draws nothing,
+    // rather than a speck at the smallest font size.
+    if (text.empty() || color.a <= 0 || rect.height <= 0 || rect.width <= 0 || warming) return;
+    // Reference pixels to screen pixels here, node scales included (a label can pop).
+    const Canvas* on = canvas();
+    const float scale = size.y > 0 ? rect.height / size.y : on ? on->scaleFor(width, height) : 1.0f;
+    ScreenPiece piece;
+    piece.kind = ScreenPiece::Kind::text;
+    piece.x = rect.x;
+    piece.y = topOf(rect, height);
+    piece.w = rect.width;
+    piece.h = rect.height;
+    piece.color = color;
+    piece.text = text;
+    piece.pixelSize = fontSize * scale;
+    piece.outline = outline;
+    piece.withOutline = outline.a > 0;
+    piece.align = align == Align::centre ? ScreenPiece::Align::centre
+                  : align == Align::right ? ScreenPiece::Align::right
+                                          : ScreenPiece::Align::left;
+    pieces.push_back(std::move(piece));
+}
+
 }  // namespace engine::ui

@@ -26,6 +26,7 @@
 
 #include "platform/core/math.h"
 #include "platform/core/node.h"
+#include "platform/render/draw_list.h"
 #include "platform/render/sprite.h"
 
 namespace engine {
@@ -35,17 +36,21 @@ class World;
 
 namespace engine::ui {
 
-class Canvas : public Component {
+class Canvas : public Component, public ScreenLayer {
 public:
     Camera* renderCamera = nullptr;  // null: screen overlay
     int sortingOrder = 0;            // canvases draw in this order, then tree order
     Vec2 referenceSize{2400, 1080};
     // Reference pixels to screen pixels for a given screen.
     float scaleFor(int screenWidth, int screenHeight) const;
+
+    const Camera* layerCamera() const override { return renderCamera; }
+    int layerOrder() const override { return sortingOrder; }
 };
 
-// Common to everything drawn on a canvas.
-class Widget : public Component {
+// Common to everything drawn on a canvas. What a widget draws goes on the
+// draw list (fillDrawList); a plain widget draws nothing.
+class Widget : public Component, public ScreenDrawable {
 public:
     Vec2 anchor{0.5f, 0.5f};
     Vec2 size{100, 100};     // reference pixels
@@ -67,6 +72,11 @@ public:
     Canvas* canvas() const;  // the nearest canvas up the tree, or null
     // Drawn and hit only when the node is active in the hierarchy and under a canvas.
     bool shown() const;
+    void fillDrawList(std::vector<ScreenPiece>&, int, int, bool) const override {}
+
+protected:
+    // Whether it draws now (shown), or, warming, whether it will once its stage shows.
+    bool drawsFor(bool warming) const;
 };
 
 class Image : public Widget {
@@ -76,6 +86,7 @@ public:
     Color color{1, 1, 1, 1};
     bool preserveAspect = true;
     std::unique_ptr<Component> cloneFor(Node& copy) const override;
+    void fillDrawList(std::vector<ScreenPiece>& pieces, int width, int height, bool warming) const override;
 };
 
 class Button : public Widget {
@@ -123,6 +134,7 @@ public:
     void setValue(float v);  // clamped to min..max
     float normalized() const;
     Sprite background, fill;  // drawn as a track with a fill up to the value
+    void fillDrawList(std::vector<ScreenPiece>& pieces, int width, int height, bool warming) const override;
 
 private:
     float value_ = 0;
@@ -137,6 +149,7 @@ public:
     Color outline{0.29f, 0.17f, 0.25f, 1};  // drawn around the glyphs
     float fontSize = 64;  // reference pixels
     Align align = Align::centre;
+    void fillDrawList(std::vector<ScreenPiece>& pieces, int width, int height, bool warming) const override;
 };
 
 // Does the pointer, at its current position, hit any raycast-target widget

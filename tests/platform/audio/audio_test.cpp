@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL_mixer.h>
+
 #include "platform/audio/audio.h"
 #include "platform/audio/clip_data.h"
 #include "platform/core/controller.h"
@@ -308,6 +310,37 @@ TEST(AudioSystemTest, TheMixerBackendRecordsPlaysOrFallsBackToSilent) {
     audio.setMasterPaused(false);
     c.stop();
     EXPECT_FALSE(c.isPlaying());
+}
+
+// The music is streamed from its file, one clip at a time; a second long
+// loop while the stream is taken is decoded like a sound, and the stream
+// follows the pause and stops with its cue.
+TEST(AudioSystemTest, TheMusicStreamsFromItsFile) {
+    World world;
+    AudioSystem audio(AudioSystem::Backend::mixer);
+    if (audio.backend() != AudioSystem::Backend::mixer) GTEST_SKIP() << "no sound device here";
+    world.services().audio = &audio;
+    AudioCue& music = world.createNode("Music").add<AudioCue>(gameplay());
+    music.loop = true;
+    AudioCue& other = world.createNode("Dance").add<AudioCue>(dance());
+    other.loop = true;
+    music.play();
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    other.play();  // the stream is taken: decoded, on a channel
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    audio.setMasterPaused(true);
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    audio.setMasterPaused(false);
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    audio.update(0.1);
+    EXPECT_TRUE(music.isPlaying());
+    music.stop();
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    other.stop();
+    other.play();  // the stream is free again
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    other.stop();
 }
 
 }  // namespace
