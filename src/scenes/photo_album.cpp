@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/core/safe_file.h"
 
 namespace scenes {
 
@@ -13,6 +14,7 @@ std::vector<std::filesystem::path> listAlbum(const std::filesystem::path& folder
     std::error_code ec;
     if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return {};
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (!engine::files::isRegularEntry(entry)) continue;  // a FIFO, a link, a folder by a photo's name
         const std::string name = entry.path().filename().string();
         if (name.size() <= 11 || name.rfind("Vestalo", 0) != 0 || name.substr(name.size() - 4) != ".png")
             continue;

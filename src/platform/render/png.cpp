@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "image.h"
 #include "platform/core/log.h"
+#include "platform/core/safe_file.h"
 
 namespace engine {
 namespace {
@@ -198,12 +197,15 @@ Shrunk decodeShrunkInto(const std::vector<std::uint8_t>& bytes, int maxWidth, Im
 }
 
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        log::error("png: cannot open ", file.string());
+    // A FIFO, a device, a directory or a file bigger than any photo of ours
+    // is refused at the open (safe_file.h), never read.
+    files::ReadBytes read = files::readBytes(file, files::Kind::albumPhoto);
+    if (!read.ok()) {
+        log::error("png: not reading ", file.string(), ": ",
+                   read.outcome == files::Outcome::missing ? "there is no such file" : read.problem);
         return std::nullopt;
     }
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::move(read.bytes);
 }
 
 }  // namespace
