@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/core/log.h"
 #include "platform/render/image.h"
 #include "platform/testing/harness.h"
+#include "platform/testing/odd_files.h"
 #include "scenes/photo_album.h"
 
 namespace {
@@ -102,6 +104,26 @@ TEST(PhotoAlbum, APhotoThatCannotBeReadStaysClosed) {
     EXPECT_TRUE(log.contains("collection: cannot open Vestalo1.png"));
     s.album->Open(2);
     EXPECT_TRUE(s.album->large->activeSelf());
+}
+
+// The album lists regular files only: a FIFO, a link or a folder under a
+// photo's name is never even opened.
+TEST(PhotoAlbum, TheListingHoldsOnlyRegularFiles) {
+    AlbumStage stage;
+    stage.addPhoto(0, 40, 20);
+    int n = 1;
+    std::vector<std::string> regular = {"Vestalo0.png"};
+    for (const engine::odd::OddFile& odd : engine::odd::oddFiles()) {
+        const std::string name = "Vestalo" + std::to_string(n++) + ".png";
+        const engine::odd::OddPlace place(stage.folder / "elsewhere" / odd.name, "../../" + name);
+        ASSERT_TRUE(odd.make(place, 1000)) << odd.name;
+        if (odd.plainFile() || odd.is == engine::odd::OddFile::Is::hardLinkToVictim) regular.push_back(name);
+    }
+    std::vector<std::string> listed;
+    for (const auto& file : scenes::listAlbum(stage.folder)) listed.push_back(file.filename().string());
+    std::sort(listed.begin(), listed.end());
+    std::sort(regular.begin(), regular.end());
+    EXPECT_EQ(listed, regular);
 }
 
 }  // namespace
