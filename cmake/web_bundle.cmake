@@ -2,7 +2,20 @@
 # page, its script, the manifest and icons, and the service worker, whose
 # cache version is a hash of the bundle, so every new build replaces the
 # old offline copy.
-foreach(file index.html page.js manifest.webmanifest)
+#
+# The game's own files are asked for with the bundle's hash in their address
+# (vestalo.wasm?v=HASH): an address never names two contents, so the service
+# worker can take them from what the page already downloaded instead of
+# fetching them a second time.
+set(BUNDLE "")
+foreach(file vestalo.js vestalo.wasm vestalo.data)
+  file(SHA256 "${OUT}/${file}" hash)
+  string(APPEND BUNDLE "${hash}")
+endforeach()
+string(SHA256 BUNDLE "${BUNDLE}")
+string(SUBSTRING "${BUNDLE}" 0 16 BUNDLE)
+configure_file("${PAGE}/index.html" "${OUT}/index.html" @ONLY)
+foreach(file page.js manifest.webmanifest)
   configure_file("${PAGE}/${file}" "${OUT}/${file}" COPYONLY)
 endforeach()
 file(MAKE_DIRECTORY "${OUT}/icons")
@@ -10,10 +23,11 @@ foreach(icon icon-192.png icon-512.png)
   configure_file("${PAGE}/icons/${icon}" "${OUT}/icons/${icon}" COPYONLY)
 endforeach()
 
-set(files ./ index.html page.js vestalo.js vestalo.wasm vestalo.data manifest.webmanifest
-  icons/icon-192.png icons/icon-512.png)
+set(files ./ index.html page.js vestalo.js?v=${BUNDLE} vestalo.wasm?v=${BUNDLE} vestalo.data?v=${BUNDLE}
+  manifest.webmanifest icons/icon-192.png icons/icon-512.png)
 set(hashes "")
 foreach(file IN LISTS files)
+  string(REGEX REPLACE "[?].*" "" file "${file}")
   if(NOT file STREQUAL "./")
     file(SHA256 "${OUT}/${file}" hash)
     string(APPEND hashes "${hash}")

@@ -47,6 +47,8 @@ struct PlatformCase {
     engine::RunningPlatform platform;
     const char* interstitial;
 };
+// A failing case names itself rather than printing its bytes.
+void PrintTo(const PlatformCase& c, std::ostream* os) { *os << c.name; }
 
 class AdUnits : public Ads, public ::testing::WithParamInterface<PlatformCase> {};
 
@@ -100,6 +102,7 @@ struct LoadCase {
     bool banner, interstitial, rewarded;
     std::vector<std::string> calls;
 };
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 class LoadsOnceInitialised : public Ads, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -336,6 +339,7 @@ struct FailureCase {
     engine::DesktopAdsConfig config;
     std::vector<std::string> lines;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class TestNetworkFailure : public TestNetwork, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -55,6 +55,8 @@ struct PopCase {
     void (BubbleAnimation::*pop)();
     bool loud;  // pop sound and bursts
 };
+// A failing case names itself rather than printing its bytes.
+void PrintTo(const PopCase& c, std::ostream* os) { *os << c.name; }
 
 class PopAways : public BubbleTest, public ::testing::WithParamInterface<PopCase> {};
 
@@ -122,6 +124,7 @@ struct SwellCase {
     bool showsChildren;
     const char* voice;
 };
+void PrintTo(const SwellCase& c, std::ostream* os) { *os << c.name; }
 
 class Presentations : public BubbleTest, public ::testing::WithParamInterface<SwellCase> {};
 
@@ -158,6 +161,7 @@ struct OpenCase {
     const char* name;
     bool named;  // ClickAbless, else notClickAbless
 };
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
 class OpenTaps : public BubbleTest, public ::testing::WithParamInterface<OpenCase> {};
 

@@ -14,6 +14,8 @@ struct DrawCase {
     std::string worn;  // "" with excludeWorn false: the variant without a worn item
     bool excludeWorn;
 };
+// A failing case names itself rather than printing its bytes.
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
 
 class PairDraws : public DressUpTest, public ::testing::WithParamInterface<DrawCase> {};
 
@@ -127,6 +129,7 @@ struct SmallCase {
     std::size_t firstOffers;     // items the right bubble shows after a draw
     std::size_t secondOffers;
 };
+void PrintTo(const SmallCase& c, std::ostream* os) { *os << c.name; }
 
 class SmallCatalogues : public DressUpTest, public ::testing::WithParamInterface<SmallCase> {};
 

@@ -41,6 +41,8 @@ struct RuleCase {
     // What the girl shows and the store holds afterwards.
     std::function<void(DressStage&)> expect;
 };
+// A failing case names itself rather than printing its bytes.
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 
 class ProgressRules : public DressUpTest, public ::testing::WithParamInterface<RuleCase> {};
 
@@ -178,6 +180,7 @@ struct SleeveCase {
     int upper;  // -1: none
     int lower;
 };
+void PrintTo(const SleeveCase& c, std::ostream* os) { *os << c.dress; }
 
 class Sleeves : public DressUpTest, public ::testing::WithParamInterface<SleeveCase> {};
 

@@ -50,6 +50,8 @@ struct PetCase {
     int nu;
     bool shows;
 };
+// A failing case names itself rather than printing its bytes.
+void PrintTo(const PetCase& c, std::ostream* os) { *os << "pet " << c.nu; }
 
 class PetPicks : public DressUpTest, public ::testing::WithParamInterface<PetCase> {};
 

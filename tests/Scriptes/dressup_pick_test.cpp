@@ -170,6 +170,8 @@ struct StepCase {
     int step;
     bool right;
 };
+// A failing case names itself rather than printing its bytes.
+void PrintTo(const StepCase& c, std::ostream* os) { *os << "step " << c.step << (c.right ? ", right" : ", left"); }
 
 class PickVariants : public DressUpTest, public ::testing::WithParamInterface<StepCase> {};
 

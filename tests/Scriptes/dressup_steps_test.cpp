@@ -19,6 +19,8 @@ struct TapCase {
     float worldX;
     bool right;
 };
+// A failing case names itself rather than printing its bytes.
+void PrintTo(const TapCase& c, std::ostream* os) { *os << c.name; }
 
 class SideTaps : public DressUpTest, public ::testing::WithParamInterface<TapCase> {};
 
@@ -65,6 +67,7 @@ struct IgnoredCase {
     std::function<void(DressStage&)> tap;  // makes the tap (and anything around it)
     bool clickAblesAfter;
 };
+void PrintTo(const IgnoredCase& c, std::ostream* os) { *os << c.name; }
 
 class IgnoredTaps : public DressUpTest, public ::testing::WithParamInterface<IgnoredCase> {};
 

@@ -63,6 +63,8 @@ struct FitCase {
     float startSize;
     enum { grow, stopAtOnce, shrink } kind;
 };
+// A failing case names itself rather than printing its bytes.
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
 class CameraFit : public ::testing::TestWithParam<FitCase> {};
 

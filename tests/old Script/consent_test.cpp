@@ -40,6 +40,8 @@ struct ConsentCase {
     bool shown;
     int storedAfter;
 };
+// A failing case names itself rather than printing its bytes.
+void PrintTo(const ConsentCase& c, std::ostream* os) { *os << c.name; }
 
 class ConsentAtMenuStart : public ::testing::TestWithParam<ConsentCase> {};
 

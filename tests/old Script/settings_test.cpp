@@ -23,6 +23,8 @@ struct ParseCase {
     GameSettings expected;
     bool logs;
 };
+// A failing case names itself rather than printing its bytes.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 GameSettings with(void (*edit)(GameSettings&)) {
     GameSettings s;

@@ -82,6 +82,8 @@ struct SwitchCase {
     int state;  // 1 on, 2 off
     std::string storedAfter;
 };
+// A failing case names itself rather than printing its bytes.
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 
 const SwitchCase kSwitchCases[] = {
     {"Missing", std::nullopt, 1, "yes"},
@@ -255,6 +257,7 @@ struct NavCase {
     const char* sound;
     bool gameplayMusic;
 };
+void PrintTo(const NavCase& c, std::ostream* os) { *os << c.name; }
 
 class Navigation : public Settings, public ::testing::WithParamInterface<NavCase> {};
 

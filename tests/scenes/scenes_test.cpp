@@ -28,6 +28,8 @@ struct SceneCase {
     int index;
     const char* name;
 };
+// A failing case names itself rather than printing its bytes.
+void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.name; }
 
 class SceneContent : public ::testing::TestWithParam<SceneCase> {};
 

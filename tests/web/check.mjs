@@ -51,6 +51,12 @@ const types = {
 };
 // Set late in the check: sw.js comes as the next version of itself.
 let nextVersion = false;
+// The bytes the server has sent, and the bundle's own: the files the service
+// worker keeps (its FILES list; "./" is index.html).
+let served = 0;
+const bundleFiles = new Set(JSON.parse("[" + /var FILES = \[([^\]]*)\]/.exec(fs.readFileSync(path.join(dir, "sw.js"), "utf8"))[1] + "]")
+  .map((f) => (f === "./" ? "index.html" : f.replace(/[?].*/, ""))));
+const bundleBytes = [...bundleFiles].reduce((sum, f) => sum + fs.statSync(path.join(dir, f)).size, 0);
 const server = http.createServer((req, res) => {
   const url = new URL(req.url, "http://127.0.0.1");
   if (nextVersion && url.pathname === "/sw.js") {
@@ -67,6 +73,7 @@ const server = http.createServer((req, res) => {
     return;
   }
   res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-cache" });
+  served += fs.statSync(file).size;
   fs.createReadStream(file).pipe(res);
 });
 await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
@@ -228,6 +235,11 @@ try {
   check(widths.length === 2, `two photos in the page's storage (${Object.keys(stored.photos).join(", ")})`);
   check(widths.every((w) => w === canvasWidth * 1.5), `the photos are 1.5 x the canvas's width (${widths.join(", ")})`);
   check(stored.keys.length > 0, `progress keys in the page's storage (${stored.keys.length})`);
+  // The offline copy is made from what the visit already downloaded.
+  await page.evaluate(async () => { await navigator.serviceWorker.ready; });
+  const firstVisit = served / bundleBytes;
+  check(firstVisit <= 1.1, `a first visit moves the bundle once (${(served / 1048576).toFixed(2)} MB, ` +
+    `${firstVisit.toFixed(2)} x the bundle's ${(bundleBytes / 1048576).toFixed(2)} MB; at most 1.1 x)`);
   await page.close();
 
   // ---- 2. reload, touch, real clock: play ----

@@ -20,6 +20,8 @@ struct SumCase {
     std::string presses;  // digits, and 'k' for OK
     Outcome outcome;
 };
+// A failing case names itself rather than printing its bytes.
+void PrintTo(const SumCase& c, std::ostream* os) { *os << c.name; }
 
 class SumRules : public ::testing::TestWithParam<SumCase> {};
 

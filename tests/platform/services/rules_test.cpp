@@ -13,6 +13,8 @@ struct NameCase {
     std::string name;
     bool safe;
 };
+// A failing case names itself rather than printing its bytes.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class GalleryNameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -36,6 +38,7 @@ struct UrlCase {
     std::string url;
     bool https;
 };
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.url; }
 
 class HttpsUrlTest : public ::testing::TestWithParam<UrlCase> {};
 

@@ -40,7 +40,13 @@
     print: printLine,
     printErr: printLine,
     vestaloHiddenCount: 0,
-    locateFile: function (path) { return path; },
+    // The game's files carry the bundle's hash (see index.html), so the
+    // service worker can keep the very copies this page downloaded.
+    locateFile: function (path) {
+      var tag = document.getElementById("vestalo-bundle");
+      var bundle = tag && tag.getAttribute("data-bundle");
+      return bundle && /^vestalo\.(wasm|data)$/.test(path) ? path + "?v=" + bundle : path;
+    },
   };
 
   // Browsers count touchend, pointerup, click and keydown as gestures (not
