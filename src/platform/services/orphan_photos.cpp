@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "gallery_album.h"
@@ -19,19 +20,21 @@ namespace {
 constexpr int kMaxAsideNames = 100;
 
 bool processGone(long pid) {
-    return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
+           errno == ESRCH;
 }
 
-// Why this part may not become a photo, or empty when it is whole.
-std::string whyNotWhole(const std::filesystem::path& part) {
+// Why this part may not become a photo: empty when it is whole, nothing
+// when it is gone meanwhile.
+std::optional<std::string> whyNotWhole(const std::filesystem::path& part) {
     files::Opened opened = files::openForReading(part, files::Kind::photoPart);
-    if (opened.outcome == files::Outcome::missing) return "it is gone";
+    if (opened.outcome == files::Outcome::missing) return std::nullopt;
     if (!opened.ok()) return opened.problem;
     // A second name may be anybody's file, or the photo it already became.
     if (opened.links > 1) return "it has another hard link";
     std::string problem;
     if (!pngIsWhole(opened.file, problem)) return problem;
-    return {};
+    return std::string();
 }
 
 std::string moveAside(const std::filesystem::path& part, const std::filesystem::path& album,
@@ -42,16 +45,19 @@ std::string moveAside(const std::filesystem::path& part, const std::filesystem::
         const std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
         error = files::moveWithoutReplacing(part, album / aside);
         if (error == 0)
-            return "moved the damaged photo " + part.string() + " aside as " + aside + " (" + why + ")";
+            return "moved the damaged photo " + part.string() + " aside as " + aside + " (" + why +
+                   ")";
         if (error != EEXIST) break;
     }
-    return "could not move the damaged photo " + part.string() + " aside (" + why + "): " +
-           std::strerror(error == 0 ? EEXIST : error);
+    return "could not move the damaged photo " + part.string() + " aside (" + why +
+           "): " + std::strerror(error == 0 ? EEXIST : error);
 }
 
 }  // namespace
 
-std::string damagedName(const std::string& partName) { return partName + ".damaged"; }
+std::string damagedName(const std::string& partName) {
+    return partName + ".damaged";
+}
 
 std::vector<std::string> recoverInterruptedPhotos(const std::filesystem::path& galleryDir) {
     std::vector<std::string> lines;
@@ -75,18 +81,20 @@ std::vector<std::string> recoverInterruptedPhotos(const std::filesystem::path& g
         }
         for (std::size_t i = 0; i < parts.size(); ++i) {
             const std::filesystem::path& part = parts[i];
-            const std::string why = whyNotWhole(part);
-            if (why == "it is gone") continue;
-            if (!why.empty()) {
-                lines.push_back(moveAside(part, album.path(), why));
+            const std::optional<std::string> why = whyNotWhole(part);
+            if (!why) continue;
+            if (!why->empty()) {
+                lines.push_back(moveAside(part, album.path(), *why));
                 continue;
             }
             std::string error;
             const std::string placed = placeWithoutReplacing(part, album.path(), names[i], error);
             if (!placed.empty())
-                lines.push_back("finished the interrupted photo " + (album.path() / placed).string());
+                lines.push_back("finished the interrupted photo " +
+                                (album.path() / placed).string());
             else  // a whole photo is never removed
-                lines.push_back("could not finish the interrupted photo " + part.string() + ": " + error);
+                lines.push_back("could not finish the interrupted photo " + part.string() + ": " +
+                                error);
         }
     }
     return lines;
