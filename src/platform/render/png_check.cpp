@@ -56,12 +56,12 @@ std::uint64_t inflatedSize(const Header& h) {
     };
     if (h.interlace == 0) return rows(h.width, h.height);
     // Adam7: seven passes over a grid of 8 by 8.
-    static constexpr std::array<std::array<int, 4>, 7> passes{{
+    static constexpr std::array<std::array<std::uint32_t, 4>, 7> passes{{
         {0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
     std::uint64_t total = 0;
     for (const auto& [x0, y0, dx, dy] : passes) {
-        const std::uint64_t w = h.width > static_cast<std::uint32_t>(x0) ? (h.width - x0 + dx - 1) / dx : 0;
-        const std::uint64_t n = h.height > static_cast<std::uint32_t>(y0) ? (h.height - y0 + dy - 1) / dy : 0;
+        const std::uint64_t w = h.width > x0 ? (h.width - x0 + dx - 1) / dx : 0;
+        const std::uint64_t n = h.height > y0 ? (h.height - y0 + dy - 1) / dy : 0;
         total += rows(w, n);
     }
     return total;

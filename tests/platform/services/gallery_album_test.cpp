@@ -30,6 +30,7 @@
 #include "platform/services/orphan_photos.h"
 #include "platform/testing/odd_files.h"
 
+#include <png.h>
 #include <zlib.h>
 
 namespace engine {
@@ -338,6 +339,36 @@ TEST_P(DamagedParts, AreMovedAsideAndNeverGetAPhotosName) {
 INSTANTIATE_TEST_SUITE_P(LooksFinished, DamagedParts, ::testing::ValuesIn(damagedParts()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An interlaced (Adam7) grey-and-alpha PNG, written by libpng itself.
+Bytes interlacedPng(int width, int height) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
+            bytes->insert(bytes->end(), data, data + length);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 2));
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 37);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = pixels.data() + y * width * 2;
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 TEST(InterruptedPhotos, AWholePhotoOfEveryPngKindIsFinished) {
     GalleryDir dir;
     // Ours (RGB, the up filter), and libpng's own defaults with alpha.
@@ -352,12 +383,18 @@ TEST(InterruptedPhotos, AWholePhotoOfEveryPngKindIsFinished) {
         .write(reinterpret_cast<const char*>(ours.data()), static_cast<std::streamsize>(ours.size()));
     std::ofstream(dir.album / temporaryPhotoName("Vestalo1.png", 999999999, 2), std::ios::binary)
         .write(reinterpret_cast<const char*>(withAlpha.data()), static_cast<std::streamsize>(withAlpha.size()));
+    const Bytes interlaced = interlacedPng(13, 9);
+    std::ofstream(dir.album / temporaryPhotoName("Vestalo2.png", 999999999, 3), std::ios::binary)
+        .write(reinterpret_cast<const char*>(interlaced.data()), static_cast<std::streamsize>(interlaced.size()));
     const auto lines = recoverInterruptedPhotos(dir.root);
-    EXPECT_EQ(lines.size(), 2u);
-    const auto after = contents(dir.album);
-    ASSERT_EQ(after.size(), 2u) << ::testing::PrintToString(lines);
-    EXPECT_TRUE(after.at("Vestalo0.png") == ours);
-    EXPECT_TRUE(after.at("Vestalo1.png") == withAlpha);
+    EXPECT_EQ(lines.size(), 3u);
+    // Each under a photo's name (which number depends on the order they are found in).
+    std::set<Bytes> finished;
+    for (const auto& [name, bytes] : contents(dir.album)) {
+        EXPECT_TRUE(name.starts_with("Vestalo") && name.ends_with(".png")) << name;
+        finished.insert(bytes);
+    }
+    EXPECT_EQ(finished, (std::set<Bytes>{ours, withAlpha, interlaced})) << ::testing::PrintToString(lines);
 }
 
 // Whatever odd thing sits under a part's name is moved aside as it is: the
