@@ -84,7 +84,7 @@ public:
         // Asked to end by a signal: the way out of a closed window.
         const bool signalled = engine::quitSignal() != 0;
         code_ = signalled ? 0 : finishRun();
-        if (code_ == 0 && app_->frameLogFailed()) code_ = 1;  // logged when it failed
+        if (code_ == 0 && app_->frameLogFailed()) code_ = engine::kExitFailure;  // logged when it failed
         app_.reset();
         if (code_ != 0 || signalled || !options_.autoplay || run_ >= options_.runs) return false;
         ++run_;
@@ -112,7 +112,8 @@ private:
             return false;
         }
         engine::App& app = *app_;
-        auto context = std::make_shared<scenes::SceneContext>(scenes::findAssetDir(), albumDir(app), settings_);
+        auto context = std::make_shared<scenes::SceneContext>(options_.assetDir, albumDir(app), settings_);
+        app.display().setIcon(options_.assetDir / "art" / "ui" / "app_icon.svg");
         scenes::registerGameScenes(app.world(), context);
         // A portrait window shows the turn-me picture and the game waits.
         app.setHoldStage(scenes::buildTurnMeStage(context->assets), scenes::wantsTurning);

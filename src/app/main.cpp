@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <exception>
 
+#include "asset_list.h"
 #include "demo.h"
 #include "platform/app/app.h"
 #include "platform/app/quit_signals.h"
+#include "platform/core/asset_folder.h"
 #include "platform/core/safe_file.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -13,7 +15,22 @@
 
 namespace {
 
-const char* kAssets = VESTALO_ASSET_DIR;
+// The asset folder this run uses, complete; else one line on standard error.
+bool findAssets(engine::AppOptions& options) {
+    const engine::AssetFolder folder = engine::findAssetFolder(options.assetDir);
+    if (!folder.found()) {
+        std::fprintf(stderr, "vestalo: %s\n", folder.problem.c_str());
+        return false;
+    }
+    const engine::MissingAssets missing = engine::missingAssets(folder.dir, assetFiles());
+    if (missing.count > 0) {
+        std::fprintf(stderr, "vestalo: the asset folder %s is incomplete: %zu of %zu files missing, %s the first\n",
+                     folder.dir.string().c_str(), missing.count, assetFiles().size(), missing.first.c_str());
+        return false;
+    }
+    options.assetDir = folder.dir;
+    return true;
+}
 
 }  // namespace
 
@@ -23,6 +40,7 @@ int main(int argc, char** argv) {
         std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
         return parsed.exitCode;
     }
+    if (!findAssets(parsed.options)) return engine::kExitFailure;
     // A signal ends the game as a closed window does.
     engine::installQuitSignals();
     const bool headless = parsed.options.headless || !engine::displayAvailable();
@@ -35,7 +53,8 @@ int main(int argc, char** argv) {
         }
         engine::App app(parsed.options);
         {
-            app.world().openScene([](engine::World& w) { demo::buildDemoStage(w, kAssets); });
+            const std::filesystem::path assets = parsed.options.assetDir;
+            app.world().openScene([assets](engine::World& w) { demo::buildDemoStage(w, assets); });
             if (app.headless() && parsed.options.frames < 0) {
                 // Headless, the demo presses its own button and leaves a picture behind.
                 app.script().tapAt(0.5, {app.world().screenWidth() * 0.5f, app.world().screenHeight() * 0.2f});

@@ -27,15 +27,6 @@ engine::AudioClip Assets::clip(const std::string& path) {
     return c;
 }
 
-std::filesystem::path findAssetDir() {
-    if (const char* env = std::getenv("VESTALO_ASSETS"); env && *env) return env;
-#ifdef VESTALO_ASSET_DIR
-    return VESTALO_ASSET_DIR;
-#else
-    return "assets";
-#endif
-}
-
 const N& N::at(float x, float y, float z) const {
     node_->setLocalPosition({x, y, z});
     return *this;

@@ -35,10 +35,6 @@ private:
     std::map<std::string, engine::AudioClip> clips_;
 };
 
-// The asset folder: $VESTALO_ASSETS, else the one beside the executable's
-// install, else the source tree's.
-std::filesystem::path findAssetDir();
-
 // A handle on one node being built.
 class N {
 public:

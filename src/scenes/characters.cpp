@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "old Script/BgSoundController.h"
 #include "platform/core/controller.h"
 
 namespace scenes {
@@ -42,27 +43,37 @@ N part(const N& parent, const Frame& frame, Vec2 parentPivot, const std::string&
     return n;
 }
 
-// The girl's draw order, back to front. While she dances her raised arms
-// come forward, in front of her hair and what she wears on her head, in the
-// same order among themselves (oArmFront + their resting order).
+// The girl's draw order, back to front. The arms lie over the torso, whose
+// shoulders are rounds about the shoulder joints, so an arm grows out of its
+// shoulder at any angle with no seam; what she wears lies over the arms.
 enum Order {
-    oHairBack = 1, oShadow, oLegs, oShoes, oArmUpper, oArmLower, oTorso, oSkirt, oDress,
-    oSleeveUpper, oSleeveLower, oHead, oFace, oHair, oAccessory, oArmFront = 100
+    oHairBack = 1, oShadow, oLegs, oShoes, oTorso, oArmUpper, oArmLower, oSkirt, oDress,
+    oSleeveUpper, oSleeveLower, oHead, oFace, oHair, oAccessory
 };
 
-// Brings the arms and their sleeves in front of the hair while the "dance"
-// flag is up (the dance raises them over her head), and back behind it when
-// the flag drops. Scene dressing only: it reads the flag, never sets it.
+// While she dances her arms come in front of her hair and what she wears on
+// her head, and with them her top (so the arms still go into its armholes)
+// and the necklace on it; her forearms come in front of her top too, so her
+// hands can clap in front of her.
+enum DanceOrder { dArmUpper = 101, dDress, dSleeveUpper, dArmLower, dSleeveLower, dNecklace };
+
+// Brings the arms, their sleeves and the top forward while the "dance" flag
+// is up, and back when the flag drops. Scene dressing only: it reads the
+// flag, never sets it.
 class ArmsInFront : public engine::Controller {
 public:
+    struct Piece {
+        engine::SpriteRenderer* sprite;
+        int rest, dance;
+    };
     engine::AnimController* anim = nullptr;
-    std::vector<engine::SpriteRenderer*> arms;  // arms and sleeves, at their resting order
+    std::vector<Piece> pieces;
 
     void onUpdate() override {
         const bool dancing = anim && anim->getBool("dance");
         if (dancing == forward_) return;
         forward_ = dancing;
-        for (auto* r : arms) r->sortingOrder += dancing ? oArmFront : -oArmFront;
+        for (const Piece& p : pieces) p.sprite->sortingOrder = dancing ? p.dance : p.rest;
     }
 
 private:
@@ -70,9 +81,12 @@ private:
 };
 
 constexpr Vec2 kNeck{350, 322};
-constexpr Vec2 kShoulderRight{295.9f, 384.5f}, kElbowRight{256.4f, 472.6f};
-constexpr Vec2 kShoulderLeft{404.1f, 384.5f}, kElbowLeft{443.6f, 472.6f};
+// The joints of the arm art (tools/art/girl_arms.py draws the arms about them).
+constexpr Vec2 kShoulderRight{292, 390}, kElbowRight{256.83f, 472.85f};
+constexpr Vec2 kShoulderLeft{408, 390}, kElbowLeft{443.17f, 472.85f};
 constexpr Vec2 kSoles{350, 790};
+// Where the shadow sits under her (the centre of its art, in world units above the soles).
+constexpr float kShadowY = (790 - (763 + 37 / 2.0f)) / 200.0f;
 
 std::string num(const char* prefix, int n) { return prefix + std::to_string(n); }
 
@@ -82,6 +96,14 @@ AnimClip girlIdle() {
     c.key("Head", AnimProperty::rotation, {{0, -2}, {1.2f, 2}, {2.4f, -2}});
     c.key("ArmRU", AnimProperty::rotation, {{0, -2}, {1.2f, 2}, {2.4f, -2}});
     c.key("ArmLU", AnimProperty::rotation, {{0, 2}, {1.2f, -2}, {2.4f, 2}});
+    // At rest whatever the dance moved is back in place.
+    c.key("", AnimProperty::rotation, {{0, 0}});
+    c.key("", AnimProperty::scaleX, {{0, 1}});
+    c.key("", AnimProperty::scaleY, {{0, 1}});
+    c.key("ArmRU/ArmRL", AnimProperty::rotation, {{0, 0}});
+    c.key("ArmLU/ArmLL", AnimProperty::rotation, {{0, 0}});
+    c.key("Shadow", AnimProperty::positionY, {{0, kShadowY}});
+    c.key("Shadow", AnimProperty::scaleXY, {{0, 1}});
     return c;
 }
 
@@ -101,19 +123,200 @@ AnimClip girlPoint(const char* name, bool right) {
     return c;
 }
 
-// Two beats at about 120 beats per minute.
+// The show's dance: four moves of four beats each, written at 120 beats a
+// minute (a beat every half second) and played faster or slower to the
+// dance music's own tempo (see DanceAlong). Every move lands on the beats:
+//   beats  1-4   hop and clap: up between the beats, a clap on each beat;
+//   beats  5-8   twirl: arms down by her skirt, two turns;
+//   beats  9-12  wings: arms out, see-sawing and waving, swaying on each beat;
+//   beats 13-16  disco point: one hand points up, the other on her hip,
+//                changing sides on each beat, with a knee bounce.
+constexpr float kBeat = 0.5f;
+constexpr float kDanceLength = 16 * kBeat;
+
+// One arm's pose: how far the upper arm is raised out from hanging, and how
+// far the forearm turns from the upper arm's line (towards her head when
+// positive), in degrees. Written for her left arm; the right one mirrors.
+struct ArmPose {
+    float upper = 0, lower = 0;
+};
+constexpr ArmPose kArmsDown{0, 0};
+constexpr ArmPose kClap{9, -105};      // both hands meet in front of her tummy
+constexpr ArmPose kClapOpen{38, -40};  // hands apart between the claps
+constexpr ArmPose kWingUp{88, 28};     // out to the side, a little up, the hand waved up
+constexpr ArmPose kWingDown{48, -22};  // out to the side, a little down, the hand waved down
+constexpr ArmPose kPointUp{115, -10};  // pointing up and out
+constexpr ArmPose kHandOnHip{40, -113};
+
+struct DanceKey {
+    float time;
+    ArmPose left, right;
+};
+
 AnimClip girlDance() {
-    AnimClip c{"dance", 1.0f, true, {}, {}};
-    c.key("", AnimProperty::positionY, {{0, 0}, {0.25f, 0.14f}, {0.5f, 0}, {0.75f, 0.14f}, {1.0f, 0}});
-    c.key("", AnimProperty::rotation, {{0, -5}, {0.5f, 5}, {1.0f, -5}});
-    c.key("Head", AnimProperty::rotation, {{0, 6}, {0.5f, -6}, {1.0f, 6}});
-    // Arms out and up in a V, waving on every beat: the upper arms rise to
-    // just above the shoulders (so a puff sleeve stays beside her, off her
-    // chest) and the forearms bend up from the elbows.
-    c.key("ArmRU", AnimProperty::rotation, {{0, -85}, {0.25f, -105}, {0.5f, -85}, {0.75f, -105}, {1.0f, -85}});
-    c.key("ArmLU", AnimProperty::rotation, {{0, 85}, {0.25f, 105}, {0.5f, 85}, {0.75f, 105}, {1.0f, 85}});
-    c.key("ArmRU/ArmRL", AnimProperty::rotation, {{0, -30}, {0.5f, -45}, {1.0f, -30}});
-    c.key("ArmLU/ArmLL", AnimProperty::rotation, {{0, 30}, {0.5f, 45}, {1.0f, 30}});
+    AnimClip c{"dance", kDanceLength, true, {}, {}};
+    std::vector<DanceKey> arms;
+    std::vector<Keyframe> hop, squash, spin, sway, head;
+    auto at = [](int beat, float fraction = 0) { return (static_cast<float>(beat) + fraction) * kBeat; };
+
+    // Hop and clap.
+    for (int b = 0; b < 4; ++b) {
+        arms.push_back({at(b), kClap, kClap});
+        arms.push_back({at(b, 0.5f), kClapOpen, kClapOpen});
+        hop.insert(hop.end(), {{at(b), 0}, {at(b, 0.5f), 0.16f}});
+        squash.insert(squash.end(), {{at(b), 0.94f}, {at(b, 0.15f), 1}, {at(b, 0.5f), 1.03f}});
+        head.push_back({at(b), b % 2 ? -5.0f : 5.0f});
+    }
+    // Twirl: arms down on beat 5, then two turns of two beats each (her
+    // width goes through the mirror and back once a turn), a lift on each
+    // beat. The arms hang straight while she turns: a turned part keeps its
+    // own angle when its parent is mirrored, so a raised arm would swing
+    // the wrong way halfway round.
+    for (int b = 4; b < 8; ++b) {
+        arms.push_back({at(b), kArmsDown, kArmsDown});
+        if (b == 7) arms.push_back({at(b, 0.5f), kArmsDown, kArmsDown});  // till she faces front again
+        hop.insert(hop.end(), {{at(b), 0}, {at(b, 0.5f), 0.06f}});
+        squash.push_back({at(b), 1});
+        spin.push_back({at(b), b % 2 ? -1.0f : 1.0f});
+        head.push_back({at(b), 0});
+    }
+    spin.insert(spin.begin(), {0, 1});
+    spin.push_back({at(8), 1});
+    spin.push_back({kDanceLength, 1});
+    // Wings: the arms see-saw, the body sways with them.
+    for (int b = 8; b < 12; ++b) {
+        const bool even = b % 2 == 0;
+        arms.push_back({at(b), even ? kWingDown : kWingUp, even ? kWingUp : kWingDown});
+        hop.insert(hop.end(), {{at(b), 0}, {at(b, 0.5f), 0.05f}});
+        squash.push_back({at(b), 1});
+        sway.push_back({at(b), even ? -6.0f : 6.0f});
+        head.push_back({at(b), even ? -8.0f : 8.0f});
+    }
+    // Disco point: the pointing arm changes on each beat.
+    for (int b = 12; b < 16; ++b) {
+        const bool even = b % 2 == 0;
+        arms.push_back({at(b), even ? kPointUp : kHandOnHip, even ? kHandOnHip : kPointUp});
+        hop.push_back({at(b), 0});
+        squash.insert(squash.end(), {{at(b), 0.93f}, {at(b, 0.5f), 1}});
+        sway.push_back({at(b), even ? -4.0f : 4.0f});
+        head.push_back({at(b), even ? -6.0f : 6.0f});
+    }
+    // Back round to the first clap.
+    arms.push_back({kDanceLength, kClap, kClap});
+    hop.push_back({kDanceLength, 0});
+    squash.push_back({kDanceLength, 0.94f});
+    head.push_back({kDanceLength, 5});
+    // The sway only in its moves: upright through the hops and the twirl.
+    sway.insert(sway.begin(), {{0, 0}, {at(7, 0.5f), 0}});
+    sway.push_back({kDanceLength, 0});
+
+    std::vector<Keyframe> lu, ll, ru, rl;
+    for (const DanceKey& k : arms) {
+        lu.push_back({k.time, k.left.upper});
+        ll.push_back({k.time, k.left.lower});
+        ru.push_back({k.time, -k.right.upper});
+        rl.push_back({k.time, -k.right.lower});
+    }
+    c.key("ArmLU", AnimProperty::rotation, lu);
+    c.key("ArmLU/ArmLL", AnimProperty::rotation, ll);
+    c.key("ArmRU", AnimProperty::rotation, ru);
+    c.key("ArmRU/ArmRL", AnimProperty::rotation, rl);
+    c.key("", AnimProperty::positionY, hop);
+    c.key("", AnimProperty::scaleY, squash);
+    c.key("", AnimProperty::scaleX, spin);
+    c.key("", AnimProperty::rotation, sway);
+    c.key("Head", AnimProperty::rotation, head);
+    // The shadow stays on the floor while she hops, and shrinks a little.
+    std::vector<Keyframe> shadowY, shadowScale;
+    for (const Keyframe& k : hop) {
+        shadowY.push_back({k.time, kShadowY - k.value});
+        shadowScale.push_back({k.time, 1 - 1.5f * k.value});
+    }
+    c.key("Shadow", AnimProperty::positionY, shadowY);
+    c.key("Shadow", AnimProperty::scaleXY, shadowScale);
+    return c;
+}
+
+// The rabbit dances the girl's four moves with her, on the same beats:
+// hops with paw claps, two turns, arms up swaying, and
+// pointing up by turns.
+AnimClip rabbitDance() {
+    AnimClip c{"dance", kDanceLength, true, {}, {}};
+    auto at = [](int beat, float fraction = 0) { return (static_cast<float>(beat) + fraction) * kBeat; };
+    std::vector<Keyframe> hop, spin, sway, head, left, right;
+    for (int b = 0; b < 16; ++b) {
+        const bool even = b % 2 == 0;
+        const int move = b / 4;
+        const float lift = move == 0 ? 0.26f : move == 1 ? 0.08f : move == 2 ? 0.04f : 0.12f;
+        hop.insert(hop.end(), {{at(b), 0}, {at(b, 0.5f), lift}});
+        switch (move) {
+            case 0:  // paws together on the beat, apart between
+                left.insert(left.end(), {{at(b), -30}, {at(b, 0.5f), 70}});
+                right.insert(right.end(), {{at(b), 30}, {at(b, 0.5f), -70}});
+                head.push_back({at(b), even ? 6.0f : -6.0f});
+                break;
+            case 1:  // turning, arms down (see the girl's twirl)
+                left.push_back({at(b), 0});
+                right.push_back({at(b), 0});
+                head.push_back({at(b), 0});
+                break;
+            case 2:  // arms up, swaying
+                left.push_back({at(b), even ? 160.0f : 135.0f});
+                right.push_back({at(b), even ? -135.0f : -160.0f});
+                sway.push_back({at(b), even ? 8.0f : -8.0f});
+                head.push_back({at(b), even ? 10.0f : -10.0f});
+                break;
+            default:  // pointing up by turns
+                left.push_back({at(b), even ? 160.0f : 10.0f});
+                right.push_back({at(b), even ? -10.0f : -160.0f});
+                sway.push_back({at(b), even ? -5.0f : 5.0f});
+                head.push_back({at(b), even ? -8.0f : 8.0f});
+                break;
+        }
+    }
+    for (int b = 4; b <= 8; ++b) spin.push_back({at(b), b % 2 ? -1.0f : 1.0f});
+    spin.insert(spin.begin(), {0, 1});
+    spin.push_back({kDanceLength, 1});
+    sway.insert(sway.begin(), {{0, 0}, {at(7, 0.5f), 0}});
+    sway.push_back({kDanceLength, 0});
+    hop.push_back({kDanceLength, 0});
+    left.push_back({kDanceLength, -30});
+    right.push_back({kDanceLength, 30});
+    head.push_back({kDanceLength, 6});
+    c.key("Figure/Hop", AnimProperty::positionY, hop);
+    c.key("Figure/Hop", AnimProperty::scaleX, spin);
+    c.key("Figure/Hop", AnimProperty::scaleY, {{0, 1}});
+    c.key("Figure/Hop", AnimProperty::rotation, sway);
+    c.key("Figure/Hop/ArmL", AnimProperty::rotation, left);
+    c.key("Figure/Hop/ArmR", AnimProperty::rotation, right);
+    c.key("Figure/Hop/Head", AnimProperty::rotation, head);
+    return c;
+}
+
+// A pet dances along: a bounce on every beat, two turns, a sway, then
+// little hops with a wiggle.
+AnimClip petDance() {
+    AnimClip c{"dance", kDanceLength, true, {}, {}};
+    auto at = [](int beat, float fraction = 0) { return (static_cast<float>(beat) + fraction) * kBeat; };
+    std::vector<Keyframe> hop, squash, spin, tilt;
+    for (int b = 0; b < 16; ++b) {
+        const bool even = b % 2 == 0;
+        const int move = b / 4;
+        const float lift = move == 0 ? 0.22f : move == 1 ? 0.1f : move == 2 ? 0.05f : 0.16f;
+        hop.insert(hop.end(), {{at(b), 0}, {at(b, 0.5f), lift}});
+        squash.insert(squash.end(), {{at(b), move == 1 ? 1.0f : 0.9f}, {at(b, 0.2f), 1}});
+        tilt.push_back({at(b), move == 2 ? (even ? 12.0f : -12.0f) : move == 3 ? (even ? -8.0f : 8.0f) : 0.0f});
+    }
+    for (int b = 4; b <= 8; ++b) spin.push_back({at(b), b % 2 ? -1.0f : 1.0f});
+    spin.insert(spin.begin(), {0, 1});
+    spin.push_back({kDanceLength, 1});
+    hop.push_back({kDanceLength, 0});
+    squash.push_back({kDanceLength, 0.9f});
+    tilt.push_back({kDanceLength, 0});
+    c.key("Figure", AnimProperty::positionY, hop);
+    c.key("Figure", AnimProperty::scaleY, squash);
+    c.key("Figure", AnimProperty::scaleX, spin);
+    c.key("Figure", AnimProperty::rotation, tilt);
     return c;
 }
 
@@ -132,9 +335,9 @@ Girl buildGirl(const N& parent) {
     g.body = body;
     const Frame& f = kGirlFrame;
     auto tinted = [&](const N& n) { g.skin.push_back(n.node().get<engine::SpriteRenderer>()); };
-    std::vector<engine::SpriteRenderer*> arms;
-    auto armPart = [&](const N& n) {
-        arms.push_back(n.node().get<engine::SpriteRenderer>());
+    std::vector<ArmsInFront::Piece> forward;
+    auto comesForward = [&](const N& n, int rest, int dance) {
+        forward.push_back({n.node().get<engine::SpriteRenderer>(), rest, dance});
         return n;
     };
 
@@ -142,36 +345,43 @@ Girl buildGirl(const N& parent) {
     tinted(part(body, f, kSoles, "Legs", "girl/body_legs.svg", oLegs));
     for (int i = 1; i <= kShoes; ++i)
         g.shoes.push_back(part(body, f, kSoles, num("shoes", i), num("girl/shoes", i) + ".svg", oShoes).active(i == 1));
+    // The torso goes first: the arms lie over its shoulders.
+    N torso = part(body, f, kSoles, "Torso", "girl/body_torso.svg", oTorso);
+    tinted(torso);
 
-    // Arms: upper arm about the shoulder, forearm about the elbow, each with
-    // the sleeve pieces of the dresses that have them.
+    // Arms: upper arm about the shoulder, forearm (with its mitten hand)
+    // about the elbow, each with the sleeve pieces of the dresses that have
+    // them; a sleeve piece turns about the same joint as its arm.
     auto arm = [&](const char* upperName, const char* lowerName, const char* side, Vec2 shoulder,
                    Vec2 elbow, std::vector<engine::Node*>& upperSleeves,
                    std::vector<engine::Node*>& lowerSleeves) {
-        N upper = armPart(part(body, f, kSoles, upperName,
-                               std::string("girl/body_arm_") + side + "_upper.svg", oArmUpper, &shoulder));
+        N upper = comesForward(part(body, f, kSoles, upperName,
+                                    std::string("girl/body_arm_") + side + "_upper.svg", oArmUpper, &shoulder),
+                               oArmUpper, dArmUpper);
         tinted(upper);
         for (int k = 0; k <= 6; ++k)
-            upperSleeves.push_back(armPart(part(upper, f, shoulder, num("sleeve_upper_", k),
-                                                std::string("girl/sleeve_") + side + "_upper_" + std::to_string(k) + ".svg",
-                                                oSleeveUpper, &shoulder)).active(false));
-        N lower = armPart(part(upper, f, shoulder, lowerName,
-                               std::string("girl/body_arm_") + side + "_lower.svg", oArmLower, &elbow));
+            upperSleeves.push_back(comesForward(part(upper, f, shoulder, num("sleeve_upper_", k),
+                                                     std::string("girl/sleeve_") + side + "_upper_" + std::to_string(k) + ".svg",
+                                                     oSleeveUpper, &shoulder),
+                                                oSleeveUpper, dSleeveUpper).active(false));
+        N lower = comesForward(part(upper, f, shoulder, lowerName,
+                                    std::string("girl/body_arm_") + side + "_lower.svg", oArmLower, &elbow),
+                               oArmLower, dArmLower);
         tinted(lower);
         for (int k = 0; k <= 1; ++k)
-            lowerSleeves.push_back(armPart(part(lower, f, elbow, num("sleeve_lower_", k),
-                                                std::string("girl/sleeve_") + side + "_lower_" + std::to_string(k) + ".svg",
-                                                oSleeveLower, &elbow)).active(false));
+            lowerSleeves.push_back(comesForward(part(lower, f, elbow, num("sleeve_lower_", k),
+                                                     std::string("girl/sleeve_") + side + "_lower_" + std::to_string(k) + ".svg",
+                                                     oSleeveLower, &elbow),
+                                                oSleeveLower, dSleeveLower).active(false));
     };
     arm("ArmRU", "ArmRL", "right", kShoulderRight, kElbowRight, g.sleeveRightUpper, g.sleeveRightLower);
     arm("ArmLU", "ArmLL", "left", kShoulderLeft, kElbowLeft, g.sleeveLeftUpper, g.sleeveLeftLower);
 
-    N torso = part(body, f, kSoles, "Torso", "girl/body_torso.svg", oTorso);
-    tinted(torso);
     for (int i = 1; i <= kSkirts; ++i)
         g.skirts.push_back(part(body, f, kSoles, num("skirt", i), num("girl/skirt", i) + ".svg", oSkirt).active(i == 1));
     for (int i = 1; i <= kDresses; ++i)
-        g.dresses.push_back(part(body, f, kSoles, num("dress", i), num("girl/dress", i) + ".svg", oDress).active(i == 1));
+        g.dresses.push_back(comesForward(part(body, f, kSoles, num("dress", i), num("girl/dress", i) + ".svg", oDress),
+                                         oDress, dDress).active(i == 1));
 
     N head = part(body, f, kSoles, "Head", "girl/body_head.svg", oHead, &kNeck);
     tinted(head);
@@ -187,7 +397,8 @@ Girl buildGirl(const N& parent) {
     // The tiara and the hair clip move with the head; the necklace sits on the torso.
     g.accessories.push_back(part(head, f, kNeck, "acc1", "girl/acc1.svg", oAccessory).active(false));
     g.accessories.push_back(part(head, f, kNeck, "acc2", "girl/acc2.svg", oAccessory).active(false));
-    g.accessories.push_back(part(body, f, kSoles, "acc3", "girl/acc3.svg", oAccessory).active(false));
+    g.accessories.push_back(
+        comesForward(part(body, f, kSoles, "acc3", "girl/acc3.svg", oAccessory), oAccessory, dNecklace).active(false));
 
     auto& anim = body.add<engine::AnimController>();
     anim.setIdle(girlIdle());
@@ -197,7 +408,7 @@ Girl buildGirl(const N& parent) {
     g.anim = &anim;
     auto& front = body.add<ArmsInFront>();
     front.anim = &anim;
-    front.arms = std::move(arms);
+    front.pieces = std::move(forward);
     return g;
 }
 
@@ -234,8 +445,53 @@ engine::Node* buildPet(const N& parent, int number, const std::string& layer, in
     AnimClip bounce{"idle", 0.5f, true, {}, {}};
     bounce.key("Figure", AnimProperty::positionY, {{0, 0}, {0.25f, 0.12f}, {0.5f, 0}});
     bounce.key("Figure", AnimProperty::rotation, {{0, -4}, {0.25f, 4}, {0.5f, -4}});
+    bounce.key("Figure", AnimProperty::scaleX, {{0, 1}});
+    bounce.key("Figure", AnimProperty::scaleY, {{0, 1}});
     anim.setIdle(bounce);
+    anim.addBoolState("dance", petDance());
     return pet;
+}
+
+namespace {
+
+// Keeps the rabbit and the pets dancing with the girl, on the music's beat.
+class DanceAlong : public engine::Controller {
+public:
+    engine::AnimController* lead = nullptr;
+    std::vector<engine::AnimController*> friends;
+
+    void onUpdate() override {
+        if (!lead) return;
+        const bool dancing = lead->getBool("dance");
+        float speed = 1;
+        if (dancing) {
+            BgSoundController* music = BgSoundController::Instance();
+            if (music && music->audioSource) speed = danceTempo(music->audioSource->clip().name()) / 120.0f;
+        }
+        lead->speed = speed;
+        for (engine::AnimController* a : friends) {
+            a->setBool("dance", dancing);
+            a->speed = speed;
+        }
+    }
+};
+
+}  // namespace
+
+float danceTempo(const std::string& clip) {
+    // The dance songs' tempi (assets/audio/AUDIO.md).
+    if (clip == "dance2") return 125;
+    if (clip == "dance3") return 126;
+    return 120;
+}
+
+void danceAlong(const N& stage, const Girl& girl, const Rabbit& rabbit, const std::vector<engine::Node*>& pets) {
+    rabbit.anim->addBoolState("dance", rabbitDance());
+    auto& along = stage.node().add<DanceAlong>();
+    along.lead = girl.anim;
+    along.friends.push_back(rabbit.anim);
+    for (engine::Node* pet : pets)
+        if (auto* a = pet->get<engine::AnimController>()) along.friends.push_back(a);
 }
 
 }  // namespace scenes

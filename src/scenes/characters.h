@@ -33,8 +33,19 @@ struct Rabbit {
 // bubble operations (see dressup scene).
 Rabbit buildRabbit(const N& root, engine::Vec2 at, float scale);
 
-// A pet sprite node named "petN" (N = 1..6) with a gentle idle bounce clip.
+// A pet sprite node named "petN" (N = 1..6) with a gentle idle bounce clip,
+// and a dance (the bool state "dance") that goes with the girl's.
 engine::Node* buildPet(const N& parent, int number, const std::string& layer, int order);
+
+// The show's friends dance along: a component on `stage` that, while the
+// girl's "dance" flag is up, raises the same flag on the rabbit and the pets
+// (the rabbit learns the dance here), and plays all their dances at the
+// tempo of the dance music that is playing, so every move lands on its beat.
+void danceAlong(const N& stage, const Girl& girl, const Rabbit& rabbit, const std::vector<engine::Node*>& pets);
+
+// The dance music's tempo in beats a minute (the dance clips are written at
+// 120): by the clip's name, 120 for one it does not know.
+float danceTempo(const std::string& clip);
 
 // How far into the girl's pointing reaction the chosen item sets off
 // (PassFunc2), in seconds: soon enough to feel like the tap's own answer.

@@ -152,15 +152,6 @@ AnimClip presentation(const char* name, bool firstStep) {
     return c;
 }
 
-AnimClip rabbitDance() {
-    AnimClip c{"dance", 1.0f, true, {}, {}};
-    c.key("Figure/Hop", AnimProperty::positionY, {{0, 0}, {0.25f, 0.22f}, {0.5f, 0}, {0.75f, 0.22f}, {1.0f, 0}});
-    c.key("Figure/Hop/ArmL", AnimProperty::rotation, {{0, 140}, {0.5f, 100}, {1.0f, 140}});
-    c.key("Figure/Hop/ArmR", AnimProperty::rotation, {{0, -100}, {0.5f, -140}, {1.0f, -100}});
-    c.key("Figure/Hop/Head", AnimProperty::rotation, {{0, -8}, {0.5f, 8}, {1.0f, -8}});
-    return c;
-}
-
 // A step icon: 0 base, 1 marked (the step began), 2 done, 3 glow, 4 sparkle,
 // 5 the icon itself (it pulses on landing).
 Node* stepIcon(const N& row, int index, float x) {
@@ -370,7 +361,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     for (int k = 1; k <= kPets; ++k) dico.pets.push_back(N(*buildPet(pets, k, "Character", 20), assets).active(false));
     N dancer = show.child("Rabbit");
     Rabbit showRabbit = buildRabbit(dancer, {-2.6f, -2.1f}, 0.7f);
-    showRabbit.anim->setIdle(rabbitDance());
+    danceAlong(show, girl, showRabbit, dico.pets);
     N hearts = show.child("Hearts");
     dico.Heartsss = &burst(hearts, "fx/heart.svg", 14, Color::hex(0xff6fae), 4, -3);
     dico.Heartsss->settings.direction = 90;

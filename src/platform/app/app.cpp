@@ -11,6 +11,7 @@
 #include "frame_runner.h"
 #include "quit_signals.h"
 #include "platform/audio/audio.h"
+#include "platform/core/asset_folder.h"
 #include "platform/core/log.h"
 #include "platform/core/prefstore.h"
 #include "platform/core/world.h"
@@ -43,7 +44,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
     // Without it two games could share the folder and number their photos
     // over each other's, so there is no going on without it.
     auto lock = DataFolderLock::acquire(options_.dataDir);
-    if (!lock.lock) throw StartError(lock.message, 1);
+    if (!lock.lock) throw StartError(lock.message, kExitFailure);
     dataLock_ = std::move(lock.lock);
     log::openFile(options_.dataDir / "vestalo.log");
     // The frame log was asked for on the command line: a run that cannot
@@ -51,7 +52,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
     if (!options_.frameLog.empty()) {
         std::string problem;
         frameLog_ = FrameLog::open(options_.frameLog, options_.frameLogAppend, problem);
-        if (!frameLog_) throw StartError("--frame-log: " + problem, 2);
+        if (!frameLog_) throw StartError("--frame-log: " + problem, kExitUsage);
     }
 
     fixedDt_ = options_.fixedDt > 0 ? options_.fixedDt : (options_.autoplay ? 1.0 / 60.0 : 0);
@@ -72,6 +73,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
     }
     if (!display_) display_ = Display::openHeadless(options_.width, options_.height);
     if (!display_) throw std::runtime_error("no screen to draw on");
+    // The labels' font from the same asset folder as everything else.
+    if (const AssetFolder assets = findAssetFolder(options_.assetDir); assets.found())
+        display_->setFontFile(fontFileIn(assets.dir));
     // The frame log measures drawing, so a logged run draws every frame.
     drawFrames = display_->windowed() || !options_.shotsDir.empty() || frameLog_;
     world_->setScreenSize(display_->width(), display_->height());

@@ -76,56 +76,145 @@ const CLI::Validator kNotEmptyPath(
     },
     "path");
 
+// The one table of switches: --help, the parse and the man page read it.
+void addSwitches(CLI::App& app, AppOptions& o, std::string& size, bool& manPage) {
+    app.set_version_flag("--version", versionLine(), "Print the version and exit");
+    app.add_flag("--headless", o.headless, "Run without a window (also chosen when there is no display)");
+    app.add_option("--frames", o.frames, "Stop after this many frames")
+        ->type_name("N")
+        ->check(wholeNumber(0, std::numeric_limits<long long>::max()));
+    app.add_option("--seed", o.seed, "Seed of the game's random draws (the same seed replays a run)")
+        ->type_name("N")
+        ->check(wholeNumber(0, std::numeric_limits<std::uint64_t>::max()));
+    app.add_option("--data-dir", o.dataDir, "Where progress and the log are kept (default: $XDG_DATA_HOME/vestalo or ~/.local/share/vestalo)")
+        ->type_name("DIR")
+        ->check(kNotEmptyPath);
+    app.add_option("--assets", o.assetDir, "The art, sounds, music and font (default: share/vestalo beside the program's bin folder; also $VESTALO_ASSETS)")
+        ->type_name("DIR")
+        ->check(kNotEmptyPath);
+    app.add_option("--size", size, "Screen size in pixels, WxH (headless default 2400x1080)")->type_name("WxH");
+    app.add_flag("--autoplay", o.autoplay, "Play whole play-throughs by itself on a manual clock");
+    app.add_option("--runs", o.runs, "Play-throughs for --autoplay, each a new launch")
+        ->type_name("N")
+        ->check(wholeNumber(1, kMaxRuns));
+    app.add_option("--shots", o.shotsDir, "With --autoplay: save a screenshot at each step, the show and the share panel here")
+        ->type_name("DIR")
+        ->check(kNotEmptyPath);
+    app.add_flag("--demo", o.demo, "Show the platform demo stage");
+    app.add_option("--timescale", o.timescale, "Multiply real time by this factor")
+        ->type_name("X")
+        ->check(finiteNumber(0, kMaxTimescale));
+    app.add_option("--fixed-dt", o.fixedDt, "Advance every frame by this many seconds instead of the real clock")
+        ->type_name("SECONDS")
+        ->check(finiteNumber(0, kMaxFixedDt));
+    app.add_flag("--deny-storage", o.denyStorage, "Desktop stand-in: refuse the storage permissions");
+    app.add_option("--gallery-dir", o.galleryDir, "Desktop stand-in: where the gallery keeps its albums (default: the pictures folder)")
+        ->type_name("DIR")
+        ->check(kNotEmptyPath);
+    app.add_option("--fail-ads", o.failAds, "Desktop stand-in: make the ad network fail at init, load and/or show")
+        ->type_name("WHAT")
+        ->check(CLI::IsMember({"init", "load", "show"}))
+        ->delimiter(',');
+    app.add_option("--settings", o.settingsFile, "Settings file (default: settings.ini in the data directory)")
+        ->type_name("FILE")
+        ->check(kNotEmptyPath);
+    app.add_option("--frame-log", o.frameLog, "Write each frame's time, scene and memory to this file (CSV; headless frames are then drawn)")
+        ->type_name("FILE")
+        ->check(kNotEmptyPath);
+    app.add_flag("-v,--verbose", o.verbose, "Print debug lines to standard error");
+    // For the build: prints the manual page made from this table.
+    app.add_flag("--man-page", manPage)->group("");
+    std::string codes = "Exit codes:\n";
+    for (const auto& c : kExitCodes) codes += "  " + std::to_string(c.code) + "  " + c.meaning + "\n";
+    app.footer(codes);
+}
+
+// Roff-escaped text: backslashes, hyphens of switches, a leading dot or quote.
+std::string roff(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') out += "\\e";
+        else if (c == '-') out += "\\-";
+        else out += c;
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+    return out;
+}
+
 }  // namespace
+
+std::string versionLine() { return std::string("vestalo ") + VESTALO_VERSION; }
+
+std::string manPage() {
+    CLI::App app{"Vestalo - a dress-up game for children", "vestalo"};
+    AppOptions options;
+    std::string size;
+    bool man = false;
+    addSwitches(app, options, size, man);
+    std::ostringstream out;
+    out << ".TH VESTALO 6 \"\" \"vestalo " << VESTALO_VERSION << "\" \"Games\"\n"
+        << ".SH NAME\nvestalo \\- a dress\\-up game for children\n"
+        << ".SH SYNOPSIS\n.B vestalo\n[\\fIOPTIONS\\fR]\n"
+        << ".SH DESCRIPTION\n"
+        << "Vestalo is a dress\\-up game played as a series of left\\-or\\-right choices: in each of "
+           "six steps two speech bubbles offer two items, and a tap on a half of the stage picks one. "
+           "After the sixth pick the girl and her pet dance a show, and the game takes a photo of the "
+           "stage and saves it to the pictures folder.\n"
+        << ".PP\nWithout a display, or with \\fB\\-\\-headless\\fR, the game runs without a window; "
+           "\\fB\\-\\-autoplay\\fR then plays by itself.\n"
+        << ".SH OPTIONS\n";
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->get_group().empty()) continue;  // hidden
+        std::string names;
+        for (const std::string& s : option->get_snames()) names += (names.empty() ? "" : ", ") + ("\\fB\\-" + s + "\\fR");
+        for (const std::string& l : option->get_lnames())
+            names += (names.empty() ? "" : ", ") + ("\\fB\\-\\-" + roff(l) + "\\fR");
+        std::string value = option->get_type_size() == 0 ? "" : option->get_type_name();
+        if (const auto colon = value.find(':'); colon != std::string::npos) value.resize(colon);
+        out << ".TP\n" << names << (value.empty() ? "" : " \\fI" + roff(value) + "\\fR") << "\n"
+            << roff(option->get_description()) << "\n";
+    }
+    out << ".SH ENVIRONMENT\n"
+        << ".TP\n.B VESTALO_ASSETS\nThe asset folder, when \\fB\\-\\-assets\\fR is not given.\n"
+        << ".TP\n.B XDG_DATA_HOME\nThe data folder is \\fI$XDG_DATA_HOME/vestalo\\fR "
+           "(default \\fI~/.local/share/vestalo\\fR) unless \\fB\\-\\-data\\-dir\\fR is given.\n"
+        << ".SH FILES\n"
+        << ".TP\n.I share/vestalo\nThe art, sounds, music and font, found beside the program's "
+           "\\fIbin\\fR folder (for \\fI/usr/bin/vestalo\\fR, \\fI/usr/share/vestalo\\fR).\n"
+        << ".SH EXIT STATUS\n";
+    for (const auto& c : kExitCodes) out << ".TP\n.B " << c.code << "\n" << roff(c.meaning) << "\n";
+    out << ".SH COPYRIGHT\nThe Vestalo authors. The code is under the MIT licence; the art, sounds and "
+           "music under CC BY 4.0; the font under the SIL Open Font License 1.1.\n";
+    return out.str();
+}
 
 ParseResult parseCommandLine(int argc, const char* const* argv) {
     ParseResult result;
     AppOptions& o = result.options;
     CLI::App app{"Vestalo - a dress-up game for children", "vestalo"};
     std::string size;
-    app.add_flag("--headless", o.headless, "Run without a window (also chosen when there is no display)");
-    app.add_option("--frames", o.frames, "Stop after this many frames")
-        ->check(wholeNumber(0, std::numeric_limits<long long>::max()));
-    app.add_option("--seed", o.seed, "Seed of the game's random draws (the same seed replays a run)")
-        ->check(wholeNumber(0, std::numeric_limits<std::uint64_t>::max()));
-    app.add_option("--data-dir", o.dataDir, "Where progress and the log are kept (default: $XDG_DATA_HOME/vestalo or ~/.local/share/vestalo)")
-        ->check(kNotEmptyPath);
-    app.add_option("--size", size, "Screen size in pixels, WxH (headless default 2400x1080)");
-    app.add_flag("--autoplay", o.autoplay, "Play whole play-throughs by itself on a manual clock");
-    app.add_option("--runs", o.runs, "Play-throughs for --autoplay, each a new launch")
-        ->check(wholeNumber(1, kMaxRuns));
-    app.add_option("--shots", o.shotsDir, "With --autoplay: save a screenshot at each step, the show and the share panel here")
-        ->check(kNotEmptyPath);
-    app.add_flag("--demo", o.demo, "Show the platform demo stage");
-    app.add_option("--timescale", o.timescale, "Multiply real time by this factor")
-        ->check(finiteNumber(0, kMaxTimescale));
-    app.add_option("--fixed-dt", o.fixedDt, "Advance every frame by this many seconds instead of the real clock")
-        ->check(finiteNumber(0, kMaxFixedDt));
-    app.add_flag("--deny-storage", o.denyStorage, "Desktop stand-in: refuse the storage permissions");
-    app.add_option("--gallery-dir", o.galleryDir, "Desktop stand-in: where the gallery keeps its albums (default: the pictures folder)")
-        ->check(kNotEmptyPath);
-    app.add_option("--fail-ads", o.failAds, "Desktop stand-in: make the ad network fail at init, load and/or show")
-        ->check(CLI::IsMember({"init", "load", "show"}))
-        ->delimiter(',');
-    app.add_option("--settings", o.settingsFile, "Settings file (default: settings.ini in the data directory)")
-        ->check(kNotEmptyPath);
-    app.add_option("--frame-log", o.frameLog, "Write each frame's time, scene and memory to this file (CSV; headless frames are then drawn)")
-        ->check(kNotEmptyPath);
-    app.add_flag("-v,--verbose", o.verbose, "Print debug lines to standard error");
+    bool man = false;
+    addSwitches(app, o, size, man);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         std::ostringstream out, err;
-        result.exitCode = app.exit(e, out, err);
+        // --help and --version end well; every other refusal is a usage error.
+        result.exitCode = app.exit(e, out, err) == 0 ? kExitDone : kExitUsage;
         result.message = out.str() + err.str();
         result.exit = true;
+        return result;
+    }
+    if (man) {
+        result.exit = true;
+        result.message = manPage();
         return result;
     }
     o.seedGiven = app.count("--seed") > 0;
     if (!size.empty()) {
         if (!parseSize(size, o.width, o.height)) {
             result.exit = true;
-            result.exitCode = 2;
+            result.exitCode = kExitUsage;
             result.message = "--size: expected WxH in pixels from 64 to 16384, e.g. 2400x1080, got '" +
                              shortened(size) + "'\n";
             return result;

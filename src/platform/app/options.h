@@ -19,12 +19,33 @@ inline constexpr unsigned long long kMaxRuns = 1'000'000;
 inline constexpr double kMaxTimescale = 1000;
 inline constexpr double kMaxFixedDt = 1;
 
+// What the process's exit status says; --help, the man page and the README list them.
+enum ExitCode : int {
+    kExitDone = 0,        // done (or --help, --version)
+    kExitFailure = 1,     // failure at run time: no assets, the data folder in use, ...
+    kExitUsage = 2,       // a bad switch or value
+    kExitUnfinished = 3,  // the autoplay did not finish its play-through
+    kExitNoPhoto = 4,     // the autoplay played through but saved no photo
+};
+struct ExitCodeMeaning {
+    int code;
+    const char* meaning;
+};
+inline constexpr ExitCodeMeaning kExitCodes[] = {
+    {kExitDone, "done"},
+    {kExitFailure, "failure at run time (the asset folder missing or incomplete, the data folder in use)"},
+    {kExitUsage, "a bad switch or value"},
+    {kExitUnfinished, "the autoplay did not finish"},
+    {kExitNoPhoto, "the autoplay saved no photo"},
+};
+
 struct AppOptions {
     bool headless = false;       // forced headless (also chosen when there is no display)
     long long frames = -1;       // stop after this many frames (-1: run until quit)
     std::uint64_t seed = 0;      // 0: a seed from the clock
     bool seedGiven = false;
     std::filesystem::path dataDir;     // empty: the user's data directory
+    std::filesystem::path assetDir;    // --assets; empty: found from the executable (asset_folder.h)
     int width = 2400, height = 1080;   // screen size in pixels
     bool sizeGiven = false;
     bool autoplay = false;
@@ -50,6 +71,12 @@ struct ParseResult {
 };
 
 ParseResult parseCommandLine(int argc, const char* const* argv);
+
+// The manual page (roff, section 6), made from the same switches as --help;
+// `vestalo --man-page` prints it for the build.
+std::string manPage();
+// "vestalo <version>", the project's one version.
+std::string versionLine();
 
 // $XDG_DATA_HOME/vestalo, else ~/.local/share/vestalo.
 std::filesystem::path defaultDataDir();

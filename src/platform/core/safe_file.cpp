@@ -192,6 +192,7 @@ const char* nameOf(Kind kind) {
         case Kind::log: return "the log";
         case Kind::frameLog: return "the frame log";
         case Kind::userDirs: return "the list of the user's folders";
+        case Kind::assetMarker: return "the build tree's asset note";
         case Kind::systemInfo: return "the system's figures";
     }
     return "a file";

@@ -41,6 +41,7 @@ enum class Kind {
     log,
     frameLog,
     userDirs,    // the desktop's list of the user's folders
+    assetMarker, // the build tree's note of where its assets are
     systemInfo,  // /proc/self/statm and the like
 };
 
@@ -69,6 +70,7 @@ constexpr std::uint64_t maxBytes(Kind kind) {
         case Kind::frameLog: return 256u << 20;
         case Kind::userDirs:
         case Kind::systemInfo: return 64u << 10;
+        case Kind::assetMarker: return 4096;
     }
     return 0;
 }

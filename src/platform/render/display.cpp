@@ -1,6 +1,7 @@
 #include "display.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <cstring>
 
@@ -136,6 +137,35 @@ void Display::resize(int width, int height) {
     surface_ = fresh;
     renderer_ = renderer;
     draw_ = std::make_unique<Renderer>(renderer_);
+    if (!fontFile_.empty()) draw_->fontFile = fontFile_;
+}
+
+void Display::setFontFile(const std::filesystem::path& file) {
+    fontFile_ = file;
+    if (draw_) draw_->fontFile = file;
+}
+
+bool Display::setIcon(const std::filesystem::path& file) {
+#ifdef __EMSCRIPTEN__
+    (void)file;
+    return true;  // the page's own icons stand for the game
+#else
+    if (!window_) return true;
+    constexpr int kIconPixels = 256;
+    SDL_RWops* in = SDL_RWFromFile(file.string().c_str(), "rb");
+    SDL_Surface* icon = nullptr;
+    if (in) {
+        icon = file.extension() == ".svg" ? IMG_LoadSizedSVG_RW(in, kIconPixels, kIconPixels) : IMG_Load_RW(in, 0);
+        SDL_RWclose(in);
+    }
+    if (!icon) {
+        log::warning("display: no window icon from ", file.string(), ": ", IMG_GetError());
+        return false;
+    }
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+    return true;
+#endif
 }
 
 void Display::present() { SDL_RenderPresent(renderer_); }
@@ -175,6 +205,7 @@ bool SdlRenderService::target(int width, int height) {
     // Kept between shots: the next photo of the same size reuses the pictures.
     draw_ = std::make_unique<Renderer>(renderer_);
     draw_->cacheLimitBytes = Renderer::budgetFor(width, height) / 2;
+    draw_->fontFile = display_.renderer().fontFile;  // the photo's labels as the screen's
     return true;
 }
 

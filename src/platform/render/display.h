@@ -7,6 +7,7 @@
 // cannot target falls back to a software target with its own pictures.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,11 @@ public:
     void present();
     // The pixels of the frame drawn so far (before present in a window).
     Image read() const;
+    // The labels' font, for this renderer and every one it makes later.
+    void setFontFile(const std::filesystem::path& file);
+    // The window's icon (an SVG or PNG drawn at 256 pixels); false when it
+    // cannot be read. Headless or in a page, nothing to do.
+    bool setIcon(const std::filesystem::path& file);
 
 private:
     Display() = default;
@@ -55,6 +61,7 @@ private:
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<Renderer> draw_;
+    std::filesystem::path fontFile_;  // empty: the renderer's own default
 };
 
 class SdlRenderService : public RenderService {

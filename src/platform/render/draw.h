@@ -95,7 +95,8 @@ public:
     Vec2 measureText(const std::string& text, float pixelSize);
 
     bool naive = false;  // benchmark: scale and modulate per draw
-    // The label font (the bundled Comfortaa Bold unless changed before the first text).
+    // The label font (the asset folder's Comfortaa Bold that this process
+    // finds by itself, unless changed before the first text).
     std::filesystem::path fontFile;
     // Bytes the cached pictures may take; 0: budgetFor() the screen drawn.
     std::size_t cacheLimitBytes = 0;

@@ -10,6 +10,7 @@
 #include "draw.h"
 #include "picture_worker.h"
 #include "platform/anim/anim.h"
+#include "platform/core/asset_folder.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/ui/ui.h"
@@ -66,7 +67,7 @@ Renderer::Renderer(SDL_Renderer* target) : sdl_(target), text_(std::make_unique<
     static const bool mapped = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
     (void)mapped;
 #endif
-    fontFile = std::filesystem::path(VESTALO_ASSET_DIR) / "fonts" / "Comfortaa-Bold.ttf";
+    fontFile = defaultFontFile();
     SDL_RendererInfo info{};
     if (sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0) {
         software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::string(info.name) == "software";

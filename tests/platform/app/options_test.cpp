@@ -2,6 +2,7 @@
 // line that names the switch, never a huge bound or a silent default.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -43,12 +44,16 @@ TEST(CommandLine, RefusesBadValuesWithAShortClearLine) {
         {{"--fixed-dt", "nan"}, "--fixed-dt: expected a number from 0 to 1"},
         {{"--fixed-dt", "5"}, "--fixed-dt: expected a number from 0 to 1"},
         {{"--size", "99999x100"}, "--size: expected WxH in pixels from 64 to 16384"},
+        {{"--assets", ""}, "--assets: an empty path"},
+        {{"--fail-ads", "often"}, "--fail-ads: often not in {init,load,show}"},
+        {{"--no-such-switch"}, "The following argument was not expected: --no-such-switch"},
+        {{"--runs"}, "--runs: 1 required"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front() + " '" + c.args.back().substr(0, 20) + "'");
         const ParseResult r = parse(c.args);
         EXPECT_TRUE(r.exit);
-        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(r.exitCode, kExitUsage);
         EXPECT_EQ(r.message.rfind(c.says, 0), 0u) << r.message;
         EXPECT_LT(r.message.size(), 200u) << r.message;
     }
@@ -69,6 +74,40 @@ TEST(CommandLine, TakesGoodValues) {
     EXPECT_EQ(r.options.width, 1024);
     EXPECT_EQ(r.options.height, 768);
     EXPECT_EQ(r.options.frameLog, "frames.csv");
+}
+
+TEST(CommandLine, VersionAndHelpEndWellAndHelpListsTheExitCodes) {
+    const ParseResult version = parse({"--version"});
+    EXPECT_TRUE(version.exit);
+    EXPECT_EQ(version.exitCode, kExitDone);
+    EXPECT_EQ(version.message, versionLine() + "\n");
+    EXPECT_EQ(versionLine().rfind("vestalo ", 0), 0u);
+
+    const ParseResult help = parse({"--help"});
+    EXPECT_EQ(help.exitCode, kExitDone);
+    for (const auto& c : kExitCodes)
+        EXPECT_NE(help.message.find("  " + std::to_string(c.code) + "  " + c.meaning), std::string::npos) << c.meaning;
+    EXPECT_EQ(help.message.find("--man-page"), std::string::npos) << "the build's own switch stays hidden";
+}
+
+TEST(CommandLine, TheManPageHasEverySwitchOfTheHelpAndTheExitCodes) {
+    const std::string page = manPage();
+    const std::string help = parse({"--help"}).message;
+    // Every switch the help names is in the page, roff-escaped.
+    int switches = 0;
+    for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+        std::size_t end = at + 2;
+        while (end < help.size() && (std::islower(static_cast<unsigned char>(help[end])) || help[end] == '-')) ++end;
+        if (end == at + 2) continue;
+        std::string escaped;
+        for (char c : help.substr(at, end - at)) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(page.find(escaped), std::string::npos) << help.substr(at, end - at);
+        ++switches;
+        at = end - 2;
+    }
+    EXPECT_GT(switches, 10);
+    EXPECT_NE(page.find(".SH EXIT STATUS"), std::string::npos);
+    for (const auto& c : kExitCodes) EXPECT_NE(page.find(".B " + std::to_string(c.code) + "\n"), std::string::npos);
 }
 
 }  // namespace
