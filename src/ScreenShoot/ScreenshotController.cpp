@@ -123,7 +123,9 @@ void ScreenshotController::CRSaveScreenshot() {
     engine::DeviceServices* device = world().services().device;
     // A damaged counter below 0 starts at 0: the gallery never writes over a
     // photo and numbers past the highest one already in the album.
-    const int n = std::max(prefs().getInt(PrefKeys::LastImage), 0);
+    const int stored = prefs().getInt(PrefKeys::LastImage);
+    const int n = std::max(stored, 0);
+    if (stored < 0) engine::log::warning("photo: the stored LastImage was ", stored, "; numbering on from 0");
     const std::string fileName = "Vestalo" + std::to_string(n) + ".png";
     if (!device || !photoTexture) {
         engine::log::error("photo ", fileName,

@@ -1,6 +1,7 @@
 #include "StartUpDressController.h"
 
 #include <array>
+#include <cstdint>
 
 #include "AdsScripts/AdsManager.h"
 #include "Switchsce.h"
@@ -60,6 +61,21 @@ bool anyActive(const Nodes& nodes) {
     return false;
 }
 
+// A stored count brought back into the range its rule counts in (0 ..
+// every - 1), as the count modulo `every`: a damaged or edited file may hold
+// anything, and a count that never meets its rule would stop its adverts for
+// good (and one at the top of int would overflow). Said once: the count put
+// back is stored.
+int countInRange(engine::PrefStore& store, const char* key, int every) {
+    const std::int64_t stored = store.getInt(key);
+    if (stored >= 0 && stored < every) return static_cast<int>(stored);
+    const int kept = static_cast<int>((stored % every + every) % every);
+    engine::log::warning("dress-up: the stored ", key, " was ", stored, ", outside 0 to ", every - 1,
+                         "; counting on from ", kept);
+    store.setInt(key, kept);
+    return kept;
+}
+
 // The colour names of the store, for palette entries 0..3.
 constexpr std::array<const char*, 4> kColourNames{"col1", "col2", "col3", "col4"};
 
@@ -73,6 +89,8 @@ void StartUpDressController::onStart() {
     engine::PrefStore& store = prefs();
     if (!store.hasKey(PrefKeys::Countop)) store.setInt(PrefKeys::Countop, 0);
     if (!store.hasKey(PrefKeys::Countch)) store.setInt(PrefKeys::Countch, 0);
+    countInRange(store, PrefKeys::Countop, 3);
+    countInRange(store, PrefKeys::Countch, 2);
 
     rightclick = false;
     leftclick = false;
@@ -260,7 +278,7 @@ void StartUpDressController::StateChange() {
 void StartUpDressController::ReShafulStateChange() {
     if (!ClickAbles) return;
     engine::PrefStore& store = prefs();
-    store.setInt(PrefKeys::Countop, store.getInt(PrefKeys::Countop) + 1);
+    store.setInt(PrefKeys::Countop, countInRange(store, PrefKeys::Countop, 3) + 1);
     if (store.getInt(PrefKeys::Countop) == 3) {
         // Every third reshuffle asks for an interstitial (skipped and logged
         // when no ads manager is around).
@@ -605,7 +623,7 @@ void StartUpDressController::ClickPet(int nu) {
     petTapFrame_ = time().frameCount;
     play(uinormalsound);
     engine::PrefStore& store = prefs();
-    store.setInt(PrefKeys::Countch, store.getInt(PrefKeys::Countch) + 1);
+    store.setInt(PrefKeys::Countch, countInRange(store, PrefKeys::Countch, 2) + 1);
     if (store.getInt(PrefKeys::Countch) == 2) {
         // Every second pet pick asks for an interstitial.
         store.setInt(PrefKeys::Countch, 0);

@@ -9,7 +9,9 @@
 #include "platform/app/app.h"
 #include "platform/app/data_lock.h"
 #include "platform/app/frame_runner.h"
+#include "platform/app/quit_signals.h"
 #include "platform/core/log.h"
+#include "platform/core/safe_file.h"
 #include "platform/core/world.h"
 #include "platform/render/display.h"
 #include "platform/render/image.h"
@@ -53,7 +55,7 @@ int photosIn(const std::filesystem::path& album) {
     for (const auto& entry : it) {
         const std::string name = entry.path().filename().string();
         if (name.size() > 11 && name.rfind("Vestalo", 0) == 0 && name.ends_with(".png") &&
-            entry.is_regular_file(ec))
+            engine::files::isRegularEntry(entry))
             ++count;
     }
     return count;
@@ -61,12 +63,10 @@ int photosIn(const std::filesystem::path& album) {
 
 void savePng(const engine::Image& image, const std::filesystem::path& file) {
     const auto png = engine::encodePng(image);
-    if (FILE* f = std::fopen(file.string().c_str(), "wb")) {
-        std::fwrite(png.data(), 1, png.size(), f);
-        std::fclose(f);
-    } else {
-        engine::log::error("cannot write ", file.string());
-    }
+    std::string problem;
+    if (!engine::files::replaceWith(file, {reinterpret_cast<const char*>(png.data()), png.size()},
+                                    engine::files::Kind::screenshot, problem))
+        engine::log::error("cannot write ", file.string(), ": ", problem);
 }
 
 // The game as the frame runner sees it: one launch at a time, the loading
@@ -82,9 +82,12 @@ public:
     bool step() override {
         if (!app_ && !launch()) return false;
         if (app_->frame()) return true;
-        code_ = finishRun();
+        // Asked to end by a signal: the way out of a closed window.
+        const bool signalled = engine::quitSignal() != 0;
+        code_ = signalled ? 0 : finishRun();
+        if (code_ == 0 && app_->frameLogFailed()) code_ = engine::kExitFailure;  // logged when it failed
         app_.reset();
-        if (code_ != 0 || !options_.autoplay || run_ >= options_.runs) return false;
+        if (code_ != 0 || signalled || !options_.autoplay || run_ >= options_.runs) return false;
         ++run_;
         return true;
     }
@@ -100,6 +103,10 @@ private:
         }
         try {
             app_ = std::make_unique<engine::App>(options_);
+        } catch (const engine::StartError& e) {
+            engine::log::error("vestalo: ", e.what());
+            code_ = e.exitCode;
+            return false;
         } catch (const std::exception& e) {
             engine::log::error("vestalo: ", e.what());
             code_ = 1;
@@ -169,6 +176,14 @@ private:
         engine::App& app = *app_;
         const auto autoplay = std::move(autoplay_);
         if (!autoplay->finished()) {
+            if (app.holding()) {
+                // The turn-me picture held the game the whole time.
+                const engine::Display& screen = app.display();
+                engine::log::error("autoplay: run ", run_, " did not reach the collection: the screen is ",
+                                   screen.width(), "x", screen.height(),
+                                   ", taller than wide, and the game is waiting to be turned");
+                return 3;
+            }
             engine::log::error("autoplay: run ", run_, " did not reach the collection in ", app.frames(), " frames");
             return 3;
         }
@@ -218,7 +233,8 @@ int playGame(engine::AppOptions options) {
     // Before the settings: one game per data folder, and the settings'
     // problems go to the log file too.
     const auto lock = engine::DataFolderLock::acquire(options.dataDir);
-    if (lock.inUse) {
+    if (!lock.lock) {
+        // Another game, or no lock to be had: either way not two on one folder.
         std::fprintf(stderr, "vestalo: %s\n", lock.message.c_str());
         return 1;
     }

@@ -5,7 +5,9 @@
 #include "asset_list.h"
 #include "demo.h"
 #include "platform/app/app.h"
+#include "platform/app/quit_signals.h"
 #include "platform/core/asset_folder.h"
+#include "platform/core/safe_file.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
         return parsed.exitCode;
     }
     if (!findAssets(parsed.options)) return engine::kExitFailure;
+    // A signal ends the game as a closed window does.
+    engine::installQuitSignals();
     const bool headless = parsed.options.headless || !engine::displayAvailable();
     // Headless, the demo runs on a fixed step so its scripted tap lands on time.
     if (parsed.options.demo && headless && parsed.options.fixedDt <= 0) parsed.options.fixedDt = 1.0 / 60.0;
@@ -60,11 +64,13 @@ int main(int argc, char** argv) {
                     if (a.frames() >= 90) {
                         const auto png = encodePng(a.screenshot());
                         const auto file = a.options().dataDir / "demo.png";
-                        if (FILE* f = std::fopen(file.string().c_str(), "wb")) {
-                            std::fwrite(png.data(), 1, png.size(), f);
-                            std::fclose(f);
+                        std::string problem;
+                        if (engine::files::replaceWith(
+                                file, {reinterpret_cast<const char*>(png.data()), png.size()},
+                                engine::files::Kind::screenshot, problem))
                             engine::log::info("vestalo: demo picture in ", file.string());
-                        }
+                        else
+                            engine::log::error("vestalo: cannot write ", file.string(), ": ", problem);
                         a.requestQuit();
                     }
                 });
@@ -72,6 +78,9 @@ int main(int argc, char** argv) {
             }
             return app.run();
         }
+    } catch (const engine::StartError& e) {
+        engine::log::error("vestalo: ", e.what());
+        return e.exitCode;
     } catch (const std::exception& e) {
         engine::log::error("vestalo: ", e.what());
         return 1;

@@ -1,11 +1,10 @@
 #include "GameSettings.h"
 
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "platform/core/log.h"
-#include "platform/core/small_file.h"
+#include "platform/core/safe_file.h"
 #include "platform/services/device.h"
 
 namespace {
@@ -86,12 +85,12 @@ GameSettings GameSettings::parse(std::string_view text) {
 }
 
 GameSettings GameSettings::load(const std::filesystem::path& file) {
-    const engine::SmallFile read = engine::readSmallFile(file, kMaxFileBytes);
-    if (read.outcome == engine::SmallFile::Outcome::missing) {
+    const engine::files::Read read = engine::files::readText(file, engine::files::Kind::settings);
+    if (read.outcome == engine::files::Outcome::missing) {
         engine::log::info("no settings file ", file.filename().string(), ": using the defaults");
         return {};
     }
-    if (read.outcome == engine::SmallFile::Outcome::refused) {
+    if (read.outcome == engine::files::Outcome::refused) {
         // Left as it is: the settings file is the player's to fix.
         engine::log::error("settings: cannot read ", file.string(), " (", read.problem,
                            "); using the defaults");
@@ -133,30 +132,21 @@ std::string GameSettings::defaultFileText() {
 }
 
 bool GameSettings::writeDefaultFile(const std::filesystem::path& file) {
-    engine::removeOrphanedTemporaries(file);  // a killed first start's half-written file
+    engine::files::removeOrphanedTemporaries(file);  // a killed first start's half-written file
     std::error_code ec;
-    if (std::filesystem::exists(file, ec)) return true;
-    // Written beside and renamed into place, so a half-written file never
-    // stands in for the settings.
-    const std::filesystem::path temporary = engine::uniqueTemporaryName(file);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << defaultFileText();
-        out.flush();
-        if (!out) {
-            engine::log::warning("could not write the default settings file ",
-                                 file.filename().string());
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        engine::log::warning("could not put the default settings file in place: ", ec.message());
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    // Whatever is there (a link, a FIFO) is the player's and stays as it is.
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return true;
+    // Written beside and moved into place, so a half-written file never
+    // stands in for the settings, and never over one that came meanwhile.
+    std::string problem;
+    bool taken = false;
+    if (engine::files::writeNewFile(file, defaultFileText(), engine::files::Kind::settings, problem,
+                                    &taken) ||
+        taken)
+        return true;
+    engine::log::warning("could not write the default settings file ", file.filename().string(), ": ",
+                         problem);
+    return false;
 }
 
 void openSettingsUrl(engine::DeviceServices* device, const std::string& url, const char* what) {

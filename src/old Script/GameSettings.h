@@ -28,6 +28,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/safe_file.h"
+
 namespace engine {
 class DeviceServices;
 }
@@ -43,7 +45,7 @@ struct GameSettings {
 
     // A bigger settings file is not read (the defaults are used, logged);
     // so is anything that is not a regular file.
-    static constexpr std::size_t kMaxFileBytes = 1u << 20;
+    static constexpr std::size_t kMaxFileBytes = engine::files::maxBytes(engine::files::Kind::settings);
 
     // Settings from the text of a settings file; defaults where it says nothing.
     static GameSettings parse(std::string_view text);

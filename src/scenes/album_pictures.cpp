@@ -4,6 +4,7 @@
 
 #include "ScreenShoot/ScreenshotController.h"
 #include "platform/core/log.h"
+#include "platform/core/safe_file.h"
 #include "platform/services/gallery_album.h"
 
 namespace scenes {
@@ -32,7 +33,12 @@ std::vector<std::filesystem::path> listAlbum(const std::filesystem::path& folder
     });
     std::vector<std::filesystem::path> out;
     out.reserve(files.size());
-    for (const auto& f : files) out.push_back(folder / f.name);
+    for (const auto& f : files) {
+        // A FIFO, a link or a folder by a photo's name is not a photo to show.
+        std::error_code ec;
+        if (engine::files::isRegularEntry(std::filesystem::directory_entry(folder / f.name, ec)))
+            out.push_back(folder / f.name);
+    }
     return out;
 }
 

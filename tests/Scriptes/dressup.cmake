@@ -8,4 +8,5 @@ vestalo_test(dressup_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/dressup_bubbles_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/dressup_pets_switch_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/dressup_playthrough_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/dressup_counters_test.cpp
   LIBS game_dressup engine_testing)

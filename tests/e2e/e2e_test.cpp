@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,7 @@
 
 #include "platform/core/prefstore.h"
 #include "platform/render/image.h"
+#include "platform/testing/odd_files.h"
 
 extern char** environ;
 
@@ -56,6 +59,33 @@ int runWithin(const std::vector<std::string>& args, int seconds) {
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    for (int waited = 0; waited < seconds * 20; ++waited) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(50'000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -2;
+}
+
+// Starts a command (no shell) with its standard error into a file; its pid.
+pid_t start(const std::vector<std::string>& args, const fs::path& stderrFile) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+}
+
+// Waits up to `seconds` for it; its exit status, -1 when killed by a signal,
+// -2 when it had to be killed (a hang).
+int finish(pid_t pid, int seconds) {
     int status = 0;
     for (int waited = 0; waited < seconds * 20; ++waited) {
         if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -205,6 +235,147 @@ TEST(EndToEnd, AnAutoplayThatSavesNoPhotoSaysSoAndFails) {
                         60),
               2);
     EXPECT_FALSE(fs::exists(data / "wide"));
+}
+
+// Every odd thing where the data folder's files go: the game never hangs,
+// never changes the file a link points at, says why, and goes on without
+// that file; only a lock it cannot take stops it (exit 1).
+TEST(EndToEnd, OddThingsInTheDataFolderNeverChangeAnotherFile) {
+    struct Where {
+        const char* file;
+        engine::files::Kind kind;
+    };
+    const Where places[] = {{"prefs.txt", engine::files::Kind::preferences},
+                            {"settings.ini", engine::files::Kind::settings},
+                            {"vestalo.log", engine::files::Kind::log},
+                            {"vestalo.lock", engine::files::Kind::lock}};
+    for (const Where& where : places) {
+        for (const engine::odd::OddFile& odd : engine::odd::oddFiles()) {
+            SCOPED_TRACE(std::string(where.file) + " " + odd.name);
+            const fs::path root = freshDir(std::string("odd-data-") + where.file + "-" + odd.name);
+            const engine::odd::OddPlace place(root, "data/" + std::string(where.file));
+            ASSERT_TRUE(odd.make(place, engine::files::maxBytes(where.kind)));
+            const pid_t pid = start({VESTALO_GAME, "--headless", "--frames", "20", "--size", "640x480", "--data-dir",
+                                     (root / "data").string(), "--gallery-dir", (root / "gallery").string()},
+                                    root / "stderr.txt");
+            const int status = finish(pid, 120);
+            const bool stops = where.file == std::string("vestalo.lock") && !odd.plainFile();
+            EXPECT_EQ(status, stops ? 1 : 0) << "-2 is a hang; " << fileText(root / "stderr.txt");
+            EXPECT_EQ(engine::odd::checksum(place.victim), place.victimSum);
+            const std::string err = fileText(root / "stderr.txt");
+            if (stops) {
+                EXPECT_NE(err.find("cannot take the lock"), std::string::npos) << err;
+            }
+            if (where.file == std::string("vestalo.log") && !odd.plainFile()) {
+                EXPECT_NE(err.find("log: not logging to"), std::string::npos) << err;
+            }
+        }
+    }
+}
+
+// Every odd thing under a photo's name in the album: the play-through still
+// reaches the collection, shows what it can and saves its photo.
+TEST(EndToEnd, OddThingsInTheAlbumNeverHoldTheCollection) {
+    const fs::path data = freshDir("odd-album-data"), gallery = freshDir("odd-album-gallery");
+    std::vector<engine::odd::OddPlace> places;
+    int n = 100;
+    for (const engine::odd::OddFile& odd : engine::odd::oddFiles()) {
+        places.emplace_back(gallery / "elsewhere" / odd.name, "../../Kelvaro/Vestalo" + std::to_string(n++) + ".png");
+        ASSERT_TRUE(odd.make(places.back(), engine::files::maxBytes(engine::files::Kind::albumPhoto))) << odd.name;
+    }
+    const pid_t pid = start(game(data, gallery, 1), data / "stderr.txt");
+    EXPECT_EQ(finish(pid, 300), 0) << "-2 is a hang; " << fileText(data / "stderr.txt");
+    for (const auto& place : places) EXPECT_EQ(engine::odd::checksum(place.victim), place.victimSum);
+    EXPECT_TRUE(fs::exists(gallery / "Kelvaro" / ("Vestalo" + std::to_string(n) + ".png")))
+        << "the new photo goes past the highest number there";
+}
+
+// --timescale from half speed to a thousand times: the autoplay's taps and
+// the game run on one clock, so every speed plays through.
+TEST(EndToEnd, TheAutoplayPlaysThroughAtEveryTimescale) {
+    for (const char* timescale : {"0.5", "1", "1.5", "2", "10", "30", "100", "1000"}) {
+        SCOPED_TRACE(timescale);
+        const std::string name = std::string("timescale-") + timescale;
+        const fs::path data = freshDir(name + "-data"), gallery = freshDir(name + "-gallery");
+        auto args = game(data, gallery, 1);
+        args.insert(args.end(), {"--timescale", timescale});
+        const pid_t pid = start(args, data / "stderr.txt");
+        EXPECT_EQ(finish(pid, 300), 0) << fileText(data / "stderr.txt");
+        EXPECT_TRUE(fs::exists(gallery / "Kelvaro" / "Vestalo0.png"));
+    }
+}
+
+// A frame log that cannot be written is the command line's fault: exit 2
+// at once, with the reason, never a block and never silence.
+TEST(EndToEnd, AFrameLogThatCannotBeWrittenIsExit2) {
+    const fs::path data = freshDir("frame-log-data");
+    ASSERT_EQ(mkfifo((data / "fifo.csv").c_str(), 0644), 0);
+    struct Case {
+        fs::path file;
+        int code;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {data / "fifo.csv", 2, "it is a FIFO, not a file"},
+        {"/dev/full", 2, "it is a character device, not a file"},
+        {data / "no such folder" / "frames.csv", 2, "No such file or directory"},
+        {data / "frames.csv", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        const pid_t pid = start({VESTALO_GAME, "--headless", "--frames", "5", "--size", "640x480", "--data-dir",
+                                 (data / "game").string(), "--gallery-dir", (data / "gallery").string(), "--frame-log",
+                                 c.file.string()},
+                                data / "stderr.txt");
+        EXPECT_EQ(finish(pid, 60), c.code) << "-2 is a hang";
+        const std::string err = fileText(data / "stderr.txt");
+        if (c.code != 0) {
+            EXPECT_NE(err.find("--frame-log: cannot write " + c.file.string() + ": "), std::string::npos) << err;
+            EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(data / "fifo.csv"));
+}
+
+// Headless, a signal ends the game as the window's close does: the frame in
+// hand finished, the preferences written, exit 0.
+TEST(EndToEnd, TermIntAndHupCloseTheGameAsTheWindowDoes) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const fs::path data = freshDir("signal-" + std::to_string(signal));
+        const pid_t pid = start({VESTALO_GAME, "--headless", "--size", "640x480", "--data-dir", (data / "game").string(),
+                                 "--gallery-dir", (data / "gallery").string(), "--frame-log",
+                                 (data / "frames.csv").string()},
+                                data / "stderr.txt");
+        ASSERT_GT(pid, 0);
+        // Past the loading bar's frames, into the menu.
+        const auto rows = [&] {
+            const std::string text = fileText(data / "frames.csv");
+            return std::count(text.begin(), text.end(), '\n');
+        };
+        for (int waited = 0; waited < 2400 && rows() < 260; ++waited) usleep(50'000);
+        ASSERT_GE(rows(), 260) << fileText(data / "stderr.txt");
+        kill(pid, signal);
+        EXPECT_EQ(finish(pid, 60), 0) << fileText(data / "stderr.txt");
+        EXPECT_NE(fileText(data / "game" / "vestalo.log").find(": closing as the window's close does"), std::string::npos);
+        const std::string frames = fileText(data / "frames.csv");
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.back(), '\n') << "the last frame's row is whole";
+        engine::PrefStore prefs(data / "game" / "prefs.txt");
+        EXPECT_TRUE(prefs.hasKey("first_term_policy"));
+    }
+}
+
+// A portrait screen holds the game for a turn: the autoplay says so.
+TEST(EndToEnd, APortraitAutoplaySaysTheScreenIsWaitingToBeTurned) {
+    const fs::path data = freshDir("portrait-data"), gallery = freshDir("portrait-gallery");
+    auto args = game(data, gallery, 1);
+    args[std::find(args.begin(), args.end(), "--size") - args.begin() + 1] = "720x1280";
+    const pid_t pid = start(args, data / "stderr.txt");
+    EXPECT_EQ(finish(pid, 300), 3);
+    EXPECT_NE(fileText(data / "stderr.txt").find("the screen is 720x1280, taller than wide, and the game is waiting to be turned"),
+              std::string::npos)
+        << fileText(data / "stderr.txt");
 }
 
 TEST(EndToEnd, PlaysInARealWindowOnAVirtualDisplay) {

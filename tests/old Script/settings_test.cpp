@@ -13,6 +13,7 @@
 
 #include "old Script/GameSettings.h"
 #include "platform/core/log.h"
+#include "platform/testing/odd_files.h"
 
 namespace {
 
@@ -179,6 +180,34 @@ TEST_F(SettingsFile, AnOddFileGivesTheDefaultsAtOnceAndIsLeftAsItIs) {
         if (c.needsNonRoot) std::filesystem::permissions(file, std::filesystem::perms::owner_all);
     }
 }
+
+// Every odd thing where the settings go: the defaults at once, the thing
+// left as it was (it is the player's to fix), and the file a link points at
+// unchanged.
+class OddSettingsFiles : public SettingsFile, public ::testing::WithParamInterface<engine::odd::OddFile> {};
+
+TEST_P(OddSettingsFiles, GiveTheDefaultsAndAreLeftAsTheyAre) {
+    const engine::odd::OddPlace place(dir, "settings.ini");
+    ASSERT_TRUE(GetParam().make(place, GameSettings::kMaxFileBytes));
+    const auto before = std::filesystem::symlink_status(place.path).type();
+    ::alarm(30);
+    engine::log::LogCapture capture;
+    EXPECT_TRUE(GameSettings::writeDefaultFile(place.path));
+    const GameSettings s = GameSettings::load(place.path);
+    ::alarm(0);
+    EXPECT_TRUE(s.privacyPolicyUrl.empty());
+    EXPECT_TRUE(s.adsTestMode);
+    int refusals = 0;
+    for (const auto& line : capture.lines()) refusals += line.rfind("settings: cannot read", 0) == 0;
+    const bool readable = GetParam().is == engine::odd::OddFile::Is::empty ||
+                          GetParam().is == engine::odd::OddFile::Is::hardLinkToVictim;
+    EXPECT_EQ(refusals, readable ? 0 : 1);
+    EXPECT_EQ(std::filesystem::symlink_status(place.path).type(), before);
+    EXPECT_EQ(engine::odd::checksum(place.victim), place.victimSum);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOddFile, OddSettingsFiles, ::testing::ValuesIn(engine::odd::oddFiles()),
+                         engine::odd::OddFileName());
 
 TEST_F(SettingsFile, AFolderThatCannotBeWrittenReportsFailure) {
     EXPECT_FALSE(GameSettings::writeDefaultFile(dir / "no" / "such" / "folder" / "settings.ini"));

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "platform/core/log.h"
 #include "platform/render/image.h"
 #include "platform/testing/harness.h"
+#include "platform/testing/odd_files.h"
 #include "scenes/photo_album.h"
 #include "scenes/scenes.h"
 
@@ -214,6 +216,26 @@ TEST(Album, ADamagedPhotoIsLeftOutAndSaidInTheLog) {
     ASSERT_TRUE(engine::ui::tap(c.h.world, "Canvas/Next"));
     c.settle();
     EXPECT_EQ(c.pageRed(), 10);
+}
+
+// The album lists regular files only: a FIFO, a link or a folder under a
+// photo's name is never even opened.
+TEST(PhotoAlbum, TheListingHoldsOnlyRegularFiles) {
+    Collection stage;
+    stage.addPhoto("0", 40);
+    int n = 1;
+    std::vector<std::string> regular = {"Vestalo0.png"};
+    for (const engine::odd::OddFile& odd : engine::odd::oddFiles()) {
+        const std::string name = "Vestalo" + std::to_string(n++) + ".png";
+        const engine::odd::OddPlace place(stage.folder / "elsewhere" / odd.name, "../../" + name);
+        ASSERT_TRUE(odd.make(place, 1000)) << odd.name;
+        if (odd.plainFile() || odd.is == engine::odd::OddFile::Is::hardLinkToVictim) regular.push_back(name);
+    }
+    std::vector<std::string> listed;
+    for (const auto& file : scenes::listAlbum(stage.folder)) listed.push_back(file.filename().string());
+    std::sort(listed.begin(), listed.end());
+    std::sort(regular.begin(), regular.end());
+    EXPECT_EQ(listed, regular);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "data_lock.h"
 #include "frame_log.h"
 #include "frame_runner.h"
+#include "quit_signals.h"
 #include "platform/audio/audio.h"
 #include "platform/core/asset_folder.h"
 #include "platform/core/log.h"
@@ -40,11 +41,19 @@ App::App(AppOptions options) : options_(std::move(options)) {
     std::filesystem::create_directories(options_.dataDir, ec);
     if (ec) log::warning("app: cannot make the data folder ", options_.dataDir.string(), ": ", ec.message());
     // One game per data folder, before anything in it is touched.
+    // Without it two games could share the folder and number their photos
+    // over each other's, so there is no going on without it.
     auto lock = DataFolderLock::acquire(options_.dataDir);
-    if (lock.inUse) throw std::runtime_error(lock.message);
-    if (!lock.lock) log::warning("app: ", lock.message, "; going on without the lock");
+    if (!lock.lock) throw StartError(lock.message, kExitFailure);
     dataLock_ = std::move(lock.lock);
     log::openFile(options_.dataDir / "vestalo.log");
+    // The frame log was asked for on the command line: a run that cannot
+    // have it does not start.
+    if (!options_.frameLog.empty()) {
+        std::string problem;
+        frameLog_ = FrameLog::open(options_.frameLog, options_.frameLogAppend, problem);
+        if (!frameLog_) throw StartError("--frame-log: " + problem, kExitUsage);
+    }
 
     fixedDt_ = options_.fixedDt > 0 ? options_.fixedDt : (options_.autoplay ? 1.0 / 60.0 : 0);
     const bool wantWindow = !options_.headless && displayAvailable();
@@ -67,7 +76,6 @@ App::App(AppOptions options) : options_(std::move(options)) {
     // The labels' font from the same asset folder as everything else.
     if (const AssetFolder assets = findAssetFolder(options_.assetDir); assets.found())
         display_->setFontFile(fontFileIn(assets.dir));
-    if (!options_.frameLog.empty()) frameLog_ = FrameLog::open(options_.frameLog, options_.frameLogAppend);
     // The frame log measures drawing, so a logged run draws every frame.
     drawFrames = display_->windowed() || !options_.shotsDir.empty() || frameLog_;
     world_->setScreenSize(display_->width(), display_->height());
@@ -134,7 +142,9 @@ bool App::headless() const { return !display_->windowed(); }
 
 Renderer& App::renderer() { return display_->renderer(); }
 
-bool App::quitting() const { return quit_ || device_->quitRequested(); }
+bool App::quitting() const { return quit_ || device_->quitRequested() || quitSignal() != 0; }
+
+bool App::frameLogFailed() const { return frameLog_ && frameLog_->failed(); }
 
 void App::resized() {
     const int w = display_->width(), h = display_->height();
@@ -257,9 +267,11 @@ void App::step(double dt) {
         ++frames_;
         return;
     }
-    realTime_ += dt;
+    // One clock for scripted input: the world's real clock (real time times
+    // --timescale), the one the autoplay reads when it queues a tap.
+    const double worldDelta = dt * options_.timescale;
     if (!script_.empty()) {
-        const Input scripted = script_.poll(realTime_);
+        const Input scripted = script_.poll(world_->time().realTime + worldDelta);
         if (scripted.pointerDown || scripted.pointerUp) {
             in.pointerDown = in.pointerDown || scripted.pointerDown;
             in.pointerUp = in.pointerUp || scripted.pointerUp;
@@ -270,7 +282,7 @@ void App::step(double dt) {
     }
     const int loadsBefore = world_->sceneLoads();
     const long long photosBefore = render_->photosTaken();
-    world_->frame(dt * options_.timescale, in);
+    world_->frame(worldDelta, in);
     // A photo taken in an earlier frame comes back a band of rows a frame.
     render_->readStep();
     if (frameLog_) {
@@ -304,7 +316,10 @@ bool App::frame() {
     if (finished_) return false;
     if (quitting() || (options_.frames >= 0 && frames_ >= options_.frames)) {
         finished_ = true;
+        if (const int signal = quitSignal(); signal != 0)
+            log::info("app: ", signalName(signal), ": closing as the window's close does");
         prefs_->flush();
+        if (frameLog_) frameLog_->finish();
         return false;
     }
     bool resumeClock = false;

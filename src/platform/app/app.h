@@ -25,8 +25,12 @@
 // all (its clocks hold, no input reaches it) and the hold stage is drawn
 // instead, until a resize gives the screen a shape that fits again.
 //
-// Only one game runs on a data folder at a time (DataFolderLock): a second
-// App on a folder in use throws, with a message saying so.
+// Only one game runs on a data folder at a time (DataFolderLock): an App
+// that cannot take the folder's lock, because another game holds it or for
+// any other reason, throws a StartError (exit 1) saying why; so does one
+// whose --frame-log cannot be written (exit 2). SIGTERM, SIGINT and SIGHUP
+// (once installQuitSignals() ran) end the loop after the frame in hand, as
+// the window's close does.
 //
 // Must never: read the wall clock for game logic (the world gets deltas),
 // or block a frame on the gallery's disk writes.
@@ -35,6 +39,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "options.h"
 #include "platform/core/input.h"
@@ -52,6 +58,12 @@ class Renderer;
 class SdlRenderService;
 class DataFolderLock;
 class FrameLog;
+
+// Why an App could not start, and the process's exit code for it.
+struct StartError : std::runtime_error {
+    StartError(const std::string& message, int code) : std::runtime_error(message), exitCode(code) {}
+    int exitCode;
+};
 
 class App {
 public:
@@ -73,8 +85,9 @@ public:
     Display& display() { return *display_; }
     Renderer& renderer();
     SdlRenderService& render() { return *render_; }
-    // Taps and back presses at given real times, merged into the input
-    // (autoplay, scripted runs).
+    // Taps and back presses at given times of the world's real clock
+    // (world().time().realTime, which --timescale scales), merged into the
+    // input (autoplay, scripted runs).
     ScriptedInput& script() { return script_; }
 
     // Whether frames are drawn. A window always draws; headless runs draw
@@ -97,6 +110,8 @@ public:
     long long frames() const { return frames_; }
     void requestQuit() { quit_ = true; }
     bool quitting() const;
+    // The frame log could not be written to the end (logged when it happened).
+    bool frameLogFailed() const;
 
     // The screen as the player sees it, drawn now.
     Image screenshot();
@@ -135,7 +150,6 @@ private:
     bool quit_ = false;
     bool sdlStarted_ = false;
     long long frames_ = 0;
-    double realTime_ = 0;
     std::function<void(App&)> perFrame_;
     std::uint64_t lastCounter_ = 0;  // the real clock at the last frame (0: none yet)
     bool finished_ = false;

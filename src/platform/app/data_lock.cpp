@@ -1,6 +1,5 @@
 #include "data_lock.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -9,6 +8,8 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+
+#include "platform/core/safe_file.h"
 
 namespace engine {
 
@@ -40,11 +41,15 @@ DataFolderLock::Outcome DataFolderLock::acquire(const std::filesystem::path& fol
         if ((out.lock = it->second.lock())) return out;
     }
     const std::filesystem::path file = folder / kFileName;
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        out.message = "cannot make the lock file " + file.string() + ": " + std::strerror(errno);
+    // Never through a link and never into a file with another name: the pid
+    // written below would land in someone else's file.
+    files::Opened opened = files::openForWriting(file, files::Kind::lock, files::WriteMode::keep);
+    if (!opened.ok()) {
+        out.message = "cannot take the lock " + file.string() + ": " + opened.problem +
+                      (!opened.regular || opened.otherLinks ? "; remove it, or start with another --data-dir" : "");
         return out;
     }
+    const int fd = opened.file.fd();
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (error == EWOULDBLOCK) {
@@ -56,13 +61,13 @@ DataFolderLock::Outcome DataFolderLock::acquire(const std::filesystem::path& fol
         } else {
             out.message = "cannot lock " + file.string() + ": " + std::strerror(error);
         }
-        ::close(fd);
         return out;
     }
     const std::string pid = std::to_string(::getpid()) + "\n";
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
         // Only the message of a second game needs it; the lock itself holds.
     }
+    opened.file.release();
     out.lock = std::shared_ptr<DataFolderLock>(new DataFolderLock(key, fd));
     registry()[key] = out.lock;
     return out;

@@ -22,9 +22,13 @@ public:
         bool inUse = false;                    // another game holds it
         std::string message;                   // why there is no lock
     };
-    // Takes the lock (or shares the one this process holds). When the lock
-    // file cannot be made at all (a read-only folder), there is no lock and
-    // no other game either as far as we can tell: inUse stays false.
+    // Takes the lock (or shares the one this process holds). inUse when
+    // another game holds it; without a lock for any other reason (a
+    // read-only folder, a link or a directory in the lock's place, a lock
+    // file with another hard link) inUse stays false and the message says
+    // why. Either way the game must not run: one game per folder is the
+    // rule that keeps its photo numbers apart. The lock file is opened by
+    // the rules of safe_file.h, so a file it is linked to is never changed.
     static Outcome acquire(const std::filesystem::path& folder);
 
     ~DataFolderLock();

@@ -11,31 +11,45 @@
 // (a scene's first frame after a load), `photo` (the frame that takes the
 // show's photo); empty otherwise.
 //
-// Must never: stop the game when the file cannot be written (it logs once
-// and writes nothing).
+// The file opens at start by the rules of safe_file.h (never a FIFO, a
+// device, a link or a file with another name; never blocking): when it
+// cannot, the game does not start (the command line asked for something it
+// cannot have). A write that fails later is logged once and no more rows
+// are written; failed() then tells the run it did not get its log.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace engine {
 
 class FrameLog {
 public:
-    // Null (and an error in the log) when the file cannot be made. Appending
-    // (a later launch) adds rows under the header already there; the frame
-    // numbers start again at 0 with each launch.
-    static std::unique_ptr<FrameLog> open(const std::filesystem::path& file, bool append = false);
+    // Null with problem set when the file cannot be made or written.
+    // Appending (a later launch) adds rows under the header already there;
+    // the frame numbers start again at 0 with each launch.
+    static std::unique_ptr<FrameLog> open(const std::filesystem::path& file, bool append,
+                                          std::string& problem);
     ~FrameLog();
     FrameLog(const FrameLog&) = delete;
     FrameLog& operator=(const FrameLog&) = delete;
 
     void frame(long long index, double ms, int scene, std::size_t cacheBytes, const char* event = "");
+    // Closes the file (a last write error shows here too).
+    void finish();
+    // A write failed, or the file reached its limit (logged once).
+    bool failed() const { return failed_; }
 
 private:
-    explicit FrameLog(std::FILE* file) : file_(file) {}
+    FrameLog(std::FILE* file, std::filesystem::path path, unsigned long long bytes)
+        : file_(file), path_(std::move(path)), bytes_(bytes) {}
+    void fail(const std::string& why);
     std::FILE* file_;
+    std::filesystem::path path_;
+    unsigned long long bytes_;
+    bool failed_ = false;
 };
 
 // The process's resident memory in bytes (0 where the system does not say).

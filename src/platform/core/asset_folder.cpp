@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "small_file.h"
+#include "safe_file.h"
 
 #ifndef VESTALO_DATA_FROM_BIN
 #define VESTALO_DATA_FROM_BIN "../share/vestalo"
@@ -41,8 +41,8 @@ AssetFolder findAssetFolder(const fs::path& given, const char* environment, cons
     const fs::path bin = executable.parent_path();
     const fs::path installed = (bin / VESTALO_DATA_FROM_BIN).lexically_normal();
     if (isFolder(installed)) return {absoluteOf(installed), {}};
-    const SmallFile marker = readSmallFile(bin / kAssetMarkerName, 4096);
-    if (marker.outcome == SmallFile::Outcome::read) {
+    const files::Read marker = files::readText(bin / kAssetMarkerName, files::Kind::assetMarker);
+    if (marker.ok()) {
         std::string line = marker.text.substr(0, marker.text.find('\n'));
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty()) return named(bin / line, "named by the build tree's " + std::string(kAssetMarkerName));

@@ -1,7 +1,6 @@
 #include "log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "safe_file.h"
 
 namespace engine::log {
 namespace {
@@ -28,29 +29,35 @@ void closeLog() {
     logBytes = 0;
 }
 
+// The last refusal told, so a game opening the same log again does not
+// repeat it.
+std::string lastRefusal;
+
 void openLog() {
-    // Non-blocking: a FIFO put where the log goes must not hold the game.
-    logFd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                   0644);
-    if (logFd < 0) {
-        std::fprintf(stderr, "[warning] log: cannot open %s: %s\n", logPath.c_str(), std::strerror(errno));
+    // By the same rules as every file: never blocking, never through a link,
+    // never into a file with another name.
+    files::Opened opened = files::openForWriting(logPath, files::Kind::log, files::WriteMode::append);
+    if (!opened.ok()) {
+        const std::string line = "log: not logging to " + logPath.string() + ": " + opened.problem;
+        if (line != lastRefusal) write(Level::warning, line);
+        lastRefusal = line;
         return;
     }
-    struct stat st {};
-    if (::fstat(logFd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fprintf(stderr, "[warning] log: %s is not a regular file; not logging there\n",
-                     logPath.c_str());
-        closeLog();
-        return;
-    }
-    logBytes = static_cast<unsigned long long>(st.st_size);
+    lastRefusal.clear();
+    logBytes = opened.file.size();
+    logFd = opened.file.release();
 }
 
 void rotateLog() {
     closeLog();
     std::filesystem::path old = logPath;
     old += ".1";
-    ::rename(logPath.c_str(), old.c_str());
+    if (::rename(logPath.c_str(), old.c_str()) != 0) {
+        // Appending on past the limit would grow it for ever.
+        write(Level::warning, "log: cannot set " + logPath.string() + " aside as " + old.string() + ": " +
+                                  std::strerror(errno) + "; not logging there any more");
+        return;
+    }
     openLog();
 }
 
@@ -115,6 +122,7 @@ void write(Level level, std::string_view whole) {
 void setConsoleLevel(Level level) { consoleLevel = level; }
 
 void openFile(const std::filesystem::path& file) {
+    if (!file.empty() && file == logPath && logFd >= 0) return;  // open already
     closeLog();
     logPath = file;
     if (file.empty()) return;

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "safe_file.h"
+
 namespace engine::log {
 
 enum class Level { debug, info, warning, error };
@@ -20,7 +22,7 @@ enum class Level { debug, info, warning, error };
 inline constexpr std::size_t kMaxLineBytes = 2000;
 // The log file is set aside as "<file>.1" (replacing an older one) when it
 // would grow past this.
-inline constexpr unsigned long long kMaxFileBytes = 1ull << 20;
+inline constexpr unsigned long long kMaxFileBytes = files::maxBytes(files::Kind::log);
 
 void write(Level level, std::string_view line);
 // The line as write() keeps it: cut to kMaxLineBytes.
@@ -45,8 +47,9 @@ void error(const Parts&... parts) { write(Level::error, concat(parts...)); }
 // Lines below this level are not printed to standard error (all still reach
 // the file and captures). Default: info.
 void setConsoleLevel(Level level);
-// Also append every line to this file (opened in append mode, never
-// blocking; anything but a regular file is not logged to); empty path closes it.
+// Also append every line to this file (opened in append mode by the rules
+// of safe_file.h: a FIFO, a link or a file with another hard link is not
+// logged to, with one warning); empty path closes it.
 void openFile(const std::filesystem::path& file);
 
 // Records every line written while it exists (captures nest).

@@ -1,7 +1,6 @@
 #include "prefstore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <stdio.h>
 
 #include <cerrno>
 #include <charconv>
@@ -9,7 +8,7 @@
 #include <system_error>
 
 #include "log.h"
-#include "small_file.h"
+#include "safe_file.h"
 
 namespace engine {
 
@@ -130,23 +129,6 @@ bool parseLine(std::string_view line, std::string& key, PrefStore::Value& value,
         }
         default: problem = "unknown type letter"; return false;
     }
-}
-
-std::string errnoText() { return std::strerror(errno); }
-
-bool writeAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // "<file>.corrupt-<n>" for copy number n, 0 when the name is none of them.
@@ -322,53 +304,23 @@ bool PrefStore::writeFile(const std::string& text, std::string& problem) const {
         problem = "cannot create the directory: " + ec.message();
         return false;
     }
-    // A name of its own, so two writers never share a half-written file.
-    const std::filesystem::path temporary = uniqueTemporaryName(file_);
-
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        problem = "cannot open the temporary file: " + errnoText();
-        return false;
-    }
-    bool ok = writeAll(fd, text);
-    if (!ok) problem = "cannot write the temporary file: " + errnoText();
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        problem = "cannot flush the temporary file: " + errnoText();
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        problem = "cannot close the temporary file: " + errnoText();
-    }
-    if (ok && ::rename(temporary.c_str(), file_.c_str()) != 0) {
-        ok = false;
-        problem = "cannot replace the file: " + errnoText();
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // The rename only lasts a power cut once the directory is on disk too.
-    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0 || ::fsync(dir) != 0)
-        log::warning("preferences: could not flush the directory ", directory.string(), ": ",
-                     errnoText());
-    if (dir >= 0) ::close(dir);
-    return true;
+    // A temporary file of its own (two writers never share a half-written
+    // one), flushed and renamed over the old file; never written into.
+    return files::replaceWith(file_, text, files::Kind::preferences, problem);
 }
 
 void PrefStore::load() {
     // Files a killed writer left behind; only this game writes here.
-    removeOrphanedTemporaries(file_);
-    SmallFile read = readSmallFile(file_, kMaxFileBytes);
-    if (read.outcome == SmallFile::Outcome::missing) return;  // first launch: an empty store
-    if (read.outcome == SmallFile::Outcome::refused) {
+    files::removeOrphanedTemporaries(file_);
+    const files::Read read = files::readText(file_, files::Kind::preferences);
+    if (read.outcome == files::Outcome::missing) return;  // first launch: an empty store
+    if (read.outcome == files::Outcome::refused) {
         // Whatever sits there is moved aside as it is, so a new file can be
         // written and nothing of the old one is lost.
         const std::filesystem::path copy = nextCopyName();
-        if (::rename(file_.c_str(), copy.c_str()) != 0) {
+        if (const int error = files::moveWithoutReplacing(file_, copy); error != 0) {
             log::error("preferences: cannot read ", file_.string(), " (", read.problem,
-                       ") and cannot move it aside: ", errnoText(), "; starting empty");
+                       ") and cannot move it aside: ", std::strerror(error), "; starting empty");
             return;
         }
         dropOldCopies(file_);
@@ -399,19 +351,7 @@ void PrefStore::load() {
 
 bool PrefStore::writeCopy(const std::filesystem::path& copy, const std::string& text,
                           std::string& problem) const {
-    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        problem = errnoText();
-        return false;
-    }
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    if (!ok) problem = errnoText();
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        problem = errnoText();
-    }
-    if (!ok) ::unlink(copy.c_str());
-    return ok;
+    return files::writeNewFile(copy, text, files::Kind::preferences, problem);
 }
 
 }  // namespace engine

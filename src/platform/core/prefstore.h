@@ -36,6 +36,8 @@
 #include <string>
 #include <variant>
 
+#include "safe_file.h"
+
 namespace engine {
 
 class PrefStore {
@@ -63,7 +65,7 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
     // A bigger file is not read (and is moved aside).
-    static constexpr std::size_t kMaxFileBytes = 4u << 20;
+    static constexpr std::size_t kMaxFileBytes = files::maxBytes(files::Kind::preferences);
     // How many copies of damaged files are kept.
     static constexpr int kKeptCopies = 5;
     using Value = std::variant<std::int32_t, float, std::string>;

@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "image.h"
 #include "platform/core/log.h"
+#include "platform/core/safe_file.h"
 
 namespace engine {
 namespace {
@@ -48,14 +47,25 @@ void pngWarning(png_structp png, png_const_charp message) {
 struct ReadCursor {
     const std::vector<std::uint8_t>* bytes = nullptr;
     std::size_t at = 0;
-    std::istream* stream = nullptr;
+    files::File* stream = nullptr;  // read a little at a time, opened the careful way
 };
+
+// Exactly `length` bytes from an opened file, or false at its end or an error.
+bool readExactly(files::File& file, void* into, std::size_t length) {
+    auto* out = static_cast<std::uint8_t*>(into);
+    while (length > 0) {
+        const long got = file.read(out, length);
+        if (got <= 0) return false;
+        out += got;
+        length -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
 
 void readBytes(png_structp png, png_bytep out, png_size_t length) {
     auto* cursor = static_cast<ReadCursor*>(png_get_io_ptr(png));
     if (cursor->stream) {
-        cursor->stream->read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(length));
-        if (static_cast<png_size_t>(cursor->stream->gcount()) != length) png_error(png, "truncated data");
+        if (!readExactly(*cursor->stream, out, length)) png_error(png, "truncated data");
         return;
     }
     if (cursor->bytes->size() - cursor->at < length) {
@@ -254,12 +264,15 @@ bool decodeShrunk(ReadCursor& cursor, int maxWidth, const PngLimits& limits, Ima
 }
 
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        log::error("png: cannot open ", file.string());
+    // A FIFO, a device, a directory or a file bigger than any photo of ours
+    // is refused at the open (safe_file.h), never read.
+    files::ReadBytes read = files::readBytes(file, files::Kind::albumPhoto);
+    if (!read.ok()) {
+        log::error("png: not reading ", file.string(), ": ",
+                   read.outcome == files::Outcome::missing ? "there is no such file" : read.problem);
         return std::nullopt;
     }
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::move(read.bytes);
 }
 
 }  // namespace
@@ -380,13 +393,22 @@ std::optional<Image> loadPngShrunk(const std::filesystem::path& file, int maxWid
             log::error("png: ", why, ": ", file.string());
         return std::nullopt;
     };
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return refuse("cannot open it");
+    // Opened the careful way: a FIFO, a device or a link by a photo's name is
+    // refused at the open, never read; the thumbnail is read a little at a time.
+    files::Opened opened = files::openForReading(file, files::Kind::albumPhoto);
+    if (!opened.ok()) {
+        const std::string why = opened.problem.empty() ? "cannot open it" : opened.problem;
+        if (reason)
+            *reason = why;
+        else
+            log::error("png: not reading ", file.string(), ": ", why);
+        return std::nullopt;
+    }
     std::uint8_t signature[8] = {};
-    in.read(reinterpret_cast<char*>(signature), sizeof signature);
-    if (in.gcount() != sizeof signature || png_sig_cmp(signature, 0, 8) != 0) return refuse("not a PNG file");
+    if (!readExactly(opened.file, signature, sizeof signature) || png_sig_cmp(signature, 0, 8) != 0)
+        return refuse("not a PNG file");
     ReadCursor cursor;
-    cursor.stream = &in;
+    cursor.stream = &opened.file;
     Image image;
     std::string why;
     if (!decodeShrunk(cursor, maxWidth, limits, image, &why)) return refuse(why.empty() ? "cannot read it" : why);

@@ -5,14 +5,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
+#include <sstream>
 
 #include "gallery_album.h"
 #include "gallery_writer.h"
 #include "grownup_check.h"
+#include "orphan_photos.h"
 #include "overlay.h"
 #include "png_hand_off.h"
 #include "platform/core/log.h"
+#include "platform/core/safe_file.h"
 #include "platform/core/world.h"
 #include "platform/render/image.h"
 #include "platform/ui/ui.h"
@@ -35,7 +37,10 @@ std::string environment(const char* name) {
 std::filesystem::path picturesFromUserDirs(const std::filesystem::path& home) {
     std::filesystem::path configHome = environment("XDG_CONFIG_HOME");
     if (configHome.empty()) configHome = home / ".config";
-    std::ifstream in(configHome / "user-dirs.dirs");
+    const files::Read dirs = files::readText(configHome / "user-dirs.dirs", files::Kind::userDirs);
+    if (dirs.outcome == files::Outcome::refused)
+        log::warning("Gallery: not reading ", (configHome / "user-dirs.dirs").string(), ": ", dirs.problem);
+    std::istringstream in(dirs.text);
     std::string line;
     const std::string key = "XDG_PICTURES_DIR=";
     while (std::getline(in, line)) {

@@ -23,36 +23,8 @@ constexpr std::size_t kMaxDigits = 18;
 constexpr std::uint64_t kMaxNumber = kMaxPhotoNumber;
 // How many taken names one write steps past before it gives up.
 constexpr int kMaxProbes = 10000;
-// A photo read back for the check at start is never bigger than this.
-constexpr std::size_t kMaxPhotoBytes = 512u << 20;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool readAll(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<unsigned long long>(st.st_size) > kMaxPhotoBytes) {
-        ::close(fd);
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(done);
-    return true;
-}
-
-bool processGone(long pid) {
-    return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
 
 }  // namespace
 
@@ -180,48 +152,6 @@ bool parseTemporaryPhotoName(const std::string& temporary, std::string& name, lo
     name = temporary.substr(1, part - 1);
     pid = std::stol(tail.substr(0, dash));
     return isSafeGalleryName(name);
-}
-
-bool isCompletePng(const std::vector<std::uint8_t>& bytes) {
-    static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    static constexpr std::uint8_t end[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
-    if (bytes.size() < sizeof signature + sizeof end) return false;
-    return std::equal(std::begin(signature), std::end(signature), bytes.begin()) &&
-           std::equal(std::begin(end), std::end(end), bytes.end() - sizeof end);
-}
-
-std::vector<std::string> recoverInterruptedPhotos(const std::filesystem::path& galleryDir) {
-    std::vector<std::string> lines;
-    std::error_code ec;
-    std::filesystem::directory_iterator albums(galleryDir, ec);
-    if (ec) return lines;
-    for (const auto& album : albums) {
-        if (!album.is_directory(ec) || ec || album.is_symlink(ec)) continue;
-        std::filesystem::directory_iterator files(album.path(), ec);
-        if (ec) continue;
-        for (const auto& file : files) {
-            std::string name;
-            long pid = 0;
-            if (!parseTemporaryPhotoName(file.path().filename().string(), name, pid)) continue;
-            if (!processGone(pid) || !file.is_regular_file(ec) || file.is_symlink(ec)) continue;
-            std::vector<std::uint8_t> bytes;
-            if (readAll(file.path(), bytes) && isCompletePng(bytes)) {
-                std::string error;
-                const std::string placed = placeWithoutReplacing(file.path(), album.path(), name, error);
-                if (!placed.empty()) {
-                    lines.push_back("finished the interrupted photo " +
-                                    (album.path() / placed).string());
-                    continue;
-                }
-                lines.push_back("could not finish the interrupted photo " + file.path().string() +
-                                ": " + error);
-                continue;  // a complete photo is never removed
-            }
-            if (std::filesystem::remove(file.path(), ec))
-                lines.push_back("removed the unfinished photo " + file.path().string());
-        }
-    }
-    return lines;
 }
 
 }  // namespace engine

@@ -8,7 +8,7 @@
 //   points at an old photo; numbers are unsigned 64-bit, far past any int;
 // - a write that was interrupted (the game killed between writing its
 //   hidden temporary file and the rename) is finished at the next start
-//   when its PNG is complete, and removed when it is not.
+//   when its PNG is whole, and moved aside when it is not (orphan_photos.h).
 #pragma once
 
 #include <cstdint>
@@ -60,13 +60,5 @@ std::string placeWithoutReplacing(const std::filesystem::path& temporary,
 // not one of them).
 std::string temporaryPhotoName(const std::string& name, long pid, unsigned counter);
 bool parseTemporaryPhotoName(const std::string& temporary, std::string& name, long& pid);
-
-// Whether these bytes are a whole PNG (signature first, the end chunk last).
-bool isCompletePng(const std::vector<std::uint8_t>& bytes);
-
-// Finishes or removes the interrupted writes in every album folder under
-// galleryDir (one level down). Writers still running are left alone. One
-// line per file handled, for the log.
-std::vector<std::string> recoverInterruptedPhotos(const std::filesystem::path& galleryDir);
 
 }  // namespace engine

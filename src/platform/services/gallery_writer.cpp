@@ -2,6 +2,7 @@
 
 #include "gallery_album.h"
 #include "platform/render/image.h"
+#include "platform/core/safe_file.h"
 #include "platform/core/worker_pool.h"
 #include "png_hand_off.h"
 
@@ -22,19 +23,6 @@ std::atomic<unsigned> temporaryCounter{0};
 
 std::string lastError() { return std::strerror(errno); }
 
-bool writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool writeFileAtomically(const std::filesystem::path& folder, const std::string& name,
@@ -48,18 +36,22 @@ bool writeFileAtomically(const std::filesystem::path& folder, const std::string&
     }
     const std::filesystem::path temporary =
         folder / temporaryPhotoName(name, ::getpid(), temporaryCounter.fetch_add(1));
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot create " + temporary.string() + ": " + lastError();
+    files::Opened opened = files::createNew(temporary, files::Kind::photoPart);
+    if (!opened.ok()) {
+        error = "cannot create " + temporary.string() + ": " + opened.problem;
         return false;
     }
-    bool ok = writeAll(fd, bytes);
-    if (!ok) error = "cannot write " + temporary.string() + ": " + lastError();
-    if (ok && ::fsync(fd) != 0) {
+    bool ok = bytes.size() <= files::maxBytes(files::Kind::photoPart);
+    if (!ok) error = "the photo is larger than any photo of this game";
+    if (ok && !opened.file.writeAll(bytes.data(), bytes.size())) {
+        ok = false;
+        error = "cannot write " + temporary.string() + ": " + lastError();
+    }
+    if (ok && !opened.file.sync()) {
         ok = false;
         error = "cannot flush " + temporary.string() + ": " + lastError();
     }
-    if (::close(fd) != 0 && ok) {
+    if (!opened.file.close() && ok) {
         ok = false;
         error = "cannot close " + temporary.string() + ": " + lastError();
     }

@@ -2,6 +2,8 @@
 // taps reaching buttons, quitting, and the preferences written on the way out.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,12 +17,15 @@
 #include "platform/app/app.h"
 #include "platform/core/controller.h"
 #include "platform/app/data_lock.h"
+#include "platform/core/log.h"
 #include "platform/core/prefstore.h"
+#include "platform/core/safe_file.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "platform/render/display.h"
 #include "platform/render/sprite.h"
 #include "platform/services/device.h"
+#include "platform/testing/odd_files.h"
 #include "platform/ui/ui.h"
 
 namespace engine {
@@ -266,13 +271,118 @@ TEST_F(AppStage, FrameLogHasARowPerDrawnFrameWithTheScene) {
     EXPECT_EQ(readFrameLog(o.frameLog).size(), 10u);
 }
 
-TEST_F(AppStage, AFrameLogThatCannotBeWrittenLeavesTheGameRunning) {
+// The exit code an App's start ends with (0 when it started).
+int startCode(const AppOptions& o, std::string* message = nullptr) {
+    try {
+        App app(o);
+        return 0;
+    } catch (const StartError& e) {
+        if (message) *message = e.what();
+        return e.exitCode;
+    }
+}
+
+// The frame log and the lock over every odd thing: the run starts only with
+// a regular file of their own there, or says why and ends (2 for the
+// command line's frame log, 1 for the lock); nothing a link points at changes.
+class OddAppFiles : public AppStage, public ::testing::WithParamInterface<odd::OddFile> {};
+
+TEST_P(OddAppFiles, AFrameLogThatCannotBeWrittenIsAClearErrorAndExit2) {
     AppOptions o = options();
-    o.frameLog = dir / "no such folder" / "frames.csv";
-    o.frames = 3;
+    const odd::OddPlace place(dir / "elsewhere", "frames.csv");
+    ASSERT_TRUE(GetParam().make(place, files::maxBytes(files::Kind::frameLog)));
+    o.frameLog = place.path;
+    o.frames = 2;
+    std::string message;
+    ::alarm(30);  // a blocking open would hang here
+    const int code = startCode(o, &message);
+    ::alarm(0);
+    EXPECT_EQ(code, GetParam().plainFile() ? 0 : 2) << message;
+    if (code != 0) {
+        EXPECT_EQ(message.rfind("--frame-log: cannot write " + place.path.string() + ": it ", 0), 0u) << message;
+        EXPECT_FALSE(std::filesystem::exists(dir / "prefs.txt")) << "nothing started";
+    }
+    EXPECT_EQ(odd::checksum(place.victim), place.victimSum);
+}
+
+TEST_P(OddAppFiles, ALockThatCannotBeTakenStopsTheGame) {
+    AppOptions o = options();
+    const odd::OddPlace place(dir, DataFolderLock::kFileName);
+    ASSERT_TRUE(GetParam().make(place, files::maxBytes(files::Kind::lock)));
+    std::string message;
+    ::alarm(30);
+    const int code = startCode(o, &message);
+    ::alarm(0);
+    EXPECT_EQ(code, GetParam().plainFile() ? 0 : 1) << message;
+    if (code != 0) {
+        EXPECT_EQ(message.rfind("cannot take the lock " + place.path.string() + ": it ", 0), 0u) << message;
+        EXPECT_NE(message.find("remove it, or start with another --data-dir"), std::string::npos) << message;
+        EXPECT_FALSE(std::filesystem::exists(dir / "prefs.txt")) << "the game never ran unlocked";
+    }
+    EXPECT_EQ(odd::checksum(place.victim), place.victimSum);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOddFile, OddAppFiles, ::testing::ValuesIn(odd::oddFiles()), odd::OddFileName());
+
+TEST_F(AppStage, AFrameLogOnAFullDeviceOrInNoFolderIsExit2) {
+    for (const std::filesystem::path& file : {std::filesystem::path("/dev/full"), dir / "no such folder" / "frames.csv"}) {
+        SCOPED_TRACE(file.string());
+        AppOptions o = options();
+        o.frameLog = file;
+        std::string message;
+        EXPECT_EQ(startCode(o, &message), 2);
+        EXPECT_EQ(message.rfind("--frame-log: cannot write " + file.string() + ": ", 0), 0u) << message;
+    }
+}
+
+#ifndef __EMSCRIPTEN__
+TEST_F(AppStage, AFrameLogWriteThatFailsLaterIsLoggedOnceAndTheRunKnows) {
+    AppOptions o = options();
+    o.frameLog = dir / "frames.csv";
+    o.frames = 40;
     App app(o);
+    // A file size limit stands in for a disk that fills up during the run.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = std::filesystem::file_size(o.frameLog) + 60;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    log::LogCapture capture;
     EXPECT_EQ(app.run(), 0);
-    EXPECT_EQ(app.frames(), 3);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(app.frames(), 40) << "the game went on";
+    EXPECT_TRUE(app.frameLogFailed());
+    int lines = 0;
+    for (const auto& line : capture.lines()) lines += line.rfind("frame log: cannot write", 0) == 0;
+    EXPECT_EQ(lines, 1);
+}
+#endif
+
+// Scripted taps are timed on the world's real clock whatever the time scale,
+// so a tap queued at the world's time lands on the next frame.
+TEST_F(AppStage, AScriptedTapLandsOnTimeAtEveryTimescale) {
+    for (const double timescale : {0.5, 1.0, 1.5, 10.0, 1000.0}) {
+        SCOPED_TRACE(timescale);
+        AppOptions o = options();
+        o.timescale = timescale;
+        App app(o);
+        int pressed = 0;
+        app.world().openScene([&](World& w) {
+            Node& c = w.createNode("Canvas");
+            auto& canvas = c.add<ui::Canvas>();
+            Node& b = c.createChild("Button");
+            b.add<ui::Image>().size = {400, 400};
+            b.add<ui::Button>().onClick(canvas, [&] { ++pressed; });
+        });
+        for (int i = 0; i < 5; ++i) app.step();
+        const double at = app.world().time().realTime;
+        app.script().tapAt(at, {240, 108});
+        // A button acts on its release, the frame after the touch at the soonest.
+        for (int i = 0; i < 2 || app.world().time().realTime < at + ui::Button::kActionDelay + 0.05; ++i) app.step();
+        EXPECT_EQ(pressed, 1);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/testing/odd_files.h"
 
 namespace engine {
 namespace {
@@ -84,6 +85,33 @@ TEST_F(LogFile, AFifoWhereTheLogGoesNeitherBlocksNorIsWrittenTo) {
     log::openFile({});
     EXPECT_TRUE(fs::is_fifo(file));
 }
+
+// Every odd thing where the log goes: one warning, nothing written through a
+// link or into a file with another name; a plain file of its own is logged to.
+class OddLogFiles : public LogFile, public ::testing::WithParamInterface<odd::OddFile> {};
+
+TEST_P(OddLogFiles, AreNeverWrittenThroughAndSayWhyOnce) {
+    const odd::OddPlace place(dir, "vestalo.log");
+    ASSERT_TRUE(GetParam().make(place, log::kMaxFileBytes));
+    log::LogCapture capture;
+    ::alarm(30);
+    log::openFile(place.path);
+    log::openFile(place.path);  // a second open of the same log says nothing new
+    log::info("a line for the log");
+    ::alarm(0);
+    log::openFile({});
+    int warnings = 0;
+    for (const auto& line : capture.lines()) warnings += line.rfind("log: not logging to " + place.path.string() + ": ", 0) == 0;
+    EXPECT_EQ(warnings, GetParam().plainFile() ? 0 : 1) << ::testing::PrintToString(capture.lines());
+    if (GetParam().plainFile()) {
+        std::ifstream in(place.path);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_NE(text.find("[info] a line for the log"), std::string::npos);
+    }
+    EXPECT_EQ(odd::checksum(place.victim), place.victimSum);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOddFile, OddLogFiles, ::testing::ValuesIn(odd::oddFiles()), odd::OddFileName());
 
 }  // namespace
 }  // namespace engine

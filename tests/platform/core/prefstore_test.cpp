@@ -18,6 +18,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/prefstore.h"
+#include "platform/testing/odd_files.h"
 
 namespace engine {
 namespace {
@@ -338,6 +339,33 @@ TEST_F(PrefFileTest, AnOddFileStartsEmptyAtOnceLogsAndIsKeptAside) {
         if (c.needsNonRoot) fs::permissions(corrupt(), fs::perms::owner_all, ec);
     }
 }
+
+// Every odd thing where the preferences go: the store starts at once, says
+// why in one line, writes its own file in the name's place afterwards, and
+// the file a link points at keeps its bytes.
+class OddPrefFiles : public PrefFileTest, public ::testing::WithParamInterface<odd::OddFile> {};
+
+TEST_P(OddPrefFiles, StartAtOnceSayWhyOnceAndNeverChangeAnotherFile) {
+    const odd::OddPlace place(dir, "data/prefs.txt");
+    ASSERT_EQ(place.path, file);
+    ASSERT_TRUE(GetParam().make(place, PrefStore::kMaxFileBytes));
+    ::alarm(30);  // a blocking open would hang here
+    log::LogCapture capture;
+    PrefStore store(file);
+    ::alarm(0);
+    EXPECT_TRUE(store.entries().empty());
+    int lines = 0;
+    for (const auto& line : capture.lines()) lines += line.rfind("preferences: ", 0) == 0;
+    EXPECT_EQ(lines, 1) << ::testing::PrintToString(capture.lines());
+    store.setInt("LastImage", 3);
+    ASSERT_TRUE(store.flush());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(fs::hard_link_count(file), 1u);
+    EXPECT_EQ(PrefStore(file).getInt("LastImage"), 3);
+    EXPECT_EQ(odd::checksum(place.victim), place.victimSum);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOddFile, OddPrefFiles, ::testing::ValuesIn(odd::oddFiles()), odd::OddFileName());
 
 TEST_F(PrefFileTest, EachDamagedFileIsKeptAndOnlyTheNewestFewStay) {
     const int damages = PrefStore::kKeptCopies + 2;

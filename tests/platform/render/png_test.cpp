@@ -2,6 +2,12 @@
 
 #include "platform/core/log.h"
 #include "platform/render/image.h"
+#include "platform/core/safe_file.h"
+#include "platform/testing/odd_files.h"
+
+#include <unistd.h>
+
+#include <filesystem>
 
 namespace engine {
 namespace {
@@ -151,6 +157,32 @@ TEST(ImagePixels, ReadRgbClipsToTheImage) {
     EXPECT_TRUE(image.readRgb(5, 5, 2, 2).empty());
     EXPECT_EQ(image.pixel(-1, 0), (Rgba8{0, 0, 0, 0}));
 }
+
+// Every odd thing under a photo's name: nothing read, nothing held, one line
+// saying why, and the file a link points at unchanged.
+class OddPhotoFiles : public ::testing::TestWithParam<odd::OddFile> {};
+
+TEST_P(OddPhotoFiles, GiveNoPictureAndNeverHang) {
+    const std::filesystem::path dir = std::filesystem::path(VESTALO_BINARY_DIR) / "png_test" / GetParam().name;
+    std::filesystem::remove_all(dir);
+    const odd::OddPlace place(dir, "Vestalo1.png");
+    ASSERT_TRUE(GetParam().make(place, files::maxBytes(files::Kind::albumPhoto)));
+    log::LogCapture capture;
+    ::alarm(30);  // a FIFO opened blocking would hang here
+    EXPECT_FALSE(loadPngShrunk(place.path, 64));
+    EXPECT_FALSE(loadPng(place.path));
+    ::alarm(0);
+    if (!GetParam().plainFile() && GetParam().is != odd::OddFile::Is::hardLinkToVictim) {
+        int refusals = 0;
+        for (const auto& line : capture.lines())
+            refusals += line.rfind("png: not reading " + place.path.string() + ": it ", 0) == 0;
+        EXPECT_EQ(refusals, 2) << ::testing::PrintToString(capture.lines());  // one per load
+    }
+    EXPECT_EQ(odd::checksum(place.victim), place.victimSum);
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOddFile, OddPhotoFiles, ::testing::ValuesIn(odd::oddFiles()), odd::OddFileName());
 
 }  // namespace
 }  // namespace engine

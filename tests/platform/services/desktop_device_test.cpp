@@ -18,6 +18,8 @@
 #include "platform/core/world.h"
 #include "platform/render/image.h"
 #include "platform/services/desktop_device.h"
+#include "platform/core/safe_file.h"
+#include "platform/testing/odd_files.h"
 #include "platform/services/gallery_writer.h"
 #include "platform/services/png_hand_off.h"
 #include "platform/ui/ui.h"
@@ -329,6 +331,27 @@ TEST(AtomicWrite, NeverReplacesAnExistingFile) {
     EXPECT_EQ(read("f-2.png"), std::vector<char>{9});
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"a/f-2.png", "a/f.png"}));
 }
+
+// Whatever odd thing holds a photo's or a share's name, a save goes to the
+// next free name and never into it or through it.
+class OddSaveTargets : public ::testing::TestWithParam<odd::OddFile> {};
+namespace fs = std::filesystem;
+
+TEST_P(OddSaveTargets, ASaveTakesTheNextNameAndLeavesTheThingAndItsVictim) {
+    const fs::path dir = fs::path(VESTALO_BINARY_DIR) / "odd_save" / GetParam().name;
+    fs::remove_all(dir);
+    const odd::OddPlace place(dir, "Shared/share.png");
+    ASSERT_TRUE(GetParam().make(place, files::maxBytes(files::Kind::share)));
+    const auto before = fs::symlink_status(place.path).type();
+    std::string error, savedAs;
+    ASSERT_TRUE(writeFileAtomically(dir / "Shared", "share.png", {1, 2, 3}, error, &savedAs)) << error;
+    EXPECT_EQ(savedAs, "share-2.png");
+    EXPECT_EQ(fs::symlink_status(place.path).type(), before);
+    EXPECT_EQ(odd::checksum(place.victim), place.victimSum);
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOddFile, OddSaveTargets, ::testing::ValuesIn(odd::oddFiles()), odd::OddFileName());
 
 TEST(DesktopPermissions, GrantedUnlessStartedWithDenyStorage) {
     Stage granted;

@@ -27,6 +27,11 @@
 #include "platform/services/desktop_device.h"
 #include "platform/services/gallery_album.h"
 #include "platform/services/gallery_writer.h"
+#include "platform/services/orphan_photos.h"
+#include "platform/testing/odd_files.h"
+
+#include <png.h>
+#include <zlib.h>
 
 namespace engine {
 namespace {
@@ -206,9 +211,10 @@ TEST(PhotoNumbering, NothingIsSavedIntoAnAlbumThatCannotBeListed) {
     EXPECT_FALSE(fs::exists(dir.root / "gone" / "Vestalo0.png"));
 }
 
-// An orphan of a writer that is gone: a complete photo is finished under a
-// free name, a cut one is removed, a running writer's file is left alone.
-TEST(InterruptedPhotos, AreFinishedOrRemovedAtStart) {
+// An orphan of a writer that is gone: a whole photo is finished under a
+// free name, a cut one is moved aside as damaged, a running writer's file is
+// left alone.
+TEST(InterruptedPhotos, AreFinishedOrMovedAsideAtStart) {
     GalleryDir dir;
     const auto whole = photo(1), other = photo(2);
     const Bytes cut(whole->begin(), whole->begin() + static_cast<long>(whole->size() / 2));
@@ -226,20 +232,235 @@ TEST(InterruptedPhotos, AreFinishedOrRemovedAtStart) {
     log::LogCapture capture;
     { DesktopDevice device(config); }
     const auto after = contents(dir.album);
-    EXPECT_EQ(after.size(), 3u);
+    EXPECT_EQ(after.size(), 4u);
     EXPECT_TRUE(after.at("Vestalo3.png") == *other);
     ASSERT_TRUE(after.count("Vestalo4.png")) << "the finished photo goes past the highest number";
     EXPECT_TRUE(after.at("Vestalo4.png") == *whole);
     EXPECT_TRUE(after.count(temporaryPhotoName("Vestalo5.png", 1, 0)));
+    const std::string cutName = temporaryPhotoName("Vestalo4.png", gone, 1);
+    ASSERT_TRUE(after.count(damagedName(cutName)));
+    EXPECT_TRUE(after.at(damagedName(cutName)) == cut) << "moved aside as it was";
     EXPECT_EQ(capture.count("Gallery: finished the interrupted photo " + (dir.album / "Vestalo4.png").string()), 1);
-    EXPECT_EQ(capture.count("Gallery: removed the unfinished photo " +
-                            (dir.album / temporaryPhotoName("Vestalo4.png", gone, 1)).string()),
-              1);
+    int aside = 0;
+    for (const auto& line : capture.lines())
+        aside += line.rfind("Gallery: moved the damaged photo " + (dir.album / cutName).string() + " aside as " +
+                                damagedName(cutName) + " (",
+                            0) == 0;
+    EXPECT_EQ(aside, 1) << ::testing::PrintToString(capture.lines());
 }
 
-// A writer process killed at random moments: after the next start every
-// photo it reported is there whole, nothing hidden is left, and everything
-// in the album is one of its photos.
+// The chunks of a PNG, to damage one and put it back together.
+struct Chunk {
+    std::string type;
+    Bytes data;
+};
+
+std::vector<Chunk> chunksOf(const Bytes& png) {
+    std::vector<Chunk> chunks;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length = (std::uint32_t{png[at]} << 24) | (std::uint32_t{png[at + 1]} << 16) |
+                                     (std::uint32_t{png[at + 2]} << 8) | png[at + 3];
+        Chunk c;
+        c.type.assign(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        c.data.assign(png.begin() + static_cast<long>(at + 8), png.begin() + static_cast<long>(at + 8 + length));
+        chunks.push_back(std::move(c));
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+Bytes pngOf(const std::vector<Chunk>& chunks) {
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto be = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    };
+    for (const Chunk& c : chunks) {
+        be(static_cast<std::uint32_t>(c.data.size()));
+        Bytes typed(c.type.begin(), c.type.end());
+        typed.insert(typed.end(), c.data.begin(), c.data.end());
+        out.insert(out.end(), typed.begin(), typed.end());
+        be(static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+    }
+    return out;
+}
+
+struct DamagedPart {
+    const char* name;
+    std::function<Bytes(const Bytes& whole)> damage;
+};
+
+void PrintTo(const DamagedPart& d, std::ostream* out) { *out << d.name; }
+
+Chunk& imageData(std::vector<Chunk>& chunks) {
+    for (Chunk& c : chunks)
+        if (c.type == "IDAT") return c;
+    return chunks.front();
+}
+
+// Ways a part can look finished at a glance and still not be a photo.
+const std::vector<DamagedPart>& damagedParts() {
+    static const std::vector<DamagedPart> all = {
+        {"OnlyItsFirstAndLastBytes",
+         [](const Bytes& whole) {
+             Bytes sparse(whole.size(), 0);
+             std::copy(whole.begin(), whole.begin() + 8, sparse.begin());
+             std::copy(whole.end() - 12, whole.end(), sparse.end() - 12);
+             return sparse;
+         }},
+        {"AByteOfItsImageDataChanged",
+         [](const Bytes& whole) {
+             Bytes b = whole;
+             const auto chunks = chunksOf(whole);
+             std::size_t at = 8;
+             for (const Chunk& c : chunks) {
+                 if (c.type == "IDAT") break;
+                 at += 12 + c.data.size();
+             }
+             b[at + 8 + 5] ^= 0x40;  // inside the IDAT's data: its CRC no longer matches
+             return b;
+         }},
+        {"ImageDataCutWithItsCrcMadeRight",
+         [](const Bytes& whole) {
+             auto chunks = chunksOf(whole);
+             Chunk& data = imageData(chunks);
+             data.data.resize(data.data.size() / 2);
+             return pngOf(chunks);
+         }},
+        {"AHeaderPromisingMoreRows",
+         [](const Bytes& whole) {
+             auto chunks = chunksOf(whole);
+             chunks.front().data[7] += 1;  // the height's low byte
+             return pngOf(chunks);
+         }},
+        {"ImageDataThatIsNotDeflate",
+         [](const Bytes& whole) {
+             auto chunks = chunksOf(whole);
+             Chunk& data = imageData(chunks);
+             std::fill(data.data.begin(), data.data.end(), 0xff);
+             return pngOf(chunks);
+         }},
+        {"ABytePastItsEnd",
+         [](const Bytes& whole) {
+             Bytes b = whole;
+             b.push_back(0);
+             return b;
+         }},
+        {"NoEndChunk", [](const Bytes& whole) { return Bytes(whole.begin(), whole.end() - 12); }},
+        {"Empty", [](const Bytes&) { return Bytes{}; }},
+    };
+    return all;
+}
+
+class DamagedParts : public ::testing::TestWithParam<DamagedPart> {};
+
+TEST_P(DamagedParts, AreMovedAsideAndNeverGetAPhotosName) {
+    GalleryDir dir;
+    const Bytes damaged = GetParam().damage(*photo(7, 64));
+    const std::string part = temporaryPhotoName("Vestalo0.png", 999999999, 3);
+    std::ofstream(dir.album / part, std::ios::binary)
+        .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+    log::LogCapture capture;
+    const auto lines = recoverInterruptedPhotos(dir.root);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("moved the damaged photo " + (dir.album / part).string() + " aside as " +
+                                 damagedName(part) + " (",
+                             0),
+              0u)
+        << lines[0];
+    const auto after = contents(dir.album);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_TRUE(after.at(damagedName(part)) == damaged);
+    // A second start leaves it where it is.
+    EXPECT_TRUE(recoverInterruptedPhotos(dir.root).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(LooksFinished, DamagedParts, ::testing::ValuesIn(damagedParts()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An interlaced (Adam7) grey-and-alpha PNG, written by libpng itself.
+Bytes interlacedPng(int width, int height) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
+            bytes->insert(bytes->end(), data, data + length);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 2));
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 37);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = pixels.data() + y * width * 2;
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+TEST(InterruptedPhotos, AWholePhotoOfEveryPngKindIsFinished) {
+    GalleryDir dir;
+    // Ours (RGB, the up filter), and libpng's own defaults with alpha.
+    const Bytes ours = *photo(3, 40);
+    Image image(33, 17);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 33; ++x) image.setPixel(x, y, {static_cast<std::uint8_t>(x * 7), 9, static_cast<std::uint8_t>(y * 13), 200});
+    PngSettings alpha = PngSettings::libpngDefaults();
+    alpha.rgb = false;
+    const Bytes withAlpha = encodePng(image, alpha);
+    std::ofstream(dir.album / temporaryPhotoName("Vestalo0.png", 999999999, 1), std::ios::binary)
+        .write(reinterpret_cast<const char*>(ours.data()), static_cast<std::streamsize>(ours.size()));
+    std::ofstream(dir.album / temporaryPhotoName("Vestalo1.png", 999999999, 2), std::ios::binary)
+        .write(reinterpret_cast<const char*>(withAlpha.data()), static_cast<std::streamsize>(withAlpha.size()));
+    const Bytes interlaced = interlacedPng(13, 9);
+    std::ofstream(dir.album / temporaryPhotoName("Vestalo2.png", 999999999, 3), std::ios::binary)
+        .write(reinterpret_cast<const char*>(interlaced.data()), static_cast<std::streamsize>(interlaced.size()));
+    const auto lines = recoverInterruptedPhotos(dir.root);
+    EXPECT_EQ(lines.size(), 3u);
+    // Each under a photo's name (which number depends on the order they are found in).
+    std::set<Bytes> finished;
+    for (const auto& [name, bytes] : contents(dir.album)) {
+        EXPECT_TRUE(name.starts_with("Vestalo") && name.ends_with(".png")) << name;
+        finished.insert(bytes);
+    }
+    EXPECT_EQ(finished, (std::set<Bytes>{ours, withAlpha, interlaced})) << ::testing::PrintToString(lines);
+}
+
+// Whatever odd thing sits under a part's name is moved aside as it is: the
+// link itself, never what it points at.
+class OddParts : public ::testing::TestWithParam<odd::OddFile> {};
+
+TEST_P(OddParts, AreMovedAsideAndTheirVictimKeepsItsBytes) {
+    GalleryDir dir;
+    const std::string part = temporaryPhotoName("Vestalo0.png", 999999999, 4);
+    const odd::OddPlace place(dir.root, "Kelvaro/" + part);
+    ASSERT_TRUE(GetParam().make(place, files::maxBytes(files::Kind::photoPart)));
+    ::alarm(30);  // a FIFO opened blocking would hang here
+    const auto lines = recoverInterruptedPhotos(dir.root);
+    ::alarm(0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("moved the damaged photo ", 0), 0u) << lines[0];
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.album)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{damagedName(part)});
+    EXPECT_EQ(odd::checksum(place.victim), place.victimSum);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOddFile, OddParts, ::testing::ValuesIn(odd::oddFiles()), odd::OddFileName());
+
+// A writer process killed at random moments, beside a damaged part of an
+// earlier game: after the next start every photo it reported is there whole,
+// every part is finished or moved aside as damaged, and everything under a
+// photo's name is one of its photos.
 TEST(InterruptedPhotos, AWriterKilledAtRandomMomentsLeavesNoOrphanAfterTheNextStart) {
     GalleryDir dir;
     std::vector<Bytes> photos;
@@ -250,7 +471,8 @@ TEST(InterruptedPhotos, AWriterKilledAtRandomMomentsLeavesNoOrphanAfterTheNextSt
     std::set<Bytes> reportedSaved;
     std::size_t distinct = 0;
     const auto started = std::chrono::steady_clock::now();
-    int finished = 0, removed = 0;
+    int finished = 0, aside = 0;
+    const auto& damages = damagedParts();
     for (int round = 0; round < 40; ++round) {
         if (round >= 10 && std::chrono::steady_clock::now() - started > std::chrono::seconds(6)) break;
         int fds[2];
@@ -277,15 +499,23 @@ TEST(InterruptedPhotos, AWriterKilledAtRandomMomentsLeavesNoOrphanAfterTheNextSt
         while (::read(fds[0], &index, sizeof index) == static_cast<ssize_t>(sizeof index))
             reportedSaved.insert(photos[static_cast<std::size_t>(index)]);
         ::close(fds[0]);
+        const DamagedPart& damage = damages[static_cast<std::size_t>(round) % damages.size()];
+        const Bytes damaged = damage.damage(photos[static_cast<std::size_t>(round) % photos.size()]);
+        const std::string earlier = temporaryPhotoName("Vestalo0.png", 999999999, static_cast<unsigned>(round));
+        std::ofstream(dir.album / earlier, std::ios::binary)
+            .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
 
         log::LogCapture capture;
         { DesktopDeviceConfig config; config.galleryDir = dir.root; DesktopDevice next(config); }
         for (const auto& line : capture.lines()) {
             finished += line.find("finished the interrupted") != std::string::npos;
-            removed += line.find("removed the unfinished") != std::string::npos;
+            aside += line.find("moved the damaged photo") != std::string::npos;
         }
         std::set<Bytes> inAlbum;
-        for (const auto& [name, bytes] : contents(dir.album)) {
+        const auto after = contents(dir.album);
+        ASSERT_TRUE(after.count(damagedName(earlier))) << "round " << round << ": " << damage.name;
+        for (const auto& [name, bytes] : after) {
+            if (name.ends_with(".damaged")) continue;  // aside, under no photo's name
             ASSERT_NE(name.front(), '.') << "round " << round << " left " << name;
             ASSERT_TRUE(known.count(bytes)) << "round " << round << ": " << name << " is not a whole photo";
             inAlbum.insert(bytes);
@@ -297,8 +527,8 @@ TEST(InterruptedPhotos, AWriterKilledAtRandomMomentsLeavesNoOrphanAfterTheNextSt
         for (const auto& e : fs::directory_iterator(dir.album)) fs::remove(e.path());
     }
     EXPECT_GT(distinct, 0u) << "no round got as far as a photo";
-    std::printf("killed gallery writer: %zu photos reported saved, %d finished and %d removed at start\n",
-                distinct, finished, removed);
+    std::printf("killed gallery writer: %zu photos reported saved, %d finished and %d moved aside at start\n",
+                distinct, finished, aside);
 }
 
 }  // namespace
