@@ -1,23 +1,19 @@
 #include "album_pictures.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
 
 #include "ScreenShoot/ScreenshotController.h"
 #include "platform/core/log.h"
 #include "platform/core/safe_file.h"
+#include "platform/core/worker_pool.h"
 #include "platform/services/gallery_album.h"
 
 namespace scenes {
-
-namespace {
-
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kThreads = false;
-#else
-constexpr bool kThreads = true;
-#endif
-
-}  // namespace
 
 std::vector<std::filesystem::path> listAlbum(const std::filesystem::path& folder, std::string* error) {
     if (folder.empty()) return {};
@@ -49,110 +45,152 @@ engine::PngLimits photoLimits() {
     return {side, static_cast<std::uint64_t>(side) * (side * 2 / 3 + 1)};
 }
 
+struct AlbumPictures::Shared : std::enable_shared_from_this<Shared> {
+    struct Entry {
+        State state = State::none;
+        std::shared_ptr<const engine::Image> image;
+        std::uint64_t used = 0;
+    };
+    using Key = std::pair<std::string, int>;
+
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::map<Key, Entry> entries;
+    std::deque<std::function<void()>> jobs;
+    std::vector<std::string> failures;
+    std::uint64_t clock = 0;
+    bool draining = false;  // a job of the pool's is posted or drains the queue
+    bool running = false;   // one of our jobs is under way on the pool
+    bool closed = false;    // the AlbumPictures is gone (or going)
+
+    // These three with mutex held.
+    void request(const std::filesystem::path& file, int maxSide);
+    void post(std::function<void()> job);
+    void keepFew();
+    void make(const std::filesystem::path& file, int maxSide);
+    void drain();
+};
+
+AlbumPictures::AlbumPictures() : shared_(std::make_shared<Shared>()) {}
+
 AlbumPictures::~AlbumPictures() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        jobs_.clear();
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    // What is queued is dropped; a job under way is waited for, so none runs
+    // once this is gone. The pool's job, if it has not started yet, finds the
+    // queue closed and only lets go of the shared state.
+    std::unique_lock lock(shared_->mutex);
+    shared_->closed = true;
+    shared_->jobs.clear();
+    shared_->idle.wait(lock, [this] { return !shared_->running; });
 }
 
 std::shared_ptr<const engine::Image> AlbumPictures::get(const std::filesystem::path& file, int maxSide) {
-    std::lock_guard lock(mutex_);
-    request(file, maxSide);
-    Entry& e = entries_[{file.string(), maxSide}];
-    e.used = ++clock_;
+    Shared& s = *shared_;
+    std::lock_guard lock(s.mutex);
+    s.request(file, maxSide);
+    Shared::Entry& e = s.entries[{file.string(), maxSide}];
+    e.used = ++s.clock;
     return e.image;
 }
 
 AlbumPictures::State AlbumPictures::state(const std::filesystem::path& file, int maxSide) {
-    std::lock_guard lock(mutex_);
-    const auto it = entries_.find({file.string(), maxSide});
-    return it == entries_.end() ? State::none : it->second.state;
+    Shared& s = *shared_;
+    std::lock_guard lock(s.mutex);
+    const auto it = s.entries.find({file.string(), maxSide});
+    return it == s.entries.end() ? State::none : it->second.state;
 }
 
-void AlbumPictures::request(const std::filesystem::path& file, int maxSide) {
-    Entry& e = entries_[{file.string(), maxSide}];
+void AlbumPictures::Shared::request(const std::filesystem::path& file, int maxSide) {
+    Entry& e = entries[{file.string(), maxSide}];
     if (e.state != State::none) return;
     e.state = State::making;
-    e.used = ++clock_;
+    e.used = ++clock;
     post([this, file, maxSide] { make(file, maxSide); });
 }
 
-// The one place work leaves the frame loop (mutex_ held): a worker of our
-// own, started on the first job; it can move onto a shared pool as it is.
-void AlbumPictures::post(std::function<void()> job) {
-    jobs_.push_back(std::move(job));
-    if (kThreads && !thread_.joinable()) thread_ = std::thread([this] { work(); });
-    wake_.notify_one();
-}
-
-void AlbumPictures::work() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (stopping_) return;
-        auto job = std::move(jobs_.front());
-        jobs_.pop_front();
-        busy_ = true;
-        lock.unlock();
-        job();
-        lock.lock();
-        busy_ = false;
-        if (jobs_.empty()) idle_.notify_all();
+// The one place work leaves the frame loop (mutex held). One job on the
+// process's pool at a time drains the queue, so pictures come in the order
+// asked for and the album takes one of the pool's threads at most. Without
+// threads the queue waits for pump().
+void AlbumPictures::Shared::post(std::function<void()> job) {
+    if (closed) return;
+    jobs.push_back(std::move(job));
+    if (engine::WorkerPool::available() && !draining) {
+        draining = true;
+        // The job holds the shared state: it may run after the owner is gone.
+        engine::WorkerPool::shared().post([self = shared_from_this()] { self->drain(); });
     }
 }
 
-void AlbumPictures::make(const std::filesystem::path& file, int maxSide) {
+void AlbumPictures::Shared::drain() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        if (closed || jobs.empty()) {
+            draining = false;
+            idle.notify_all();
+            return;
+        }
+        auto job = std::move(jobs.front());
+        jobs.pop_front();
+        running = true;
+        lock.unlock();
+        job();
+        job = nullptr;  // what it held goes before the owner may be told it is done
+        lock.lock();
+        running = false;
+        idle.notify_all();
+    }
+}
+
+void AlbumPictures::Shared::make(const std::filesystem::path& file, int maxSide) {
     // Row by row: at most the picture and one row of the file in memory.
     std::string reason;
     auto image = engine::loadPngShrunk(file, maxSide, photoLimits(), &reason);
-    std::lock_guard lock(mutex_);
-    Entry& e = entries_[{file.string(), maxSide}];
+    std::lock_guard lock(mutex);
+    Entry& e = entries[{file.string(), maxSide}];
     if (image) {
         e.state = State::made;
         e.image = std::make_shared<const engine::Image>(std::move(*image));
     } else {
         e.state = State::failed;
-        failures_.push_back(file.filename().string() + ": " + reason);
+        failures.push_back(file.filename().string() + ": " + reason);
     }
     keepFew();
 }
 
-void AlbumPictures::keepFew() {
+void AlbumPictures::Shared::keepFew() {
     std::size_t made = 0;
-    for (const auto& [key, e] : entries_) made += e.state == State::made;
+    for (const auto& [key, e] : entries) made += e.state == State::made;
     while (made > kKept) {
-        auto oldest = entries_.end();
-        for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (it->second.state == State::made && (oldest == entries_.end() || it->second.used < oldest->second.used))
+        auto oldest = entries.end();
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (it->second.state == State::made && (oldest == entries.end() || it->second.used < oldest->second.used))
                 oldest = it;
-        entries_.erase(oldest);  // made again if it is asked for again
+        entries.erase(oldest);  // made again if it is asked for again
         --made;
     }
 }
 
 void AlbumPictures::prepare(const std::filesystem::path& folder, std::size_t count, int maxSide) {
     if (folder.empty()) return;
-    std::lock_guard lock(mutex_);
-    post([this, folder, count, maxSide] {
+    Shared& s = *shared_;
+    std::lock_guard lock(s.mutex);
+    s.post([&s, folder, count, maxSide] {
         const auto files = listAlbum(folder);
-        std::lock_guard inner(mutex_);
-        for (std::size_t i = 0; i < files.size() && i < count; ++i) request(files[i], maxSide);
+        std::lock_guard inner(s.mutex);
+        for (std::size_t i = 0; i < files.size() && i < count; ++i) s.request(files[i], maxSide);
     });
 }
 
 void AlbumPictures::pump() {
+    Shared& s = *shared_;
     std::function<void()> job;
     std::vector<std::string> failures;
     {
-        std::lock_guard lock(mutex_);
-        failures.swap(failures_);
-        if (!kThreads && !jobs_.empty()) {
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+        std::lock_guard lock(s.mutex);
+        failures.swap(s.failures);
+        if (!engine::WorkerPool::available() && !s.jobs.empty()) {
+            job = std::move(s.jobs.front());
+            s.jobs.pop_front();
         }
     }
     for (const auto& f : failures) engine::log::warning("collection: cannot show ", f);
@@ -160,20 +198,21 @@ void AlbumPictures::pump() {
 }
 
 void AlbumPictures::waitIdle() {
-    if (!kThreads) {
+    Shared& s = *shared_;
+    if (!engine::WorkerPool::available()) {
         for (;;) {
             std::function<void()> job;
             {
-                std::lock_guard lock(mutex_);
-                if (jobs_.empty()) return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
+                std::lock_guard lock(s.mutex);
+                if (s.jobs.empty()) return;
+                job = std::move(s.jobs.front());
+                s.jobs.pop_front();
             }
             job();
         }
     }
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+    std::unique_lock lock(s.mutex);
+    s.idle.wait(lock, [&s] { return s.jobs.empty() && !s.draining; });
 }
 
 }  // namespace scenes

@@ -3,21 +3,17 @@
 // the launch (across scene loads), so the collection opens on pictures
 // already made. The share panel asks for the newest ones while it shows.
 //
-// Work leaves the frame loop through one function (post), a worker thread of
-// its own where there are threads; without them (the browser) pump() does one
-// picture a frame. Only the frame loop logs: the worker keeps its reasons.
+// Work leaves the frame loop through one function (post): its jobs queue here
+// and one job on the process's worker pool at a time drains them; without
+// threads (the browser) pump() does one picture a frame. Only the frame loop
+// logs: the jobs keep their reasons.
 #pragma once
 
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/render/image.h"
@@ -37,7 +33,7 @@ public:
     // How many made pictures are kept (each at most a screen wide).
     static constexpr std::size_t kKept = 8;
 
-    AlbumPictures() = default;
+    AlbumPictures();
     ~AlbumPictures();
     AlbumPictures(const AlbumPictures&) = delete;
     AlbumPictures& operator=(const AlbumPictures&) = delete;
@@ -55,27 +51,11 @@ public:
     void waitIdle();
 
 private:
-    struct Entry {
-        State state = State::none;
-        std::shared_ptr<const engine::Image> image;
-        std::uint64_t used = 0;
-    };
-    using Key = std::pair<std::string, int>;
-    // These three with mutex_ held.
-    void request(const std::filesystem::path& file, int maxSide);
-    void post(std::function<void()> job);
-    void keepFew();
-    void make(const std::filesystem::path& file, int maxSide);
-    void work();
-
-    std::mutex mutex_;
-    std::condition_variable wake_, idle_;
-    std::map<Key, Entry> entries_;
-    std::deque<std::function<void()>> jobs_;
-    std::vector<std::string> failures_;
-    std::uint64_t clock_ = 0;
-    bool busy_ = false, stopping_ = false;
-    std::thread thread_;
+    // What the pool's job works on: held by the job as well, so a job the
+    // pool runs after this is gone finds the queue closed and touches nothing
+    // of ours.
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace scenes

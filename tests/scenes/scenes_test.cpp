@@ -3,6 +3,10 @@
 // the manual clock with the autoplay's taps.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -15,9 +19,11 @@
 #include "platform/audio/audio.h"
 #include "platform/core/worker_pool.h"
 #include "platform/render/display.h"
+#include "platform/render/image.h"
 #include "platform/render/sprite.h"
 #include "platform/testing/harness.h"
 #include "scenes/autoplay.h"
+#include "scenes/photo_album.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -176,10 +182,11 @@ INSTANTIATE_TEST_SUITE_P(EveryTint, OfferedFaces,
 namespace {
 
 // A whole play-through drawn headless, from the loading bar to the
-// collection: the pictures kept stay within the budget (over it only by what
-// the very frame draws), no texture is evicted in the frame that draws it,
-// and the pool of worker threads that made the pictures is the one there
-// after the first frame: no thread is started or ended on the way.
+// collection (with photos in its album): the pictures kept stay within the
+// budget (over it only by what the very frame draws), no texture is evicted
+// in the frame that draws it, and the pool of worker threads that made the
+// pictures and the album's thumbnails is the one there after the first
+// frame: no thread is started or ended on the way.
 struct BudgetCase {
     const char* name;
     std::size_t fixedLimit;  // 0: the budget follows what the scene draws
@@ -189,8 +196,31 @@ void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
 
 class PlayThroughBudget : public ::testing::TestWithParam<BudgetCase> {};
 
+// Threads of this process now (Linux); -1 where it cannot be told.
+int processThreads() {
+    std::error_code ec;
+    std::filesystem::directory_iterator it("/proc/self/task", ec);
+    if (ec) return -1;
+    int n = 0;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) ++n;
+    return ec ? -1 : n;
+}
+
 TEST_P(PlayThroughBudget, FromLaunchToTheCollectionThePicturesStayWithinIt) {
     constexpr int kW = 640, kH = 288;
+    const std::filesystem::path album = std::filesystem::temp_directory_path() /
+                                        ("vestalo-playthrough-" + std::to_string(::getpid()) + "-" + GetParam().name);
+    std::filesystem::remove_all(album);
+    std::filesystem::create_directories(album);
+    for (const char* name : {"Vestalo1.png", "Vestalo2.png"}) {
+        engine::Image photo(240, 160);
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 240; ++x) photo.setPixel(x, y, {200, 120, 80, 255});
+        const auto png = engine::encodePng(photo);
+        std::ofstream(album / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    auto played = std::make_shared<scenes::SceneContext>(VESTALO_ASSET_DIR, album, GameSettings::parse(""));
     engine::Harness h(kW, kH);
     auto display = engine::Display::openHeadless(kW, kH);
     ASSERT_TRUE(display);
@@ -203,6 +233,7 @@ TEST_P(PlayThroughBudget, FromLaunchToTheCollectionThePicturesStayWithinIt) {
     long long frames = 0;
     std::vector<std::thread::id> poolAfterFirstFrame;
     std::uint64_t startedAfterFirstFrame = 0;
+    int threadsAfterFirstFrame = -1;
     h.world.addHook(engine::Hook::draw, [&] {
         engine::applyVirtualCameras(h.world);
         if (frames++ % 3 == 0) renderer.drawFrame(h.world, kW, kH);  // every third frame keeps the test short
@@ -210,13 +241,14 @@ TEST_P(PlayThroughBudget, FromLaunchToTheCollectionThePicturesStayWithinIt) {
         if (frames == 1) {
             poolAfterFirstFrame = engine::WorkerPool::shared().threadIds();
             startedAfterFirstFrame = engine::WorkerPool::threadsStarted();
+            threadsAfterFirstFrame = processThreads();
         }
         const auto& stats = renderer.stats();
         // Over the budget only by what this very frame draws.
         if (stats.cachedBytes > renderer.cacheLimit() && stats.cachedBytes > stats.frameBytes) ++overBudget;
         largestLimit = std::max(largestLimit, renderer.cacheLimit());
     });
-    scenes::registerGameScenes(h.world, context());
+    scenes::registerGameScenes(h.world, played);
     h.loadScene(scenes::kLoadingScene);
     scenes::Autoplay autoplay(h.world, 5);
     for (int frame = 0; frame < 60 * 120 && !autoplay.finished(); ++frame) {
@@ -226,6 +258,15 @@ TEST_P(PlayThroughBudget, FromLaunchToTheCollectionThePicturesStayWithinIt) {
     }
     ASSERT_TRUE(autoplay.finished());
     EXPECT_EQ(h.world.sceneIndex(), scenes::kCollectionScene);
+    // The collection shows the newest photo, made on the pool.
+    played->albumPictures->waitIdle();
+    for (int frame = 0; frame < 3; ++frame) h.frame();
+    const scenes::PhotoAlbum* shown = nullptr;
+    h.world.forEachNode([&](engine::Node& n) {
+        if (auto* a = n.get<scenes::PhotoAlbum>()) shown = a;
+    });
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->card->picture->sprite.valid());
     const auto& stats = renderer.stats();
     EXPECT_EQ(overBudget, 0u);
     EXPECT_EQ(stats.evictedInUse, 0u);
@@ -238,7 +279,10 @@ TEST_P(PlayThroughBudget, FromLaunchToTheCollectionThePicturesStayWithinIt) {
     EXPECT_FALSE(poolAfterFirstFrame.empty());
     EXPECT_EQ(engine::WorkerPool::shared().threadIds(), poolAfterFirstFrame);
     EXPECT_EQ(engine::WorkerPool::threadsStarted(), startedAfterFirstFrame);
+    // Nor any thread of a module's own (the album's thumbnails use the pool).
+    if (threadsAfterFirstFrame >= 0) EXPECT_EQ(processThreads(), threadsAfterFirstFrame);
     h.world.services().render = nullptr;
+    std::filesystem::remove_all(album);
 }
 
 INSTANTIATE_TEST_SUITE_P(Budgets, PlayThroughBudget,
