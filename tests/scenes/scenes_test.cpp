@@ -280,7 +280,9 @@ TEST_P(PlayThroughBudget, FromLaunchToTheCollectionThePicturesStayWithinIt) {
     EXPECT_EQ(engine::WorkerPool::shared().threadIds(), poolAfterFirstFrame);
     EXPECT_EQ(engine::WorkerPool::threadsStarted(), startedAfterFirstFrame);
     // Nor any thread of a module's own (the album's thumbnails use the pool).
-    if (threadsAfterFirstFrame >= 0) EXPECT_EQ(processThreads(), threadsAfterFirstFrame);
+    if (threadsAfterFirstFrame >= 0) {
+        EXPECT_EQ(processThreads(), threadsAfterFirstFrame);
+    }
     h.world.services().render = nullptr;
     std::filesystem::remove_all(album);
 }
