@@ -11,7 +11,7 @@
 //   - the bytes of the first visit (page and service worker, as sent).
 // Figures are printed, never asserted; the goals are printed beside them.
 //
-//   node bench/web.mjs [--dir build/web] [--seconds 90] [--only phone-x1]
+//   node bench/web.mjs [--dir build/web] [--seconds 90] [--only phone-x1] [--tasks]
 // Uses the browser check's puppeteer-core (tests/web: scripts/web --test
 // installs it).
 import http from "node:http";
@@ -31,6 +31,8 @@ const option = (name, fallback) => {
 const dir = path.resolve(option("--dir", "build/web"));
 const seconds = Number(option("--seconds", "90"));
 const only = option("--only", "");
+// --tasks: each long task after the first frame, with the game's log lines just before and during it.
+const showTasks = args.includes("--tasks");
 const chromium = process.env.CHROMIUM || "/usr/lib/chromium/chromium";
 if (!fs.existsSync(path.join(dir, "vestalo.wasm"))) {
   console.error(`web bench: no build in ${dir} (scripts/web builds one)`);
@@ -75,10 +77,13 @@ function watchThePage() {
   } catch (e) { /* no long tasks here */ }
   // When the game's lines say a scene starts loading (the verbose log).
   window.vestaloBench.loads = [];
+  window.vestaloBench.lines = [];
   const log = console.log;
   console.log = function (...line) {
+    const now = performance.now();
     const m = /world: scene (\d+) loading/.exec(String(line[0]));
-    if (m) window.vestaloBench.loads.push({ scene: +m[1], t: performance.now() });
+    if (m) window.vestaloBench.loads.push({ scene: +m[1], t: now });
+    window.vestaloBench.lines.push({ t: now, text: String(line[0]).slice(0, 160) });
     return log.apply(this, line);
   };
   const tick = (t) => {
@@ -145,6 +150,7 @@ async function run(config) {
       first: Module.vestaloFirstFrame,
       scenes: Module.vestaloSceneFrames || [],
       loads: window.vestaloBench.loads,
+      lines: window.vestaloBench.lines,
       longTasks: window.vestaloBench.longTasks,
       frames: window.vestaloBench.frames,
       canvas: document.getElementById("canvas").width,
@@ -156,6 +162,15 @@ async function run(config) {
     const menu = seen.loads.find((s) => s.scene === 2);
     const menuDrawn = seen.scenes.find((s) => s.scene === 2);
     const after = seen.longTasks.filter((t) => t.start > seen.first);
+    if (showTasks) {
+      for (const t of after) {
+        console.log(`  task at ${Math.round(t.start)} ms, ${Math.round(t.ms)} ms long`);
+        const before = seen.lines.filter((l) => l.t <= t.start).slice(-3);
+        const during = seen.lines.filter((l) => l.t > t.start && l.t <= t.start + t.ms);
+        for (const l of before) console.log(`      before ${Math.round(l.t)}: ${l.text}`);
+        for (const l of during) console.log(`      during ${Math.round(l.t)}: ${l.text}`);
+      }
+    }
     const longest = after.reduce((m, t) => Math.max(m, t.ms), 0);
     const total = after.reduce((m, t) => m + t.ms, 0);
     const play = seen.frames.filter((t) => t > seen.first);

@@ -7,6 +7,13 @@
 // The canvas's density follows the frames (pixel_density.h): the device's
 // own while they keep up, lower while they are slow; the game's screen is
 // the canvas, the photo stays at the device's full density.
+//
+// At most two drawn frames are with the GPU at a time (a fence after each,
+// WebGL 2): while the GPU is behind, the browser's frame passes without a
+// draw. Without that the page queues frames faster than a slow GPU draws
+// them, and the next call that must wait for the GPU (a canvas resize, a
+// shader's first link, a read-back) waits for the whole queue: seconds on a
+// software GL, all of it one frozen frame.
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -60,6 +67,32 @@ EM_JS(void, vestalo_scene_frame, (int scene), {
     if (typeof performance === "undefined") return;
     (Module.vestaloSceneFrames = Module.vestaloSceneFrames || []).push({ scene: scene, t: performance.now() });
 });
+// A fence after the frame's draws, with the GPU's own queue flushed.
+EM_JS(void, vestalo_gpu_fence, (), {
+    var gl = typeof GLctx === "object" && GLctx;
+    if (!gl || typeof gl.fenceSync !== "function" || gl.isContextLost()) return;
+    var fence = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (fence) (Module.vestaloGpuFences = Module.vestaloGpuFences || []).push(fence);
+    gl.flush();
+});
+// How many drawn frames the GPU has not finished. The status is read
+// without waiting (the browser updates it between tasks).
+EM_JS(int, vestalo_gpu_frames_in_flight, (), {
+    var gl = typeof GLctx === "object" && GLctx;
+    var fences = Module.vestaloGpuFences;
+    if (!gl || !fences) return 0;
+    while (fences.length && gl.getSyncParameter(fences[0], gl.SYNC_STATUS) === gl.SIGNALED) gl.deleteSync(fences.shift());
+    return fences.length;
+});
+// Given up on: a lost context's fences never signal.
+EM_JS(void, vestalo_gpu_forget_fences, (), {
+    var gl = typeof GLctx === "object" && GLctx;
+    var fences = Module.vestaloGpuFences || [];
+    while (fences.length) {
+        var fence = fences.shift();
+        if (gl && !gl.isContextLost()) gl.deleteSync(fence);
+    }
+});
 // clang-format on
 
 using Clock = std::chrono::steady_clock;
@@ -69,6 +102,10 @@ using Clock = std::chrono::steady_clock;
 constexpr double kFrameBudget = 1.0 / 60.0;
 constexpr double kLeastWriteSlice = 0.002;
 constexpr double kMostWriteSlice = 0.004;
+// Drawn frames the GPU may still be working on when the next is drawn; and
+// how long frames may pass undrawn before one is drawn anyway.
+constexpr int kFramesInFlight = 2;
+constexpr double kLongestGpuWait = 0.5;
 
 struct HostState {
     int hiddenSeen = 0;
@@ -81,11 +118,36 @@ struct HostState {
     std::unique_ptr<PixelDensity> density;
     Clock::time_point lastFrame;
     int scene = -1;
+    // Since when frames pass undrawn for the GPU, and how many so far.
+    bool gpuWaiting = false;
+    Clock::time_point gpuWaitSince;
+    long long gpuPassed = 0;
 };
 
 HostState state;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// True while the GPU has too many drawn frames: this display frame passes.
+bool gpuBehind(Clock::time_point now) {
+    if (vestalo_gpu_frames_in_flight() < kFramesInFlight) {
+        state.gpuWaiting = false;
+        return false;
+    }
+    if (!state.gpuWaiting) {
+        state.gpuWaiting = true;
+        state.gpuWaitSince = now;
+    }
+    if (seconds(now - state.gpuWaitSince) >= kLongestGpuWait) {
+        log::debug("web: the GPU has not finished a frame in ", static_cast<int>(kLongestGpuWait * 1000),
+                   " ms; drawing anyway");
+        vestalo_gpu_forget_fences();
+        state.gpuWaiting = false;
+        return false;
+    }
+    if (++state.gpuPassed % 600 == 1) log::debug("web: frames passed while the GPU is behind: ", state.gpuPassed);
+    return true;
+}
 
 }  // namespace
 
@@ -143,6 +205,9 @@ bool beforeFrame(App& app, bool& resumeClock) {
         state.density->pause();
     }
     if (vestalo_page_hidden()) return false;
+    // The interval runs from the last drawn frame, so the density hears of
+    // frames the GPU made pass.
+    if (app.frames() > 0 && gpuBehind(now)) return false;
     const double interval = seconds(now - state.lastFrame);
     state.lastFrame = now;
     if (app.frames() > 1 && state.density->frame(interval)) {
@@ -162,6 +227,7 @@ bool beforeFrame(App& app, bool& resumeClock) {
 }
 
 void afterFrame(App& app) {
+    vestalo_gpu_fence();
     if (app.frames() == 1) vestalo_first_frame();
     if (const double took = seconds(Clock::now() - state.frameStarted); took > 0.1)
         log::debug("web: frame ", app.frames(), " took ", static_cast<int>(took * 1000), " ms");

@@ -66,14 +66,31 @@ std::unique_ptr<Display> Display::openWindow(int width, int height, const std::s
         return nullptr;
     }
     std::unique_ptr<Display> d(new Display);
-    d->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#ifdef __EMSCRIPTEN__
+    // WebGL 2 where the browser has it: its fences tell when the GPU has
+    // finished a frame (the page keeps the GPU's queue short with them).
+    // SDL's renderer takes an ES 3 context as it is; without WebGL 2 it
+    // asks again for ES 2 below.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    flags |= SDL_WINDOW_OPENGL;
+#endif
+    d->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!d->window_) {
         log::warning("display: no window: ", SDL_GetError());
         return nullptr;
     }
     SDL_SetWindowMinimumSize(d->window_, 320, 160);
     d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED);
+#ifdef __EMSCRIPTEN__
+    if (!d->renderer_) {
+        log::info("display: no WebGL 2 (", SDL_GetError(), "); WebGL 1, every frame drawn");
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED);
+    }
+#endif
     if (!d->renderer_) d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_SOFTWARE);
     if (!d->renderer_) {
         log::warning("display: no renderer: ", SDL_GetError());
