@@ -1,5 +1,5 @@
-// The browser host: the window is the page's canvas at the page's size (the
-// canvas's pixels are that size times devicePixelRatio), following resizes
+// The browser host: the window is the page's canvas (its pixels are the
+// page's size times the density below), following resizes
 // and rotation; the clock stops while the page is hidden; after each frame
 // the gallery's writer works a slice of the frame's spare time, and the
 // storage is synced after each write of the preferences or a photo.
@@ -166,11 +166,13 @@ std::unique_ptr<DesktopDevice> makeDevice(DesktopDeviceConfig config) {
 
 namespace {
 
-// The canvas at `density` device pixels a CSS pixel; the game hears of a
-// change as of a window's size change (the renderer's viewport follows).
+// The canvas at `density` device pixels a CSS pixel of the page: the
+// window's size is the canvas's pixels (SDL sets the canvas, its renderer
+// follows and the game hears of it as of a window's size change); the
+// page's style keeps it on the whole screen. Rotation and resizes come the
+// same way: the page's size times the density.
 void applyDensity(App& app, SDL_Window* window, double density) {
-    int cssW = 0, cssH = 0;
-    SDL_GetWindowSize(window, &cssW, &cssH);
+    const int cssW = vestalo_page_width(), cssH = vestalo_page_height();
     if (cssW <= 0 || cssH <= 0) return;
     const int w = std::max(1, static_cast<int>(std::lround(cssW * density)));
     const int h = std::max(1, static_cast<int>(std::lround(cssH * density)));
@@ -178,16 +180,8 @@ void applyDensity(App& app, SDL_Window* window, double density) {
     app.world().setDeviceScreenSize(static_cast<int>(std::lround(cssW * device)),
                                     static_cast<int>(std::lround(cssH * device)));
     int nowW = 0, nowH = 0;
-    emscripten_get_canvas_element_size("#canvas", &nowW, &nowH);
-    if (nowW == w && nowH == h) return;
-    emscripten_set_canvas_element_size("#canvas", w, h);
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-    e.window.windowID = SDL_GetWindowID(window);
-    e.window.data1 = cssW;
-    e.window.data2 = cssH;
-    SDL_PushEvent(&e);
+    SDL_GetWindowSize(window, &nowW, &nowH);
+    if (nowW != w || nowH != h) SDL_SetWindowSize(window, w, h);
 }
 
 }  // namespace
@@ -214,15 +208,7 @@ bool beforeFrame(App& app, bool& resumeClock) {
         log::info("web: drawing at ", state.density->density(), " device pixels a CSS pixel (frames ",
                   state.density->density() < state.density->device() ? "slow" : "quick again", ")");
     }
-    // The page's size is the window's: rotation and resizes reach the game
-    // as the window's size change.
-    if (SDL_Window* window = app.display().window()) {
-        const int w = vestalo_page_width(), h = vestalo_page_height();
-        int now_w = 0, now_h = 0;
-        SDL_GetWindowSize(window, &now_w, &now_h);
-        if (w > 0 && h > 0 && (w != now_w || h != now_h)) SDL_SetWindowSize(window, w, h);
-        applyDensity(app, window, state.density->density());
-    }
+    if (SDL_Window* window = app.display().window()) applyDensity(app, window, state.density->density());
     return true;
 }
 

@@ -76,6 +76,11 @@ std::unique_ptr<Display> Display::openWindow(int width, int height, const std::s
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     flags |= SDL_WINDOW_OPENGL;
+    // The window's size is the canvas's pixels, which the page's host sets
+    // (its density follows the frames); the page's style keeps the canvas
+    // on the whole screen. SDL's own high density would pin the drawing
+    // size to the device's, whatever the canvas is.
+    flags &= ~static_cast<Uint32>(SDL_WINDOW_ALLOW_HIGHDPI);
 #endif
     d->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!d->window_) {

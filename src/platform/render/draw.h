@@ -232,7 +232,8 @@ private:
 
     void beginFrame();
     void drawWorld(const World& world, const Camera& camera, int width, int height, bool clear);
-    void prepare(const World& world, const Camera* camera, int width, int height);
+    // `overlay`: the screen-space canvases too (a screen frame; a view, the photo, has none).
+    void prepare(const World& world, const Camera* camera, int width, int height, bool overlay = true);
     void collect(const Node& node, int& tree, bool evenInactive = false);
     void drawItem(const Item& item, const Camera& camera, int width, int height);
     bool place(const SpriteRenderer& s, const Camera& camera, int width, int height, Placed& placed) const;

@@ -146,9 +146,13 @@ bool Renderer::use(const Key& key, Entry& entry, Got& got) {
         stats_.frameBytes += entry.bytes;
         if (!photo_) screenFrameBytes_ += entry.bytes;
     }
+    // Only a photo has drawn it since the screen last did (the screen's
+    // frame and a photo taken after it share one frame number): it goes
+    // first once the photo is done.
+    if (photo_ && entry.frame != frame_) entry.photoOnly = true;
+    if (!photo_) entry.photoOnly = false;
     entry.frame = frame_;
     entry.keepUntil = 0;
-    if (!photo_) entry.photoOnly = false;
     got = {entry.texture, key, entry.clip, entry.rw, entry.rh, entry.opaque};
     return true;
 }

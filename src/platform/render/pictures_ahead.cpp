@@ -53,7 +53,7 @@ void Renderer::warm(const Node& subtree, const Camera& camera, int width, int he
     warming_ = false;
 }
 
-void Renderer::prepare(const World& world, const Camera* camera, int width, int height) {
+void Renderer::prepare(const World& world, const Camera* camera, int width, int height, bool overlay) {
     if (drawThreads() <= 1) return;
     // What this frame lacks, as the frame itself would ask for it.
     warming_ = preparing_ = true;
@@ -62,7 +62,7 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
         drawWorld(world, *camera, width, height, false);
         drawCanvases(world, camera, false, width, height);
     }
-    drawCanvases(world, nullptr, true, width, height);
+    if (overlay) drawCanvases(world, nullptr, true, width, height);
     warming_ = preparing_ = false;
 
     // Every such picture in bands, the bands shared out over the threads.

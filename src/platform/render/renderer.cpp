@@ -371,6 +371,10 @@ void Renderer::drawView(const World& world, const Camera& camera, int width, int
     beginFrame();
     targetW_ = width;
     targetH_ = height;
+    // A photo's missing pictures (a dancer caught at a size not warmed)
+    // are made side by side, as a screen frame's are.
+    if (prepareInParallel && !naive && !warming_) prepare(world, &camera, width, height, false);
+    rasterBudget_ = kRasterBudget;
     drawWorld(world, camera, width, height, clear);
     drawCanvases(world, &camera, false, width, height);
 }
