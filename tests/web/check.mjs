@@ -8,7 +8,8 @@
 //   2. A reload of the same profile, touch screen, real clock: progress keys
 //      and photos are still there; a tap on play starts the dress-up and
 //      the audio runs; the canvas is not blank (the README's screenshot);
-//      a resize reaches the game.
+//      a resize reaches the game; below the device's density the game's
+//      screen is still the whole canvas.
 //   3. Offline, the same profile: the service worker starts the game; the
 //      collection shows the photos (it differs from a fresh profile's).
 //   4. A new version of the service worker replaces the old offline copy.
@@ -310,6 +311,15 @@ try {
   });
   check(controlled, "the service worker holds the page");
   await touch.page.close();
+
+  // Below the device's density (as when frames are slow) the game draws
+  // the whole canvas: its screen is the canvas's pixels, not the device's.
+  const low = await openPage("?verbose&scale=1");
+  const lowScreen = await waitForLine(new RegExp(`app: screen ${kViewport.width}x${kViewport.height}\\b`), 5000, low.start);
+  const lowCanvas = await low.page.evaluate(() => document.getElementById("canvas").width);
+  check(lowScreen >= 0 && lowCanvas === kViewport.width,
+    `at 1 pixel a CSS pixel the game's screen is the canvas (${lowCanvas} wide, ${lowScreen >= 0 ? "" : "not "}heard)`);
+  await low.page.close();
 
   // ---- 3. offline, same profile: the collection ----
   async function collection(context, offline) {
