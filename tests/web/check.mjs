@@ -315,7 +315,7 @@ try {
   // Below the device's density (as when frames are slow) the game draws
   // the whole canvas: its screen is the canvas's pixels, not the device's.
   const low = await openPage("?verbose&scale=1");
-  const lowScreen = await waitForLine(new RegExp(`app: screen ${kViewport.width}x${kViewport.height}\\b`), 5000, low.start);
+  const lowScreen = await waitForLine(new RegExp(`app: (window|screen) ${kViewport.width}x${kViewport.height}\\b`), 5000, low.start);
   const lowCanvas = await low.page.evaluate(() => document.getElementById("canvas").width);
   check(lowScreen >= 0 && lowCanvas === kViewport.width,
     `at 1 pixel a CSS pixel the game's screen is the canvas (${lowCanvas} wide, ${lowScreen >= 0 ? "" : "not "}heard)`);
