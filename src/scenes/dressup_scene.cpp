@@ -28,6 +28,7 @@
 #include "photo_album.h"
 #include "photo_card.h"
 #include "photo_effects.h"
+#include "scene_ahead.h"
 #include "screen_fit.h"
 #include "device/Android.h"
 #include "old Script/Game_level_menu_controller.h"
@@ -561,6 +562,10 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     auto& warmup = panel.node.add<AlbumWarmup>();
     warmup.folder = context.albumDir;
     warmup.pictures = context.albumPictures.get();
+    // And the collection's room, once the photo is read back and written.
+    auto& collectionAhead = panel.node.add<SceneAhead>();
+    collectionAhead.delaySeconds = 1.5f;
+    collectionAhead.build = [&context](engine::World& w) { buildCollectionScene(w, context); };
 
     // ---------------------------------------------------------------- the stage switch
     N flashUi = canvas(world, assets, "FlashCanvas", 30);

@@ -1,5 +1,6 @@
 #include "scene_ahead.h"
 
+#include "old Script/CameraPropertiesCheck.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/render/render_service.h"
@@ -9,14 +10,24 @@ namespace scenes {
 
 void SceneAhead::onUpdate() {
     if (asked_) return;
+    waited_ += time().unscaledDeltaTime;
+    if (waited_ < delaySeconds) return;
     asked_ = true;
     engine::RenderService* render = world().services().render;
-    if (!render || !camera || !build) return;
+    if (!render || !build) return;
     const int w = world().screenWidth(), h = world().screenHeight();
     engine::World ahead;
     ahead.setScreenSize(w, h);
     ahead.drawEnabled = false;
     build(ahead);
+    engine::Camera* through = camera;
+    if (!through) {
+        ahead.forEachNode([&](engine::Node& node) {
+            if (auto* c = node.get<engine::Camera>(); c && !through) through = c;
+        });
+        if (!through || CameraPropertiesCheck::cameraSize <= 0) return;
+        through->orthographicSize = CameraPropertiesCheck::cameraSize;
+    }
     // What shows at once, and the popups that may open at once (the
     // consent): the hidden panels of a canvas, not the hidden wardrobe.
     struct Walk {
@@ -29,9 +40,9 @@ void SceneAhead::onUpdate() {
                 if (child->activeSelf()) visit(*child, onCanvas);
                 else if (onCanvas) render.warm(*child, camera, w, h);
         }
-    } walk{*render, *camera, w, h};
+    } walk{*render, *through, w, h};
     for (const auto& root : ahead.roots()) {
-        render->warm(*root, *camera, w, h);
+        render->warm(*root, *through, w, h);
         walk.visit(*root, false);
     }
     engine::log::debug("scene ahead: the next scene's pictures asked for at ", w, "x", h);

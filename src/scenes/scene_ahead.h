@@ -19,12 +19,19 @@ namespace scenes {
 class SceneAhead : public engine::Controller {
 public:
     std::function<void(engine::World&)> build;
+    // The camera to see it through; none: the built scene's own, at the
+    // size this screen's fit gave every scene (the collection seen from
+    // the share panel, whose stage camera stands elsewhere).
     engine::Camera* camera = nullptr;
-    // On the first frame after scene start, when the camera is fitted.
+    // Real seconds after the node shows before asking (while the photo's
+    // own work comes first); 0: on the first frame, when the camera is fitted.
+    float delaySeconds = 0;
+    void onEnable() override { waited_ = 0; }
     void onUpdate() override;
 
 private:
     bool asked_ = false;
+    float waited_ = 0;
 };
 
 }  // namespace scenes

@@ -122,5 +122,35 @@ TEST_F(PhotoReadBack, WhoNeedsThePixelsNowGetsThemAtOnceAndTheScreenShowsTheTarg
     }
 }
 
+// The photo sees the stage nearer than the screen does, so it draws its own
+// sizes of the pictures, warmed ahead. Once it is taken those go first when
+// room is needed: the screen's own pictures stay, and the next screen frame
+// (the share panel's first) makes nothing again.
+TEST_F(PhotoReadBack, ThePhotosOwnPicturesGoFirstAndTheScreensStay) {
+    Node& nearNode = world.createNode("Nearer Camera");
+    Camera& nearer = nearNode.add<Camera>();
+    nearer.isMain = false;
+    nearer.orthographicSize = 1.5f;
+    SdlRenderService service(world, *display);
+    Renderer& renderer = display->renderer();
+    for (int i = 0; i < 2; ++i) renderer.drawFrame(world, kScreenW, kScreenH);
+    const std::size_t screenBytes = renderer.stats().cachedBytes;
+    ASSERT_GT(screenBytes, 0u);
+    renderer.warmOnWorker = false;  // made here, in slices: done when the queue is
+    for (const auto& root : world.roots()) renderer.warm(*root, nearer, kPhotoW, kPhotoH);
+    for (int i = 0; i < 1000 && renderer.warmQueued() > 0; ++i) renderer.warmStep(50);
+    ASSERT_EQ(renderer.warmQueued(), 0u);
+    ASSERT_GT(renderer.stats().cachedBytes, screenBytes) << "the photo's sizes are pictures of their own";
+    // Room for the screen's pictures and a little more, not for both sets.
+    renderer.cacheLimitBytes = screenBytes + screenBytes / 4;
+
+    world.frame(0.016, {});
+    const auto photo = service.takePhoto(nearer, kPhotoW, kPhotoH, 100, {0.5f, 0.5f});
+    ASSERT_TRUE(photo);
+    renderer.drawFrame(world, kScreenW, kScreenH);
+    EXPECT_EQ(renderer.stats().rasterised, 0) << "the screen's pictures stayed through the photo";
+    EXPECT_LE(renderer.stats().cachedBytes, renderer.cacheLimit());
+}
+
 }  // namespace
 }  // namespace engine
