@@ -178,7 +178,12 @@ bool Renderer::picture(const Want& want, Got& got) {
     if (it != cache_.end()) clip = unite(clip, it->second.clip);
     auto job = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.key == key; });
     if (warming_) {
-        if (job != jobs_.end() && job->clip.contains(clip)) return false;
+        if (job != jobs_.end() && job->clip.contains(clip)) {
+            // Warmed for what comes next, but this frame draws it: made
+            // with the frame's others, side by side, not after them alone.
+            if (preparing_ && !job->task && !job->surface && job->async <= 0 && !madeAway(*job)) job->now = true;
+            return false;
+        }
         // The frame's own asks, while another size is with the browser.
         if (preparing_ && waitsItsTurn(key, want.need)) return false;
         if (job != jobs_.end()) {
