@@ -1,6 +1,7 @@
 #include "album_pictures.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -68,6 +69,11 @@ struct AlbumPictures::Shared : std::enable_shared_from_this<Shared> {
     void post(std::function<void()> job);
     void keepFew();
     void make(const std::filesystem::path& file, int maxSide);
+    // Without threads: a frame's slice of a picture's rows, then again next frame.
+    void slice(std::shared_ptr<engine::PngShrinkReader> reader, const std::filesystem::path& file, int maxSide);
+    // What a making gave, with its reason when it gave nothing.
+    void keep(const std::filesystem::path& file, int maxSide, std::optional<engine::Image> image,
+              const std::string& reason);
     void drain();
 };
 
@@ -143,8 +149,36 @@ void AlbumPictures::Shared::drain() {
 
 void AlbumPictures::Shared::make(const std::filesystem::path& file, int maxSide) {
     // Row by row: at most the picture and one row of the file in memory.
+    if (!engine::WorkerPool::available()) {
+        // Run by the frame loop (pump()): a slice of rows a frame, the rest
+        // first in the queue for the next (a photo is a hundred milliseconds
+        // of rows on a phone's browser).
+        slice(std::make_shared<engine::PngShrinkReader>(file, maxSide, photoLimits()), file, maxSide);
+        return;
+    }
     std::string reason;
     auto image = engine::loadPngShrunk(file, maxSide, photoLimits(), &reason);
+    keep(file, maxSide, std::move(image), reason);
+}
+
+void AlbumPictures::Shared::slice(std::shared_ptr<engine::PngShrinkReader> reader, const std::filesystem::path& file,
+                                  int maxSide) {
+    constexpr auto kSlice = std::chrono::milliseconds(4);
+    constexpr long kRowsAStep = 8;
+    const auto until = std::chrono::steady_clock::now() + kSlice;
+    bool done = false;
+    while (!(done = reader->readRows(kRowsAStep)) && std::chrono::steady_clock::now() < until) {
+    }
+    if (!done) {
+        std::lock_guard lock(mutex);
+        if (!closed) jobs.push_front([this, reader, file, maxSide] { slice(reader, file, maxSide); });
+        return;
+    }
+    keep(file, maxSide, reader->take(), reader->reason());
+}
+
+void AlbumPictures::Shared::keep(const std::filesystem::path& file, int maxSide, std::optional<engine::Image> image,
+                                 const std::string& reason) {
     std::lock_guard lock(mutex);
     Entry& e = entries[{file.string(), maxSide}];
     if (image) {

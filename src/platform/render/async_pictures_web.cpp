@@ -30,7 +30,10 @@ EM_JS(int, vestalo_picture_start, (const char* document, int length, int width, 
     image.decoding = "async";
     image.src = url;
     image.decode().then(function () {
-        return createImageBitmap(image, { resizeWidth: width, resizeHeight: height, resizeQuality: "high" });
+        // Straight alpha, as the textures hold it: converted here, off the
+        // page's thread, not by the upload.
+        return createImageBitmap(image, { resizeWidth: width, resizeHeight: height, resizeQuality: "high",
+                                          premultiplyAlpha: "none" });
     }).then(function (bitmap) {
         URL.revokeObjectURL(url);
         if (entry.dropped) return bitmap.close();

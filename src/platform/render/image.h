@@ -77,6 +77,33 @@ std::optional<Image> decodePngShrunk(const std::vector<std::uint8_t>& bytes, int
 std::optional<Image> loadPngShrunk(const std::filesystem::path& file, int maxWidth, const PngLimits& limits = {},
                                    std::string* reason = nullptr);
 
+// loadPngShrunk a few rows at a time, so a thread-less caller can spread a
+// large photo's thumbnail over several frames. Opened and refused by the
+// same rules; the file stays open until the reader goes.
+class PngShrinkReader {
+public:
+    PngShrinkReader(const std::filesystem::path& file, int maxWidth, const PngLimits& limits = {});
+    ~PngShrinkReader();
+    PngShrinkReader(const PngShrinkReader&) = delete;
+    PngShrinkReader& operator=(const PngShrinkReader&) = delete;
+
+    // Reads up to `rows` more rows of the file (of its passes, when
+    // interlaced); true once the thumbnail is made or the file refused.
+    bool readRows(long rows);
+    bool failed() const;
+    const std::string& reason() const { return reason_; }  // why, when failed
+    bool refusedAtOpen() const { return atOpen_; }          // not a file to read at all
+    // The thumbnail, once made.
+    std::optional<Image> take();
+
+private:
+    void fail();
+    struct State;
+    std::unique_ptr<State> s_;
+    std::string reason_;
+    bool atOpen_ = false;
+};
+
 // The same encoding a few rows at a time, so a thread-less writer can spread
 // a photo over several frames. The image must outlive the encoder.
 class PngRowEncoder {

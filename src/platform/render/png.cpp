@@ -186,80 +186,122 @@ ShrinkPlan planShrink(std::uint32_t width, std::uint32_t height, int maxSide) {
     return p;
 }
 
-// Row by row, for every kind: an interlaced file's seven passes come as
-// their own small rows, and each pixel of a pass goes straight into its
-// block, so the whole picture never exists here (nor in libpng).
-bool decodeShrunkInto(png_structp png, png_infop info, ReadCursor& cursor, int maxWidth, const PngLimits& limits,
-                      Image& image, ShrinkBuffers& buffers) {
+// A shrinking decode that can stop between rows and go on later (where
+// there are no threads the frame loop gives it a slice a frame). Row by
+// row, for every kind: an interlaced file's seven passes come as their own
+// small rows, and each pixel of a pass goes straight into its block, so the
+// whole picture never exists here (nor in libpng).
+struct ShrinkDecode {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ReadCursor cursor;
+    ShrinkBuffers buffers;
+    ShrinkPlan plan;
+    png_uint_32 width = 0, height = 0;
+    bool interlaced = false;
+    std::uint32_t count = 1;  // pixels a block averages
+    int pass = 0;
+    png_uint_32 row = 0;  // of the pass
+    long rowsLeft = 0;    // of this slice (kept here: setjmp clobbers locals)
+    Image image;
+    std::string reason;
+    bool done = false;
+
+    explicit ShrinkDecode(bool sayReason) {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, sayReason ? &reason : nullptr, pngError, pngWarning);
+        if (png) info = png_create_info_struct(png);
+    }
+    ~ShrinkDecode() {
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    }
+    ShrinkDecode(const ShrinkDecode&) = delete;
+    ShrinkDecode& operator=(const ShrinkDecode&) = delete;
+};
+
+void finishShrunkLine(ShrinkDecode& d, png_uint_32 outY, std::uint32_t* line) {
+    std::uint8_t* out = d.image.data() + static_cast<std::size_t>(outY) * d.plan.outW * 4;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(d.plan.outW) * 4; ++i) {
+        out[i] = static_cast<std::uint8_t>(line[i] / d.count);
+        line[i] = 0;
+    }
+}
+
+// The header, the plan and the buffers (the signature is read already).
+bool beginShrunk(ShrinkDecode& d, int maxWidth, const PngLimits& limits) {
+    png_structp png = d.png;
+    png_infop info = d.info;
+    if (!png || !info) return false;
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_read_fn(png, &cursor, readBytes);
+    png_set_read_fn(png, &d.cursor, readBytes);
     png_set_sig_bytes(png, 8);
     png_set_user_limits(png, limits.maxSide, limits.maxSide);
     png_read_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    checkSize(png, width, height, limits);
-    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    d.width = png_get_image_width(png, info);
+    d.height = png_get_image_height(png, info);
+    checkSize(png, d.width, d.height, limits);
+    d.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     readAsRgba(png, info);
     // No png_set_interlace_handling: libpng then hands over each pass's rows.
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4)
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(d.width) * 4)
         png_error(png, "unexpected row layout");
-    const ShrinkPlan plan = planShrink(width, height, maxWidth);
+    d.plan = planShrink(d.width, d.height, maxWidth);
     // A block's sums stay within 32 bits.
-    if (plan.factor > 4096) png_error(png, "a thumbnail this small of a picture this large");
-    image = Image(static_cast<int>(plan.outW), static_cast<int>(plan.outH));
-    buffers.row.assign(static_cast<std::size_t>(width) * 4, 0);
-    buffers.sum.assign(static_cast<std::size_t>(plan.outW) * (interlaced ? plan.outH : 1) * 4, 0);
-    const std::uint32_t count = plan.blockW * plan.blockH;
-    auto finishLine = [&](png_uint_32 outY, std::uint32_t* line) {
-        std::uint8_t* out = image.data() + static_cast<std::size_t>(outY) * plan.outW * 4;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(plan.outW) * 4; ++i) {
-            out[i] = static_cast<std::uint8_t>(line[i] / count);
-            line[i] = 0;
-        }
-    };
-    const int passes = interlaced ? 7 : 1;
-    for (int pass = 0; pass < passes; ++pass) {
-        const png_uint_32 cols = interlaced ? PNG_PASS_COLS(width, pass) : width;
-        const png_uint_32 rows = interlaced ? PNG_PASS_ROWS(height, pass) : height;
-        if (cols == 0 || rows == 0) continue;  // libpng skips an empty pass too
-        for (png_uint_32 r = 0; r < rows; ++r) {
-            png_read_row(png, buffers.row.data(), nullptr);
-            const png_uint_32 y = interlaced ? PNG_ROW_FROM_PASS_ROW(r, pass) : r;
+    if (d.plan.factor > 4096) png_error(png, "a thumbnail this small of a picture this large");
+    d.image = Image(static_cast<int>(d.plan.outW), static_cast<int>(d.plan.outH));
+    d.buffers.row.assign(static_cast<std::size_t>(d.width) * 4, 0);
+    d.buffers.sum.assign(static_cast<std::size_t>(d.plan.outW) * (d.interlaced ? d.plan.outH : 1) * 4, 0);
+    d.count = d.plan.blockW * d.plan.blockH;
+    return true;
+}
+
+// Up to `rows` more rows of the file; false on an error. `done` at the end.
+bool shrinkRows(ShrinkDecode& d, long rows) {
+    png_structp png = d.png;
+    d.rowsLeft = rows;
+    if (setjmp(png_jmpbuf(png))) return false;
+    const ShrinkPlan& plan = d.plan;
+    const int passes = d.interlaced ? 7 : 1;
+    for (; d.pass < passes && d.rowsLeft > 0; ++d.pass, d.row = 0) {
+        const int pass = d.pass;
+        const png_uint_32 cols = d.interlaced ? PNG_PASS_COLS(d.width, pass) : d.width;
+        const png_uint_32 passRows = d.interlaced ? PNG_PASS_ROWS(d.height, pass) : d.height;
+        if (cols == 0 || passRows == 0) continue;  // libpng skips an empty pass too
+        for (; d.row < passRows && d.rowsLeft > 0; ++d.row, --d.rowsLeft) {
+            png_read_row(png, d.buffers.row.data(), nullptr);
+            const png_uint_32 y = d.interlaced ? PNG_ROW_FROM_PASS_ROW(d.row, pass) : d.row;
             const png_uint_32 outY = y / plan.factor;
             if (outY >= plan.outH) continue;  // the rows below the last whole block
-            std::uint32_t* line = &buffers.sum[interlaced ? static_cast<std::size_t>(outY) * plan.outW * 4 : 0];
+            std::uint32_t* line = &d.buffers.sum[d.interlaced ? static_cast<std::size_t>(outY) * plan.outW * 4 : 0];
             for (png_uint_32 c = 0; c < cols; ++c) {
-                const png_uint_32 x = interlaced ? PNG_COL_FROM_PASS_COL(c, pass) : c;
+                const png_uint_32 x = d.interlaced ? PNG_COL_FROM_PASS_COL(c, pass) : c;
                 const png_uint_32 outX = x / plan.factor;
                 if (outX >= plan.outW) continue;  // the edge that fills no block
                 std::uint32_t* sum = line + static_cast<std::size_t>(outX) * 4;
-                const std::uint8_t* p = &buffers.row[static_cast<std::size_t>(c) * 4];
+                const std::uint8_t* p = &d.buffers.row[static_cast<std::size_t>(c) * 4];
                 sum[0] += p[0], sum[1] += p[1], sum[2] += p[2], sum[3] += p[3];
             }
             // In order, a block row is done at its last row (or the picture's).
-            if (!interlaced && ((y + 1) % plan.factor == 0 || y + 1 == height)) finishLine(outY, line);
+            if (!d.interlaced && ((y + 1) % plan.factor == 0 || y + 1 == d.height)) finishShrunkLine(d, outY, line);
         }
+        if (d.row < passRows) return true;  // the slice ends inside this pass
     }
+    if (d.pass < passes) return true;
     png_read_end(png, nullptr);
-    if (interlaced)
+    if (d.interlaced)
         for (png_uint_32 outY = 0; outY < plan.outH; ++outY)
-            finishLine(outY, &buffers.sum[static_cast<std::size_t>(outY) * plan.outW * 4]);
+            finishShrunkLine(d, outY, &d.buffers.sum[static_cast<std::size_t>(outY) * plan.outW * 4]);
+    d.done = true;
     return true;
 }
 
 bool decodeShrunk(ReadCursor& cursor, int maxWidth, const PngLimits& limits, Image& image, std::string* reason) {
-    ShrinkBuffers buffers;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reason, pngError, pngWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
-    }
-    const bool ok = decodeShrunkInto(png, info, cursor, maxWidth, limits, image, buffers);
-    png_destroy_read_struct(&png, &info, nullptr);
+    ShrinkDecode d(reason != nullptr);
+    d.cursor = cursor;
+    bool ok = beginShrunk(d, maxWidth, limits);
+    while (ok && !d.done) ok = shrinkRows(d, 1L << 30);
+    if (reason) *reason = d.reason;
+    if (ok) image = std::move(d.image);
     return ok;
 }
 
@@ -386,33 +428,66 @@ std::optional<Image> decodePngShrunk(const std::vector<std::uint8_t>& bytes, int
 
 std::optional<Image> loadPngShrunk(const std::filesystem::path& file, int maxWidth, const PngLimits& limits,
                                    std::string* reason) {
-    auto refuse = [&](const std::string& why) -> std::optional<Image> {
-        if (reason)
-            *reason = why;
-        else
-            log::error("png: ", why, ": ", file.string());
-        return std::nullopt;
-    };
     // Opened the careful way: a FIFO, a device or a link by a photo's name is
     // refused at the open, never read; the thumbnail is read a little at a time.
-    files::Opened opened = files::openForReading(file, files::Kind::albumPhoto);
-    if (!opened.ok()) {
-        const std::string why = opened.problem.empty() ? "cannot open it" : opened.problem;
-        if (reason)
-            *reason = why;
-        else
-            log::error("png: not reading ", file.string(), ": ", why);
-        return std::nullopt;
+    PngShrinkReader reader(file, maxWidth, limits);
+    while (!reader.readRows(1L << 30)) {
+    }
+    if (auto image = reader.take()) return image;
+    if (reason)
+        *reason = reader.reason();
+    else if (reader.refusedAtOpen())
+        log::error("png: not reading ", file.string(), ": ", reader.reason());
+    else
+        log::error("png: ", reader.reason(), ": ", file.string());
+    return std::nullopt;
+}
+
+struct PngShrinkReader::State {
+    files::Opened opened;
+    ShrinkDecode decode{true};
+    bool failed = false;
+};
+
+PngShrinkReader::PngShrinkReader(const std::filesystem::path& file, int maxWidth, const PngLimits& limits)
+    : s_(std::make_unique<State>()) {
+    State& s = *s_;
+    s.opened = files::openForReading(file, files::Kind::albumPhoto);
+    if (!s.opened.ok()) {
+        reason_ = s.opened.problem.empty() ? "cannot open it" : s.opened.problem;
+        s.failed = true;
+        atOpen_ = true;
+        return;
     }
     std::uint8_t signature[8] = {};
-    if (!readExactly(opened.file, signature, sizeof signature) || png_sig_cmp(signature, 0, 8) != 0)
-        return refuse("not a PNG file");
-    ReadCursor cursor;
-    cursor.stream = &opened.file;
-    Image image;
-    std::string why;
-    if (!decodeShrunk(cursor, maxWidth, limits, image, &why)) return refuse(why.empty() ? "cannot read it" : why);
-    return image;
+    if (!readExactly(s.opened.file, signature, sizeof signature) || png_sig_cmp(signature, 0, 8) != 0) {
+        reason_ = "not a PNG file";
+        s.failed = true;
+        return;
+    }
+    s.decode.cursor.stream = &s.opened.file;
+    if (!beginShrunk(s.decode, maxWidth, limits)) fail();
+}
+
+PngShrinkReader::~PngShrinkReader() = default;
+
+void PngShrinkReader::fail() {
+    s_->failed = true;
+    reason_ = s_->decode.reason.empty() ? "cannot read it" : s_->decode.reason;
+}
+
+bool PngShrinkReader::readRows(long rows) {
+    State& s = *s_;
+    if (s.failed || s.decode.done) return true;
+    if (!shrinkRows(s.decode, rows)) fail();
+    return s.failed || s.decode.done;
+}
+
+bool PngShrinkReader::failed() const { return s_->failed; }
+
+std::optional<Image> PngShrinkReader::take() {
+    if (s_->failed || !s_->decode.done) return std::nullopt;
+    return std::move(s_->decode.image);
 }
 
 }  // namespace engine

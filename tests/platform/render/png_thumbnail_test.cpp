@@ -6,11 +6,14 @@
 
 #include <png.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -148,6 +151,26 @@ TEST_P(ThumbnailOfEveryKind, IsTheWholePictureShrunk) {
         ASSERT_EQ(thumbnail->height(), expected.height());
         EXPECT_TRUE(std::equal(expected.data(), expected.data() + expected.width() * expected.height() * 4,
                                thumbnail->data()));
+        // The same from the file, read a row or three at a time (a frame's
+        // slice where there are no threads), a pass's end inside a slice.
+        const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                           ("vestalo-thumb-" + std::to_string(::getpid()) + ".png");
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        for (const long rows : {1L, 3L}) {
+            PngShrinkReader reader(file, s.maxWidth);
+            int slices = 0;
+            while (!reader.readRows(rows) && slices < 10000) ++slices;
+            EXPECT_FALSE(reader.failed()) << reader.reason();
+            const auto sliced = reader.take();
+            ASSERT_TRUE(sliced) << rows << " rows a slice";
+            ASSERT_EQ(sliced->width(), expected.width());
+            ASSERT_EQ(sliced->height(), expected.height());
+            EXPECT_TRUE(std::equal(expected.data(), expected.data() + expected.width() * expected.height() * 4,
+                                   sliced->data()))
+                << rows << " rows a slice";
+        }
+        std::filesystem::remove(file);
     }
 }
 
