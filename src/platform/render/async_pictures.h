@@ -12,6 +12,7 @@
 // once it is uploaded or dropped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,9 +32,12 @@ public:
     virtual State state(int id) = 0;
     // Why it failed (once failed).
     virtual std::string error(int id) = 0;
-    // Puts a ready picture into `texture` (its size, in format()) and lets it
-    // go; false (and let go) when the upload fails.
-    virtual bool upload(int id, SDL_Texture* texture) = 0;
+    // Puts up to `maxBytes` more rows of a ready picture into `texture` (its
+    // size, in format()), from the top: `more` while rows are left (a large
+    // picture goes in over several frames, so no frame waits for all of
+    // it), `done` once all are in; either `done` or `failed` lets it go.
+    enum class Upload { done, more, failed };
+    virtual Upload upload(int id, SDL_Texture* texture, std::size_t maxBytes) = 0;
     // Not wanted any more, whatever its state.
     virtual void drop(int id) = 0;
     // The SDL pixel format of the textures upload() fills.

@@ -55,24 +55,46 @@ EM_JS(void, vestalo_picture_error, (int id), {
     var entry = Module.vestaloPictures && Module.vestaloPictures.made.get(id);
     console.warn("[warning] render: the browser could not read a picture: " + (entry ? entry.error : "unknown"));
 });
-// Into the texture bound on GLctx's TEXTURE_2D (SDL_GL_BindTexture).
-EM_JS(int, vestalo_picture_upload, (int id), {
+// Into the texture bound on GLctx's TEXTURE_2D (SDL_GL_BindTexture): up to
+// maxBytes of rows from where the last call stopped (WebGL 2 takes a band
+// of a bitmap; WebGL 1 takes it whole). 1: all in, 2: rows left, 0: failed.
+EM_JS(int, vestalo_picture_upload, (int id, double maxBytes), {
     var pictures = Module.vestaloPictures;
     var entry = pictures && pictures.made.get(id);
     if (!entry) return 0;
-    pictures.made.delete(id);
-    if (!entry.bitmap) return 0;
-    var ok = 1;
-    try {
-        GLctx.pixelStorei(GLctx.UNPACK_FLIP_Y_WEBGL, false);
-        GLctx.pixelStorei(GLctx.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
-        GLctx.texSubImage2D(GLctx.TEXTURE_2D, 0, 0, 0, GLctx.RGBA, GLctx.UNSIGNED_BYTE, entry.bitmap);
-        pictures.landed++;
-    } catch (e) {
-        ok = 0;
+    var bitmap = entry.bitmap;
+    if (!bitmap) {
+        pictures.made.delete(id);
+        return 0;
     }
-    entry.bitmap.close();
-    return ok;
+    var gl = GLctx;
+    var from = entry.rowsIn || 0;
+    var rows = bitmap.height - from;
+    var bands = typeof WebGL2RenderingContext !== "undefined" && gl instanceof WebGL2RenderingContext;
+    if (bands) rows = Math.max(1, Math.min(rows, Math.floor(maxBytes / (bitmap.width * 4))));
+    try {
+        gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
+        gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+        if (bands && rows < bitmap.height) {
+            gl.pixelStorei(gl.UNPACK_SKIP_ROWS, from);
+            gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, from, bitmap.width, rows, gl.RGBA, gl.UNSIGNED_BYTE, bitmap);
+            gl.pixelStorei(gl.UNPACK_SKIP_ROWS, 0);
+        } else {
+            gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, gl.RGBA, gl.UNSIGNED_BYTE, bitmap);
+            rows = bitmap.height;
+        }
+    } catch (e) {
+        if (bands) gl.pixelStorei(gl.UNPACK_SKIP_ROWS, 0);
+        pictures.made.delete(id);
+        bitmap.close();
+        return 0;
+    }
+    entry.rowsIn = from + rows;
+    if (entry.rowsIn < bitmap.height) return 2;
+    pictures.made.delete(id);
+    pictures.landed++;
+    bitmap.close();
+    return 1;
 });
 EM_JS(void, vestalo_picture_drop, (int id), {
     var pictures = Module.vestaloPictures;
@@ -99,17 +121,17 @@ public:
         vestalo_picture_error(id);
         return "the browser's reason is on the console";
     }
-    bool upload(int id, SDL_Texture* texture) override {
+    Upload upload(int id, SDL_Texture* texture, std::size_t maxBytes) override {
         // SDL queues its draws: they go first, so the texture is not
         // changed under one of them.
         SDL_RenderFlush(renderer_);
         if (SDL_GL_BindTexture(texture, nullptr, nullptr) != 0) {
             vestalo_picture_drop(id);
-            return false;
+            return Upload::failed;
         }
-        const bool ok = vestalo_picture_upload(id) != 0;
+        const int got = vestalo_picture_upload(id, static_cast<double>(maxBytes));
         SDL_GL_UnbindTexture(texture);
-        return ok;
+        return got == 1 ? Upload::done : got == 2 ? Upload::more : Upload::failed;
     }
     void drop(int id) override { vestalo_picture_drop(id); }
     std::uint32_t format() const override { return SDL_PIXELFORMAT_ABGR8888; }  // R, G, B, A in memory: WebGL's RGBA

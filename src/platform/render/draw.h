@@ -141,6 +141,10 @@ public:
     // Before a screen frame, make the pictures it lacks side by side on
     // threads (where there are threads) rather than one after another.
     bool prepareInParallel = true;
+    // A picture from the browser goes into its texture about this much a
+    // frame (a 2624 x 1280 background over seven frames): a phone's browser
+    // holds its one thread some 5 ms a band, not 50 for the whole.
+    std::size_t uploadBytesPerFrame = 2u << 20;
 
     // Pictures made away from the frame (the browser's own reader); set by
     // default where the platform has one. While one is being made, the
@@ -211,6 +215,7 @@ private:
         std::size_t pending = 0;            // bytes it holds, counted in the budget
         bool now = false;                   // wanted by the frame being prepared
         int async = 0;                      // its id away from the frame; -1: refused there, made here
+        SDL_Texture* uploading = nullptr;   // its texture while its rows go in, a band a frame
     };
     struct Item {
         int layer, order;
@@ -302,6 +307,7 @@ private:
     // New pictures per frame beyond which a sprite changing size every frame
     // (a scale tween) is drawn scaled from a size it has instead.
     static constexpr int kRasterBudget = 12;
+
     int rasterBudget_ = 0;
     int targetW_ = 0, targetH_ = 0;  // the target being drawn
     std::uint64_t frame_ = 1;

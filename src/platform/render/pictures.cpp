@@ -234,6 +234,8 @@ Renderer::Job Renderer::makeJob(const Key& key, const PixelRect& clip, const std
 void Renderer::dropJob(Job& job) {
     if (job.async > 0 && async_) async_->drop(job.async);
     job.async = 0;
+    if (job.uploading) SDL_DestroyTexture(job.uploading);
+    job.uploading = nullptr;
     if (job.task) {
         if (worker_) worker_->abandon(job.task);
         job.task.reset();

@@ -112,23 +112,31 @@ void Renderer::asyncStep(std::uint64_t started, double nanoseconds) {
             continue;
         }
         landed = true;
-        SDL_Texture* texture =
-            SDL_CreateTexture(sdl_, async_->format(), SDL_TEXTUREACCESS_STATIC, job.rw, job.rh);
-        const int id = job.async;
-        job.async = 0;  // upload() lets it go either way
+        if (!job.uploading)
+            job.uploading = SDL_CreateTexture(sdl_, async_->format(), SDL_TEXTUREACCESS_STATIC, job.rw, job.rh);
         const std::uint64_t uploadStarted = SDL_GetPerformanceCounter();
-        if (!texture || !async_->upload(id, texture)) {
-            if (texture) SDL_DestroyTexture(texture);
-            else async_->drop(id);
+        const AsyncPictures::Upload upload =
+            job.uploading ? async_->upload(job.async, job.uploading, uploadBytesPerFrame) : AsyncPictures::Upload::failed;
+        if (upload == AsyncPictures::Upload::more) {
+            ++it;  // the rest in the next frames
+            continue;
+        }
+        if (upload == AsyncPictures::Upload::failed) {
+            if (!job.uploading) async_->drop(job.async);  // upload() let it go otherwise
+            if (job.uploading) SDL_DestroyTexture(job.uploading);
+            job.uploading = nullptr;
             logOnce("render: cannot put " + job.data->source + " into a texture: made here");
             job.async = -1;
             ++it;
             continue;
         }
+        SDL_Texture* texture = job.uploading;
+        job.uploading = nullptr;
+        job.async = 0;  // upload() let it go
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         if (const double ms = nanosSince(uploadStarted) / 1e6; ms >= 4)
-            log::debug("render: ", job.data->name, " ", job.rw, "x", job.rh, " from the browser into its texture in ",
-                       static_cast<int>(ms), " ms");
+            log::debug("render: ", job.data->name, " ", job.rw, "x", job.rh, " from the browser into its texture, ",
+                       "its last rows in ", static_cast<int>(ms), " ms");
         const Key key = job.key;
         const PixelRect clip = job.clip;
         const int rw = job.rw, rh = job.rh;

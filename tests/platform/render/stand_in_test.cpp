@@ -7,7 +7,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <ostream>
 
 #include "platform/core/world.h"
@@ -27,15 +29,21 @@ public:
         std::string document;
         int w = 0, h = 0;
         bool ready = false, failed = false;
+        std::shared_ptr<SDL_Surface> exact;  // made at the first band
+        int rowsIn = 0;
     };
     std::map<int, Held> held;
     bool refuse = false;  // start() says it cannot
     int started = 0;
+    int bands = 0;        // upload() calls
 
     int start(const std::string& document, int width, int height) override {
         if (refuse) return 0;
         ++started;
-        held[next_] = {document, width, height};
+        Held& h = held[next_];
+        h.document = document;
+        h.w = width;
+        h.h = height;
         return next_++;
     }
     State state(int id) override {
@@ -44,22 +52,33 @@ public:
         return it->second.ready ? State::ready : State::pending;
     }
     std::string error(int) override { return "failed by the test"; }
-    bool upload(int id, SDL_Texture* texture) override {
+    // A band of rows a call, as the browser does with a large bitmap.
+    Upload upload(int id, SDL_Texture* texture, std::size_t maxBytes) override {
         auto it = held.find(id);
-        if (it == held.end()) return false;
-        const Held h = it->second;
+        if (it == held.end()) return Upload::failed;
+        Held& h = it->second;
+        if (!h.exact) {
+            SDL_RWops* rw = SDL_RWFromConstMem(h.document.data(), static_cast<int>(h.document.size()));
+            SDL_Surface* raw = IMG_LoadSizedSVG_RW(rw, h.w, h.h);
+            SDL_RWclose(rw);
+            if (!raw) {
+                held.erase(it);
+                return Upload::failed;
+            }
+            h.exact.reset(SDL_CreateRGBSurfaceWithFormat(0, h.w, h.h, 32, format()), SDL_FreeSurface);
+            SDL_SetSurfaceBlendMode(raw, SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(raw, nullptr, h.exact.get(), nullptr);
+            SDL_FreeSurface(raw);
+        }
+        const int rows = std::clamp(static_cast<int>(maxBytes / (static_cast<std::size_t>(h.w) * 4)), 1, h.h - h.rowsIn);
+        const SDL_Rect band{0, h.rowsIn, h.w, rows};
+        const auto* from = static_cast<const std::uint8_t*>(h.exact->pixels) + static_cast<std::size_t>(h.rowsIn) * h.exact->pitch;
+        const bool ok = SDL_UpdateTexture(texture, &band, from, h.exact->pitch) == 0;
+        h.rowsIn += rows;
+        ++bands;
+        if (ok && h.rowsIn < h.h) return Upload::more;
         held.erase(it);
-        SDL_RWops* rw = SDL_RWFromConstMem(h.document.data(), static_cast<int>(h.document.size()));
-        SDL_Surface* raw = IMG_LoadSizedSVG_RW(rw, h.w, h.h);
-        SDL_RWclose(rw);
-        if (!raw) return false;
-        SDL_Surface* exact = SDL_CreateRGBSurfaceWithFormat(0, h.w, h.h, 32, format());
-        SDL_SetSurfaceBlendMode(raw, SDL_BLENDMODE_NONE);
-        SDL_BlitSurface(raw, nullptr, exact, nullptr);
-        const bool ok = SDL_UpdateTexture(texture, nullptr, exact->pixels, exact->pitch) == 0;
-        SDL_FreeSurface(raw);
-        SDL_FreeSurface(exact);
-        return ok;
+        return ok ? Upload::done : Upload::failed;
     }
     void drop(int id) override { held.erase(id); }
     std::uint32_t format() const override { return SDL_PIXELFORMAT_ABGR8888; }
@@ -122,6 +141,39 @@ int largestDifference(const Image& a, const Image& b, long& over, int tolerance)
             over += most > tolerance;
         }
     return largest;
+}
+
+// A large bitmap goes into its texture a band of rows a frame: the frames
+// meanwhile draw the stand-in as before, never a half-filled picture, and
+// the picture drawn at the end is the one made whole.
+TEST(StandIns, ABitmapGoesInABandAFrameAndTheStandInStaysUntilAllOfItIsIn) {
+    Stage stage(true);
+    stage.scale(1);
+    stage.draw();
+    stage.browser->landAll();
+    stage.draw();
+    stage.renderer().uploadBytesPerFrame = 4096;  // a few rows a frame
+    stage.scale(1.6f);
+    const Image standIn = stage.draw();           // asks for the new size
+    stage.browser->landAll();
+    const int bandsBefore = stage.browser->bands;
+    int frames = 0;
+    Image shown = stage.draw();
+    while (stage.browser->bands - bandsBefore < 2 || !stage.browser->held.empty()) {
+        ASSERT_LT(++frames, 500);
+        long over = 0;
+        EXPECT_EQ(largestDifference(shown, standIn, over, 0), 0) << "frame " << frames << " drew the stand-in";
+        shown = stage.draw();
+    }
+    EXPECT_GT(stage.browser->bands - bandsBefore, 2);
+    const Image landed = stage.draw();
+    Stage cold(false);
+    cold.scale(1.6f);
+    const Image expected = cold.draw();
+    long over = 0;
+    const int largest = largestDifference(landed, expected, over, 3);
+    EXPECT_LE(over, stage.w * stage.h / 50) << "largest " << largest;
+    EXPECT_LE(largest, 64);
 }
 
 struct Case {
