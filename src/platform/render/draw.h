@@ -274,6 +274,10 @@ private:
     bool madeAway(const Job& job) const;
     bool waitsItsTurn(const Key& key, const PixelRect& need);
     void asyncStep(std::uint64_t started, double nanoseconds);
+    // A picture the browser has made goes into its texture now, all of its
+    // rows left (a photo cannot wait for the bands); false when it is not
+    // ready there, or fails (then it is made here).
+    bool landNow(Job& job);
     void insert(const Key& key, SDL_Texture* texture, const PixelRect& clip, int rw, int rh, bool photoOnly,
                 bool opaque = false);
     void erase(const Key& key);

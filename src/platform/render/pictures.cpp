@@ -198,6 +198,11 @@ bool Renderer::picture(const Want& want, Got& got) {
     }
     // Being made away from the frame (or about to be): a stand-in meanwhile.
     if (!photo_ && whileMade(want, key, clip, got)) return got.texture != nullptr;
+    // Made by the browser and going in: the rest of its rows now.
+    if (job != jobs_.end() && job->clip.contains(want.need) && landNow(*job)) {
+        jobs_.erase(job);
+        return use(key, cache_.at(key), got);
+    }
     // Queued but not ready: finish it now if it covers, else start over.
     Job made;
     if (job != jobs_.end() && job->clip.contains(want.need)) {

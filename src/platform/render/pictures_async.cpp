@@ -6,6 +6,8 @@
 // desktop, one the worker is making while the frame wants it.
 #include <SDL.h>
 
+#include <cstdint>
+
 #include <algorithm>
 #include <cmath>
 
@@ -74,6 +76,34 @@ bool Renderer::whileMade(const Want& want, const Key& key, const PixelRect& clip
     if (!other) return browser;
     const Key k = *other;
     return use(k, cache_.at(k), got);
+}
+
+bool Renderer::landNow(Job& job) {
+    if (!async_ || job.async <= 0 || async_->state(job.async) != AsyncPictures::State::ready) return false;
+    if (!job.uploading)
+        job.uploading = SDL_CreateTexture(sdl_, async_->format(), SDL_TEXTUREACCESS_STATIC, job.rw, job.rh);
+    const AsyncPictures::Upload upload = job.uploading
+                                             ? async_->upload(job.async, job.uploading, SIZE_MAX)
+                                             : AsyncPictures::Upload::failed;
+    if (upload != AsyncPictures::Upload::done) {
+        if (upload == AsyncPictures::Upload::more) async_->drop(job.async);
+        if (!job.uploading) async_->drop(job.async);
+        job.async = -1;  // made here
+        if (job.uploading) SDL_DestroyTexture(job.uploading);
+        job.uploading = nullptr;
+        return false;
+    }
+    SDL_Texture* texture = job.uploading;
+    job.uploading = nullptr;
+    job.async = 0;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    const Key key = job.key;
+    const PixelRect clip = job.clip;
+    const int rw = job.rw, rh = job.rh;
+    const bool photoOnly = job.photoOnly || photo_;
+    dropJob(job);
+    insert(key, texture, clip, rw, rh, photoOnly);
+    return true;
 }
 
 bool Renderer::waitsItsTurn(const Key& key, const PixelRect& need) {

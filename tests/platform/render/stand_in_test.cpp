@@ -70,7 +70,8 @@ public:
             SDL_BlitSurface(raw, nullptr, h.exact.get(), nullptr);
             SDL_FreeSurface(raw);
         }
-        const int rows = std::clamp(static_cast<int>(maxBytes / (static_cast<std::size_t>(h.w) * 4)), 1, h.h - h.rowsIn);
+        const std::size_t fit = std::max<std::size_t>(1, maxBytes / (static_cast<std::size_t>(h.w) * 4));
+        const int rows = static_cast<int>(std::min<std::size_t>(fit, static_cast<std::size_t>(h.h - h.rowsIn)));
         const SDL_Rect band{0, h.rowsIn, h.w, rows};
         const auto* from = static_cast<const std::uint8_t*>(h.exact->pixels) + static_cast<std::size_t>(h.rowsIn) * h.exact->pitch;
         const bool ok = SDL_UpdateTexture(texture, &band, from, h.exact->pitch) == 0;
@@ -172,6 +173,34 @@ TEST(StandIns, ABitmapGoesInABandAFrameAndTheStandInStaysUntilAllOfItIsIn) {
     const Image expected = cold.draw();
     long over = 0;
     const int largest = largestDifference(landed, expected, over, 3);
+    EXPECT_LE(over, stage.w * stage.h / 50) << "largest " << largest;
+    EXPECT_LE(largest, 64);
+}
+
+// A photo taken while a bitmap's bands are going in takes the rest at
+// once: the browser's picture, not one made here (a photo cannot wait for
+// frames, and making it here would hold the page for the whole picture).
+TEST(StandIns, APhotoTakenWhileTheBandsGoInPutsInTheRestAtOnce) {
+    Stage stage(true);
+    stage.renderer().uploadBytesPerFrame = 4096;
+    stage.scale(1.6f);
+    stage.draw();  // asks for it
+    stage.browser->landAll();
+    stage.draw();
+    stage.draw();  // two bands in
+    ASSERT_FALSE(stage.browser->held.empty()) << "still going in";
+    Renderer& r = stage.renderer();
+    r.beginPhoto();
+    r.drawView(stage.world, stage.camera, stage.w, stage.h, true);
+    r.endPhoto();
+    EXPECT_EQ(r.stats().rasterised, 0) << "nothing made here";
+    EXPECT_TRUE(stage.browser->held.empty()) << "all of it went in for the photo";
+    const Image photo = stage.display->read();
+    Stage cold(false);
+    cold.scale(1.6f);
+    const Image expected = cold.draw();
+    long over = 0;
+    const int largest = largestDifference(photo, expected, over, 3);
     EXPECT_LE(over, stage.w * stage.h / 50) << "largest " << largest;
     EXPECT_LE(largest, 64);
 }
