@@ -161,7 +161,16 @@ bool Renderer::picture(const Want& want, Got& got) {
     const std::shared_ptr<SpriteData>& data = want.sprite->data();
     const Key key{data->id, want.w, want.h, want.tint};
     auto it = cache_.find(key);
-    if (it != cache_.end() && it->second.clip.contains(want.need)) return warming_ ? false : use(key, it->second, got);
+    if (it != cache_.end() && it->second.clip.contains(want.need)) {
+        if (!warming_) return use(key, it->second, got);
+        // Asked for ahead again (the photo's sizes, every few seconds of the
+        // show): kept again for what comes next, not left to the budget.
+        if (!preparing_) {
+            it->second.keepUntil = std::max(it->second.keepUntil, frame_ + kKeepWarmedFrames);
+            countBytes();
+        }
+        return false;
+    }
 
     // A size close by (a small zoom), or any size once this frame has made
     // its share of pictures (a scale tween), drawn scaled.
