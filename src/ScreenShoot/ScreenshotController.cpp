@@ -58,6 +58,12 @@ void ScreenshotController::takeScreenShot() {
     }
 }
 
+bool ScreenshotController::picturesReady() {
+    engine::RenderService* render = world().services().render;
+    if (!render || !myCamera) return true;
+    return render->readyFor(*myCamera, captureWidth, captureHeight);
+}
+
 void ScreenshotController::turnFlashOff() {
     if (FlashEffect) FlashEffect->setActive(false);
 }

@@ -50,6 +50,9 @@ class ScreenshotController : public engine::Controller {
     engine::ui::Text* tx = nullptr;
 
     void takeScreenShot();
+    // Whether the photo would find every picture it draws made (the browser
+    // makes them away from the frame); what it lacks is asked for.
+    bool picturesReady();
     void turnFlashOff();
     std::shared_ptr<engine::Image> GettingScreenShot();
     void SavingImage();

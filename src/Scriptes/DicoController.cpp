@@ -184,7 +184,16 @@ engine::Routine DicoController::Flashe(float tm) {
 }
 
 engine::Routine DicoController::takeshoot() {
-    co_await engine::waitRealtime(randomInt(8, 15));
+    const int seconds = randomInt(8, 15);
+    co_await engine::waitRealtime(seconds);
+    // Where pictures are made away from the frame (the browser), the photo
+    // waits a few frames for what it draws rather than freeze the frame that
+    // takes it making them; never past the fourteenth second.
+    const double most = seconds < 14 ? 0.5 : 0.0;
+    for (double waited = 0; cn && waited < most && !cn->picturesReady();) {
+        co_await engine::nextFrame();
+        waited += time().unscaledDeltaTime;
+    }
     // The photo is a keepsake of the stage: the show's own controls (the
     // torch, the climbing bar) stay on the screen and out of it; the photo's
     // frame carries its own small views sticker.

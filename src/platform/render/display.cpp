@@ -312,6 +312,10 @@ void SdlRenderService::warm(Node& subtree, Camera& camera, int width, int height
     display_.renderer().warm(subtree, camera, width, height);
 }
 
+bool SdlRenderService::readyFor(Camera& camera, int width, int height) {
+    return display_.renderer().madeAwayFor(world_, camera, width, height) == 0;
+}
+
 std::shared_ptr<Image> SdlRenderService::renderOnce(Camera& camera, int width, int height) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
         log::error("render: refused a target of ", width, "x", height);

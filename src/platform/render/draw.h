@@ -136,6 +136,10 @@ public:
     std::size_t warmQueued() const { return jobs_.size(); }
     // Warm on a worker thread where there are threads (else in slices).
     bool warmOnWorker = true;
+    // How many pictures a photo through `camera` would draw are still being
+    // made away from the frame (asked for now, if they were not); 0 where
+    // nothing is made away (the frame makes what it lacks).
+    int madeAwayFor(const World& world, const Camera& camera, int width, int height);
     // Cut large pictures to the part seen (off: always whole, for comparison).
     bool cutToView = true;
     // Before a screen frame, make the pictures it lacks side by side on
@@ -332,6 +336,8 @@ private:
     std::vector<MadeSize> madeSizes_;  // scratch for standIn()
     bool warming_ = false;
     bool preparing_ = false;
+    bool checkingAway_ = false;  // a dry run of a photo (madeAwayFor)
+    int awayAsked_ = 0;          // pictures it found not made yet
     bool photo_ = false;
 
     struct TextCache;

@@ -187,6 +187,7 @@ bool Renderer::picture(const Want& want, Got& got) {
     if (it != cache_.end()) clip = unite(clip, it->second.clip);
     auto job = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.key == key; });
     if (warming_) {
+        if (checkingAway_) ++awayAsked_;  // not made yet: a photo would wait for it
         if (job != jobs_.end() && job->clip.contains(clip)) {
             // Warmed for what comes next, but this frame draws it: made
             // with the frame's others, side by side, not after them alone.

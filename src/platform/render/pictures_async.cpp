@@ -78,6 +78,27 @@ bool Renderer::whileMade(const Want& want, const Key& key, const PixelRect& clip
     return use(k, cache_.at(k), got);
 }
 
+int Renderer::madeAwayFor(const World& world, const Camera& camera, int width, int height) {
+    if (!async_ || naive || width <= 0 || height <= 0) return 0;
+    // The photo's own walk, as prepare() does it, drawing nothing: what it
+    // lacks is asked for (the browser starts it after this frame).
+    const int savedW = targetW_, savedH = targetH_;
+    const bool wasPhoto = photo_;
+    targetW_ = width;
+    targetH_ = height;
+    warming_ = preparing_ = checkingAway_ = true;
+    photo_ = true;
+    awayAsked_ = 0;
+    drawWorld(world, camera, width, height, false);
+    drawCanvases(world, &camera, false, width, height);
+    warming_ = preparing_ = checkingAway_ = false;
+    photo_ = wasPhoto;
+    targetW_ = savedW;
+    targetH_ = savedH;
+    for (Job& job : jobs_) job.now = false;  // nothing is made here for a look
+    return awayAsked_;
+}
+
 bool Renderer::landNow(Job& job) {
     if (!async_ || job.async <= 0 || async_->state(job.async) != AsyncPictures::State::ready) return false;
     if (!job.uploading)

@@ -86,6 +86,11 @@ public:
     // seen through `camera` on a width x height target (the next stage during
     // a transition). Active or not; nothing is drawn.
     virtual void warm(Node& /*subtree*/, Camera& /*camera*/, int /*width*/, int /*height*/) {}
+    // Whether a photo through `camera` would find every picture it draws
+    // made: false while some are still being made away from the frame (the
+    // browser's reader), which are asked for now. Where pictures are made in
+    // the frame (the desktop, headless) always true.
+    virtual bool readyFor(Camera& /*camera*/, int /*width*/, int /*height*/) { return true; }
 };
 
 }  // namespace engine

@@ -205,6 +205,30 @@ TEST(StandIns, APhotoTakenWhileTheBandsGoInPutsInTheRestAtOnce) {
     EXPECT_LE(largest, 64);
 }
 
+// Before the photo: a look through its camera says what is still with the
+// browser and asks for what is missing; once landed there is nothing left.
+// Without the browser (the desktop) there is never anything to wait for.
+TEST(StandIns, APhotoKnowsWhatTheBrowserStillMakesForIt) {
+    Stage stage(true);
+    stage.draw();
+    stage.browser->landAll();
+    stage.draw();
+    Renderer& r = stage.renderer();
+    EXPECT_EQ(r.madeAwayFor(stage.world, stage.camera, stage.w, stage.h), 0) << "the screen's own, all made";
+    const int startedBefore = stage.browser->started;
+    EXPECT_GT(r.madeAwayFor(stage.world, stage.camera, stage.w * 3 / 2, stage.h * 3 / 2), 0);
+    r.warmStep(1000);  // the frame's spare time starts what was asked for
+    EXPECT_GT(stage.browser->started, startedBefore) << "the look asked the browser";
+    EXPECT_EQ(r.stats().rasterised, 0) << "and made nothing here";
+    for (int i = 0; i < 50 && r.madeAwayFor(stage.world, stage.camera, stage.w * 3 / 2, stage.h * 3 / 2) > 0; ++i) {
+        stage.browser->landAll();
+        r.warmStep(1000);
+    }
+    EXPECT_EQ(r.madeAwayFor(stage.world, stage.camera, stage.w * 3 / 2, stage.h * 3 / 2), 0);
+    Stage desktop(false);
+    EXPECT_EQ(desktop.renderer().madeAwayFor(desktop.world, desktop.camera, 999, 555), 0);
+}
+
 struct Case {
     const char* name;
     std::vector<float> madeBefore;  // sizes drawn and landed first
