@@ -190,10 +190,16 @@ engine::Routine DicoController::takeshoot() {
     // waits a few frames for what it draws rather than freeze the frame that
     // takes it making them; never past the fourteenth second.
     const double most = seconds < 14 ? 0.5 : 0.0;
-    for (double waited = 0; cn && waited < most && !cn->picturesReady();) {
+    double waited = 0;
+    bool ready = !cn || cn->picturesReady();
+    while (!ready && waited < most) {
         co_await engine::nextFrame();
         waited += time().unscaledDeltaTime;
+        ready = cn->picturesReady();
     }
+    if (waited > 0)
+        engine::log::debug("show: the photo waited ", static_cast<int>(waited * 1000), " ms for its pictures",
+                           ready ? "" : " (some still in the making)");
     // The photo is a keepsake of the stage: the show's own controls (the
     // torch, the climbing bar) stay on the screen and out of it; the photo's
     // frame carries its own small views sticker.

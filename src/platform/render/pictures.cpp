@@ -188,7 +188,11 @@ bool Renderer::picture(const Want& want, Got& got) {
     auto job = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.key == key; });
     if (warming_) {
         if (checkingAway_) ++awayAsked_;  // not made yet: a photo would wait for it
-        if (job != jobs_.end() && job->clip.contains(clip)) {
+        // With the browser already and covering what is seen (a shake moved
+        // the margin): not started over, or a picture asked for every few
+        // seconds by a shaking camera would never land.
+        const bool inHand = job != jobs_.end() && job->async > 0 && job->clip.contains(want.need);
+        if (job != jobs_.end() && (job->clip.contains(clip) || inHand)) {
             // Warmed for what comes next, but this frame draws it: made
             // with the frame's others, side by side, not after them alone.
             if (preparing_ && !job->task && !job->surface && job->async <= 0 && !madeAway(*job)) job->now = true;
