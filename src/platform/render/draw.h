@@ -43,6 +43,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "async_pictures.h"
 #include "camera.h"
 #include "draw_list.h"
 #include "image.h"
@@ -63,7 +64,7 @@ struct SpriteData;
 struct TargetTexture;
 struct PictureTask;
 class PictureWorker;
-class AsyncPictures;
+
 class SpriteRenderer;
 
 // The first active camera marked isMain, else the first active camera; null when none.
@@ -243,6 +244,9 @@ private:
     void drawWorld(const World& world, const Camera& camera, int width, int height, bool clear);
     // `overlay`: the screen-space canvases too (a screen frame; a view, the photo, has none).
     void prepare(const World& world, const Camera* camera, int width, int height, bool overlay = true);
+    // Queues, marked for now, the pictures a frame or view lacks (prepare()
+    // then makes them; madeAwayFor() only counts them).
+    void askForWhatIsLacking(const World& world, const Camera* camera, int width, int height, bool overlay);
     void collect(const Node& node, int& tree, bool evenInactive = false);
     void drawItem(const Item& item, const Camera& camera, int width, int height);
     bool place(const SpriteRenderer& s, const Camera& camera, int width, int height, Placed& placed) const;
@@ -282,6 +286,11 @@ private:
     // rows left (a photo cannot wait for the bands); false when it is not
     // ready there, or fails (then it is made here).
     bool landNow(Job& job);
+    // Up to maxBytes more of a ready browser picture into its texture; once
+    // all of it is in, the texture joins the cache (kept a while as warmed,
+    // or as drawn now) and the job is let go, for the caller to erase. A
+    // failure leaves it to be made here.
+    AsyncPictures::Upload uploadSome(Job& job, std::size_t maxBytes, bool drawnNow);
     void insert(const Key& key, SDL_Texture* texture, const PixelRect& clip, int rw, int rh, bool photoOnly,
                 bool opaque = false);
     void erase(const Key& key);

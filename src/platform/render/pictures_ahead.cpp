@@ -53,9 +53,8 @@ void Renderer::warm(const Node& subtree, const Camera& camera, int width, int he
     warming_ = false;
 }
 
-void Renderer::prepare(const World& world, const Camera* camera, int width, int height, bool overlay) {
-    if (drawThreads() <= 1) return;
-    // What this frame lacks, as the frame itself would ask for it.
+void Renderer::askForWhatIsLacking(const World& world, const Camera* camera, int width, int height, bool overlay) {
+    // As the frame itself would ask for it, drawing nothing.
     warming_ = preparing_ = true;
     rasterBudget_ = std::numeric_limits<int>::max();  // exact sizes: they are made together
     if (camera) {
@@ -64,6 +63,11 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
     }
     if (overlay) drawCanvases(world, nullptr, true, width, height);
     warming_ = preparing_ = false;
+}
+
+void Renderer::prepare(const World& world, const Camera* camera, int width, int height, bool overlay) {
+    if (drawThreads() <= 1) return;
+    askForWhatIsLacking(world, camera, width, height, overlay);
 
     // Every such picture in bands, the bands shared out over the threads.
     struct Part {

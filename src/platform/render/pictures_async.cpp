@@ -80,18 +80,16 @@ bool Renderer::whileMade(const Want& want, const Key& key, const PixelRect& clip
 
 int Renderer::madeAwayFor(const World& world, const Camera& camera, int width, int height) {
     if (!async_ || naive || width <= 0 || height <= 0) return 0;
-    // The photo's own walk, as prepare() does it, drawing nothing: what it
-    // lacks is asked for (the browser starts it after this frame).
+    // The photo's own walk, drawing nothing: what it lacks is asked for (the
+    // browser starts it after this frame).
     const int savedW = targetW_, savedH = targetH_;
     const bool wasPhoto = photo_;
     targetW_ = width;
     targetH_ = height;
-    warming_ = preparing_ = checkingAway_ = true;
-    photo_ = true;
+    checkingAway_ = photo_ = true;
     awayAsked_ = 0;
-    drawWorld(world, camera, width, height, false);
-    drawCanvases(world, &camera, false, width, height);
-    warming_ = preparing_ = checkingAway_ = false;
+    askForWhatIsLacking(world, &camera, width, height, false);
+    checkingAway_ = false;
     photo_ = wasPhoto;
     targetW_ = savedW;
     targetH_ = savedH;
@@ -99,32 +97,42 @@ int Renderer::madeAwayFor(const World& world, const Camera& camera, int width, i
     return awayAsked_;
 }
 
-bool Renderer::landNow(Job& job) {
-    if (!async_ || job.async <= 0 || async_->state(job.async) != AsyncPictures::State::ready) return false;
+AsyncPictures::Upload Renderer::uploadSome(Job& job, std::size_t maxBytes, bool drawnNow) {
     if (!job.uploading)
         job.uploading = SDL_CreateTexture(sdl_, async_->format(), SDL_TEXTUREACCESS_STATIC, job.rw, job.rh);
-    const AsyncPictures::Upload upload = job.uploading
-                                             ? async_->upload(job.async, job.uploading, SIZE_MAX)
-                                             : AsyncPictures::Upload::failed;
-    if (upload != AsyncPictures::Upload::done) {
-        if (upload == AsyncPictures::Upload::more) async_->drop(job.async);
-        if (!job.uploading) async_->drop(job.async);
-        job.async = -1;  // made here
+    const AsyncPictures::Upload upload =
+        job.uploading ? async_->upload(job.async, job.uploading, maxBytes) : AsyncPictures::Upload::failed;
+    if (upload == AsyncPictures::Upload::more) return upload;
+    if (upload == AsyncPictures::Upload::failed) {
+        if (!job.uploading) async_->drop(job.async);  // upload() let it go otherwise
         if (job.uploading) SDL_DestroyTexture(job.uploading);
         job.uploading = nullptr;
-        return false;
+        job.async = -1;
+        logOnce("render: cannot put " + job.data->source + " into a texture: made here");
+        return upload;
     }
     SDL_Texture* texture = job.uploading;
     job.uploading = nullptr;
-    job.async = 0;
+    job.async = 0;  // upload() let it go
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     const Key key = job.key;
     const PixelRect clip = job.clip;
     const int rw = job.rw, rh = job.rh;
-    const bool photoOnly = job.photoOnly || photo_;
+    const bool photoOnly = job.photoOnly || (drawnNow && photo_);
     dropJob(job);
+    const bool wasWarming = warming_;
+    warming_ = !drawnNow;  // landed between frames: kept a while, like a warmed one
     insert(key, texture, clip, rw, rh, photoOnly);
-    return true;
+    warming_ = wasWarming;
+    return upload;
+}
+
+bool Renderer::landNow(Job& job) {
+    if (!async_ || job.async <= 0 || async_->state(job.async) != AsyncPictures::State::ready) return false;
+    AsyncPictures::Upload upload;
+    while ((upload = uploadSome(job, SIZE_MAX, true)) == AsyncPictures::Upload::more) {
+    }
+    return upload == AsyncPictures::Upload::done;
 }
 
 bool Renderer::waitsItsTurn(const Key& key, const PixelRect& need) {
@@ -163,41 +171,18 @@ void Renderer::asyncStep(std::uint64_t started, double nanoseconds) {
             continue;
         }
         landed = true;
-        if (!job.uploading)
-            job.uploading = SDL_CreateTexture(sdl_, async_->format(), SDL_TEXTUREACCESS_STATIC, job.rw, job.rh);
         const std::uint64_t uploadStarted = SDL_GetPerformanceCounter();
-        const AsyncPictures::Upload upload =
-            job.uploading ? async_->upload(job.async, job.uploading, uploadBytesPerFrame) : AsyncPictures::Upload::failed;
-        if (upload == AsyncPictures::Upload::more) {
-            ++it;  // the rest in the next frames
-            continue;
-        }
-        if (upload == AsyncPictures::Upload::failed) {
-            if (!job.uploading) async_->drop(job.async);  // upload() let it go otherwise
-            if (job.uploading) SDL_DestroyTexture(job.uploading);
-            job.uploading = nullptr;
-            logOnce("render: cannot put " + job.data->source + " into a texture: made here");
-            job.async = -1;
-            ++it;
-            continue;
-        }
-        SDL_Texture* texture = job.uploading;
-        job.uploading = nullptr;
-        job.async = 0;  // upload() let it go
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        if (const double ms = nanosSince(uploadStarted) / 1e6; ms >= 4)
-            log::debug("render: ", job.data->name, " ", job.rw, "x", job.rh, " from the browser into its texture, ",
-                       "its last rows in ", static_cast<int>(ms), " ms");
-        const Key key = job.key;
-        const PixelRect clip = job.clip;
+        const std::string name = job.data->name;
         const int rw = job.rw, rh = job.rh;
-        const bool photoOnly = job.photoOnly;
-        dropJob(job);
+        const AsyncPictures::Upload upload = uploadSome(job, uploadBytesPerFrame, false);
+        if (upload != AsyncPictures::Upload::done) {
+            ++it;  // the rest in the next frames, or made here
+            continue;
+        }
+        if (const double ms = nanosSince(uploadStarted) / 1e6; ms >= 4)
+            log::debug("render: ", name, " ", rw, "x", rh, " from the browser into its texture, its last rows in ",
+                       static_cast<int>(ms), " ms");
         it = jobs_.erase(it);
-        const bool wasWarming = warming_;
-        warming_ = true;  // not drawn yet: kept a while, like a warmed one
-        insert(key, texture, clip, rw, rh, photoOnly);
-        warming_ = wasWarming;
     }
     for (Job& job : jobs_) {
         if (job.async != 0 || !madeAway(job)) continue;

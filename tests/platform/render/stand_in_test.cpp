@@ -144,6 +144,18 @@ int largestDifference(const Image& a, const Image& b, long& over, int tolerance)
     return largest;
 }
 
+// The same pixels as the head drawn at `scale` by a renderer that makes its
+// own pictures, within the tolerance the readers differ by.
+void expectAsMadeHere(const Image& shown, float scale) {
+    Stage cold(false);
+    cold.scale(scale);
+    const Image expected = cold.draw();
+    long over = 0;
+    const int largest = largestDifference(shown, expected, over, 3);
+    EXPECT_LE(over, cold.w * cold.h / 50) << "largest " << largest;
+    EXPECT_LE(largest, 64);
+}
+
 // A large bitmap goes into its texture a band of rows a frame: the frames
 // meanwhile draw the stand-in as before, never a half-filled picture, and
 // the picture drawn at the end is the one made whole.
@@ -168,13 +180,7 @@ TEST(StandIns, ABitmapGoesInABandAFrameAndTheStandInStaysUntilAllOfItIsIn) {
     }
     EXPECT_GT(stage.browser->bands - bandsBefore, 2);
     const Image landed = stage.draw();
-    Stage cold(false);
-    cold.scale(1.6f);
-    const Image expected = cold.draw();
-    long over = 0;
-    const int largest = largestDifference(landed, expected, over, 3);
-    EXPECT_LE(over, stage.w * stage.h / 50) << "largest " << largest;
-    EXPECT_LE(largest, 64);
+    expectAsMadeHere(landed, 1.6f);
 }
 
 // A photo taken while a bitmap's bands are going in takes the rest at
@@ -196,13 +202,7 @@ TEST(StandIns, APhotoTakenWhileTheBandsGoInPutsInTheRestAtOnce) {
     EXPECT_EQ(r.stats().rasterised, 0) << "nothing made here";
     EXPECT_TRUE(stage.browser->held.empty()) << "all of it went in for the photo";
     const Image photo = stage.display->read();
-    Stage cold(false);
-    cold.scale(1.6f);
-    const Image expected = cold.draw();
-    long over = 0;
-    const int largest = largestDifference(photo, expected, over, 3);
-    EXPECT_LE(over, stage.w * stage.h / 50) << "largest " << largest;
-    EXPECT_LE(largest, 64);
+    expectAsMadeHere(photo, 1.6f);
 }
 
 // Before the photo: a look through its camera says what is still with the
@@ -261,13 +261,7 @@ TEST_P(StandIns, TheFrameDrawsTheNearestMadeUntilThePictureLandsThenTheSamePixel
         if (c.away == Case::fails) stage.browser->failAll();
     }
     const Image landed = stage.draw();
-    Stage cold(false);
-    cold.scale(c.scale);
-    const Image expected = cold.draw();
-    long over = 0;
-    const int largest = largestDifference(landed, expected, over, 3);
-    EXPECT_LE(over, stage.w * stage.h / 50) << "largest " << largest;
-    EXPECT_LE(largest, 64);
+    expectAsMadeHere(landed, c.scale);
     EXPECT_EQ(stage.renderer().warmQueued(), 0u);
 }
 
