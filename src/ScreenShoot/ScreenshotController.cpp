@@ -150,8 +150,13 @@ void ScreenshotController::CRSaveScreenshot() {
     auto encoded = std::make_shared<engine::PngHandOff>();
     const bool handedOver = device->saveImageToGallery(
         std::shared_ptr<const engine::Image>(photoTexture), kAlbum, fileName,
-        [fileName](bool ok) {
-            if (!ok) engine::log::error("photo ", fileName, " could not be written to the gallery");
+        [fileName, self = weak(), photo = std::weak_ptr<engine::Image>(photoTexture)](bool ok) {
+            if (!ok) {
+                engine::log::error("photo ", fileName, " could not be written to the gallery");
+                return;
+            }
+            auto* me = static_cast<ScreenshotController*>(self.get());
+            if (me && me->photoTexture && me->photoTexture == photo.lock()) me->keepOnlyThePng();
         },
         encoded);
     if (handedOver) savedPng_ = std::move(encoded);
@@ -163,6 +168,19 @@ void ScreenshotController::CRSaveScreenshot() {
     // At the top of int the counter stays put; the gallery goes on past it.
     if (n < std::numeric_limits<int>::max()) prefs().setInt(PrefKeys::LastImage, n + 1);
     showPopup();
+}
+
+void ScreenshotController::keepOnlyThePng() {
+    // The gallery has the photo's file and its bytes are kept for a share:
+    // the panel and a share sheet show the photo from its render target, so
+    // its pixels (four bytes a pixel of a photo one and a half screens wide)
+    // need not stay for the rest of the share panel.
+    if (!savedPng_ || !savedPng_->ready() || !shot_ || !shot_->ready()) return;
+    photoPng_ = savedPng_->wait();  // ready: returns at once
+    if (!photoPng_) return;         // the encoding failed: keep the pixels to encode again
+    photoTexture.reset();
+    shot_->releasePixels();
+    if (auto* sharing = node().get<SharingController>()) sharing->texture.reset();
 }
 
 void ScreenshotController::showPopup() {
@@ -178,7 +196,9 @@ void ScreenshotController::ShareImage() {
     const std::string Message =
         "In Vestalo I Achieve  " + (tx ? tx->text : std::string()) + " Views";
     Android::instacne.call(
-        "share", [&](Android& bridge) { bridge.share(Message, photoTexture, photoPng()); });
+        "share", [&](Android& bridge) {
+            bridge.share(Message, photoTexture, photoPng(), shot_ ? shot_->sprite : engine::Sprite{});
+        });
 }
 
 void ScreenshotController::Sceneload() {

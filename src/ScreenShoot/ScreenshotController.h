@@ -45,6 +45,8 @@ class ScreenshotController : public engine::Controller {
     std::shared_ptr<engine::Image> renderTexture;
     std::shared_ptr<engine::Image> screenShot;
     engine::Camera* myCamera = nullptr;
+    // The photo's pixels, until the gallery has its PNG (then null: the
+    // panel shows the photo from its render target and a share sends the PNG).
     std::shared_ptr<engine::Image> photoTexture;
     engine::Sprite temp;
     engine::ui::Text* tx = nullptr;
@@ -71,6 +73,8 @@ class ScreenshotController : public engine::Controller {
 
   private:
     void vibrateIfEnabled();
+    // Once the gallery has the photo's PNG: its pixels are let go.
+    void keepOnlyThePng();
     // The photo as the renderer handed it over: shown at once, its pixels
     // read back over the next frames; the gallery gets them once all are in.
     std::shared_ptr<engine::Photo> shot_;

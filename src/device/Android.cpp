@@ -34,6 +34,11 @@ void Android::share(const std::string& Message, std::shared_ptr<const engine::Im
 
 void Android::share(const std::string& Message, std::shared_ptr<const engine::Image> refs,
                     std::shared_ptr<const std::vector<std::uint8_t>> png) {
+    share(Message, std::move(refs), std::move(png), engine::Sprite{});
+}
+
+void Android::share(const std::string& Message, std::shared_ptr<const engine::Image> refs,
+                    std::shared_ptr<const std::vector<std::uint8_t>> png, const engine::Sprite& shown) {
     engine::DeviceServices* device = world().services().device;
     if (!device) {
         engine::log::warning("share: no device services, nothing shared");
@@ -47,5 +52,8 @@ void Android::share(const std::string& Message, std::shared_ptr<const engine::Im
         return;
     }
     // The picture goes along so a sheet that shows it need not decode the PNG.
-    device->share(Message, std::move(png), std::move(refs));
+    const engine::Sprite picture = shown.valid() ? shown
+                                   : refs && !refs->empty() ? engine::Sprite::fromImage(refs, 100)
+                                                            : engine::Sprite{};
+    device->share(Message, std::move(png), picture);
 }

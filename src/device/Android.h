@@ -11,6 +11,7 @@
 #include "platform/core/controller.h"
 #include "platform/core/registry.h"
 #include "platform/render/image.h"
+#include "platform/render/sprite.h"
 #include "platform/services/device.h"
 
 class Android : public engine::Controller {
@@ -29,6 +30,10 @@ class Android : public engine::Controller {
     // so the share does not encode it again.
     void share(const std::string& Message, std::shared_ptr<const engine::Image> refs,
                std::shared_ptr<const std::vector<std::uint8_t>> png);
+    // The same with the photo as the game shows it, for a sheet that shows
+    // the photo: the pixels need not be kept (null refs) once the PNG is made.
+    void share(const std::string& Message, std::shared_ptr<const engine::Image> refs,
+               std::shared_ptr<const std::vector<std::uint8_t>> png, const engine::Sprite& shown);
 
     void onCreate() override;
     void onStart() override;

@@ -458,6 +458,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     N photoRig = root(world, assets, "PhotoCamera").at(kShowCentre.x, kPhotoCentreY, -10);
     auto& photoCam = photoRig.add<engine::Camera>();
     photoCam.isMain = false;
+    photoCam.steady = true;  // a root of its own: never shaken with the screen's camera
     photoCam.orthographicSize = 2.0f;
     photoCam.background = Color::hex(0x2a1838);
     dico.screnshhotcam = &photoCam;

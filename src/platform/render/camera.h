@@ -21,6 +21,10 @@ public:
     float orthographicSize = 5;
     Color background{0, 0, 0, 1};
     bool isMain = true;  // the camera the screen shows
+    // Neither shaken nor moved while its pictures are in use (a photo's own
+    // camera): large pictures are cut to just what it sees, without the
+    // margin a shaking camera needs.
+    bool steady = false;
 
     // Conversions at the world's screen size (or the given viewport).
     Vec3 screenToWorldPoint(Vec3 screen) const;  // screen.z = depth from the camera (ignored)

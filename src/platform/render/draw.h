@@ -327,6 +327,7 @@ private:
 
     int rasterBudget_ = 0;
     int targetW_ = 0, targetH_ = 0;  // the target being drawn
+    bool steadyView_ = false;        // the camera being drawn is steady: no shake margin
     std::uint64_t frame_ = 1;
     std::size_t screenBudget_ = 0;
     // The most a screen frame drew in this window of frames and the one

@@ -124,7 +124,8 @@ PixelRect Renderer::clipFor(const Want& want) const {
     if (!cutToView || !want.sprite->data()->svg || want.whole || area < kClipFromPixels || seen >= kClipWhenSeenBelow * area)
         return whole;
     // Room for the camera's noise and shake, on a grid so they map to one cut.
-    const int margin = std::max(32, static_cast<int>(std::lround(0.04 * std::max(targetW_, targetH_))));
+    const int margin =
+        steadyView_ ? 0 : std::max(32, static_cast<int>(std::lround(0.04 * std::max(targetW_, targetH_))));
     auto down = [](int v) { return static_cast<int>(std::floor(static_cast<double>(v) / kClipGrid)) * kClipGrid; };
     auto up = [](int v) { return static_cast<int>(std::ceil(static_cast<double>(v) / kClipGrid)) * kClipGrid; };
     const int x0 = down(want.need.x - margin), y0 = down(want.need.y - margin);

@@ -37,8 +37,10 @@ void Renderer::warm(const Node& subtree, const Camera& camera, int width, int he
     if (naive || width <= 0 || height <= 0) return;
     warming_ = true;
     const int savedW = targetW_, savedH = targetH_;
+    const bool savedSteady = steadyView_;
     targetW_ = width;
     targetH_ = height;
+    steadyView_ = camera.steady;
     if (camera.orthographicSize > 0) {
         items_.clear();
         int tree = 0;
@@ -50,6 +52,7 @@ void Renderer::warm(const Node& subtree, const Camera& camera, int width, int he
         log::debug("render: ", jobs_.size(), " pictures to warm for ", subtree.name(), " at ", width, "x", height);
     targetW_ = savedW;
     targetH_ = savedH;
+    steadyView_ = savedSteady;
     warming_ = false;
 }
 

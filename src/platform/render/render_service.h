@@ -39,6 +39,14 @@ public:
         if (!ready_ && finish) finish();
     }
 
+    // Once every pixel is in and kept elsewhere (the gallery's PNG): the
+    // photo is shown from its target alone and these pixels are let go.
+    void releasePixels() {
+        if (!ready_) return;
+        image.reset();
+        sprite.dropTargetImage();
+    }
+
     // For the renderer: reads what is left; cleared when the renderer goes.
     std::function<void()> finish;
     void markReady() {

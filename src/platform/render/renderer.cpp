@@ -380,6 +380,7 @@ void Renderer::drawView(const World& world, const Camera& camera, int width, int
 }
 
 void Renderer::drawWorld(const World& world, const Camera& camera, int width, int height, bool clear) {
+    steadyView_ = camera.steady;
     bool covered = false;
     placed_.clear();
     if (camera.orthographicSize > 0) {
@@ -427,6 +428,7 @@ void Renderer::drawFrame(const World& world, int width, int height) {
     stats_.frameBytes = 0;
     targetW_ = width;
     targetH_ = height;
+    steadyView_ = false;
     const std::size_t keptBefore = textureBytes_;
     evict();  // what the last frame left over the budget
 #ifdef __GLIBC__

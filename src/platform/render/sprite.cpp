@@ -157,6 +157,10 @@ const std::string& Sprite::name() const {
 
 std::shared_ptr<const Image> Sprite::image() const { return data_ ? data_->image : nullptr; }
 
+void Sprite::dropTargetImage() {
+    if (data_ && data_->target) data_->image.reset();
+}
+
 int sortingLayerIndex(const std::string& name) {
     int i = 0;
     for (const char* layer : kSortingLayers) {

@@ -41,6 +41,10 @@ public:
                              int width, int height, float pixelsPerWorldUnit, Vec2 pivot = {0.5f, 0.5f});
 
     bool valid() const { return data_ != nullptr; }
+    // A target's sprite lets its stand-in pixels go (the photo is saved and
+    // they are not needed again): from then on it is drawn from its target
+    // only. Every copy of the sprite shares this. Nothing for other sprites.
+    void dropTargetImage();
     // Size in world units.
     Vec2 worldSize() const;
     Vec2 pivot() const;

@@ -183,7 +183,7 @@ struct DesktopDevice::Impl {
     }
 
     void openSheet(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
-                   std::shared_ptr<const Image> photo) {
+                   Sprite photo) {
         closeSheet();
         sheetText = text;
         sheetPng = std::move(png);
@@ -200,14 +200,17 @@ struct DesktopDevice::Impl {
         Node& panelNode = panel.node();
         overlay::fitToScreen(panelNode, panel.size, *world, canvas);
 
-        if (!sheetPng) photo.reset();  // nothing to share, nothing to show
-        if (!photo && sheetPng && !sheetPng->empty()) {
-            if (auto decoded = decodePng(*sheetPng)) photo = std::make_shared<Image>(std::move(*decoded));
+        if (!sheetPng || sheetPng->empty()) photo = {};  // nothing to share, nothing to show
+        // Decoded only when the game did not hand over the picture it shows.
+        if (!photo.valid() && sheetPng && !sheetPng->empty()) {
+            if (auto decoded = decodePng(*sheetPng))
+                photo = Sprite::fromImage(std::make_shared<Image>(std::move(*decoded)), 100);
         }
-        if (photo && !photo->empty()) {
+        const Vec2 photoSize = photo.valid() ? photo.worldSize() : Vec2{};
+        if (photoSize.x > 0 && photoSize.y > 0) {
             Node& photoNode = panelNode.createChild("Photo");
-            auto& image = photoNode.add<ui::Image>(Sprite::fromImage(photo, 100));
-            const float aspect = static_cast<float>(photo->width()) / photo->height();
+            auto& image = photoNode.add<ui::Image>(std::move(photo));
+            const float aspect = photoSize.x / photoSize.y;
             Vec2 size{1240, 1240 / aspect};
             if (size.y > 520) size = {520 * aspect, 520};
             image.size = size;
@@ -375,21 +378,21 @@ bool DesktopDevice::saveImageToGallery(std::shared_ptr<const Image> image, const
 
 void DesktopDevice::share(const std::string& text,
                           std::shared_ptr<const std::vector<std::uint8_t>> png) {
-    share(text, std::move(png), nullptr);
+    share(text, std::move(png), Sprite{});
 }
 
 void DesktopDevice::share(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
-                          std::shared_ptr<const Image> picture) {
+                          const Sprite& shown) {
     // Nothing leaves the game before a grown-up has passed the check.
     const std::weak_ptr<char> token = impl_->alive;
-    askGrownUp("the share sheet", [this, token, text, png = std::move(png), picture = std::move(picture)] {
-        if (!token.expired()) shareChecked(text, png, picture);
+    askGrownUp("the share sheet", [this, token, text, png = std::move(png), shown] {
+        if (!token.expired()) shareChecked(text, png, shown);
     });
 }
 
 void DesktopDevice::shareChecked(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
-                                 std::shared_ptr<const Image> picture) {
-    impl_->openSheet(text, std::move(png), std::move(picture));
+                                 Sprite shown) {
+    impl_->openSheet(text, std::move(png), std::move(shown));
 }
 
 bool DesktopDevice::askGrownUp(const std::string& what, std::function<void()> passed) {

@@ -102,7 +102,7 @@ public:
                std::shared_ptr<const std::vector<std::uint8_t>> png) override;
     // The sheet shows `picture` as it is instead of decoding the PNG.
     void share(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
-               std::shared_ptr<const Image> picture) override;
+               const Sprite& shown) override;
     bool openUrl(const std::string& url) override;
 
     void quit() override { quitRequested_ = true; }
@@ -147,7 +147,7 @@ protected:
     // A share a grown-up has let through: the sheet. (A browser tries its
     // own share first.)
     virtual void shareChecked(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
-                              std::shared_ptr<const Image> picture);
+                              Sprite shown);
 
 private:
     struct Impl;

@@ -21,6 +21,7 @@ namespace engine {
 
 class Image;
 class PngHandOff;
+class Sprite;
 
 enum class RunningPlatform { android, iPhone, desktop };
 
@@ -72,11 +73,12 @@ public:
     // The share sheet with a text and an image (PNG bytes).
     virtual void share(const std::string& text,
                        std::shared_ptr<const std::vector<std::uint8_t>> png) = 0;
-    // The same with the picture the PNG was made from, for a sheet that shows
-    // it without decoding the PNG again. By default the picture is not needed.
+    // The same with the picture as the game shows it (the photo's own
+    // sprite, drawn from its render target), for a sheet that shows it
+    // without decoding the PNG again. By default the picture is not needed.
     virtual void share(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
-                       std::shared_ptr<const Image> picture) {
-        (void)picture;
+                       const Sprite& shown) {
+        (void)shown;
         share(text, std::move(png));
     }
 

@@ -209,6 +209,22 @@ TEST(CutPictures, ALargeBackgroundDrawsAsTheWholeOneOverTheView) {
     EXPECT_EQ(cut.renderer().stats().rasterised, 0);
 }
 
+TEST(CutPictures, ASteadyCameraGetsJustWhatItSeesAndTheSamePixels) {
+    // A photo's own camera never shakes: its cut has no shake margin, only
+    // the grid's rounding, and draws what a shaking camera's wider cut does.
+    const Sprite back = Sprite::fromFile(art("stage/show_bg1.svg"));
+    Stage shaking(400, 180), steady(400, 180);
+    steady.camera.steady = true;
+    for (Stage* s : {&shaking, &steady}) s->sprite("Back", back, {0, 0, 0}, 5.5f);
+    const Image a = shaking.draw(), b = steady.draw();
+    const Difference d = compare(a, b, 3);
+    EXPECT_LE(d.over, 400 * 180 / 50) << "largest " << d.largest;
+    const std::size_t view = 400 * 180 * 4, grid = (400 + 2 * 32) * (180 + 2 * 32) * 4;
+    EXPECT_GE(steady.renderer().stats().cachedBytes, view);
+    EXPECT_LE(steady.renderer().stats().cachedBytes, grid);
+    EXPECT_GT(shaking.renderer().stats().cachedBytes, steady.renderer().stats().cachedBytes);
+}
+
 TEST(CutPictures, SmallZoomsReuseOnePictureAndFailuresAreNotRetried) {
     Stage stage(320, 144);
     auto& head = stage.sprite("Head", Sprite::fromFile(art("girl/body_head.svg"), 40), {0, 0, 0});

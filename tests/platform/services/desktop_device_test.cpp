@@ -203,7 +203,7 @@ TEST(DesktopGallery, TheWriterHandsBackTheBytesItWroteForTheShare) {
 
     // The sheet shows the picture it was given as it is (nothing decoded),
     // and saves the very same bytes.
-    stage.device->share("hi", bytes, image);
+    stage.device->share("hi", bytes, Sprite::fromImage(image, 100));
     passGrownUpCheck(stage);
     Node* sheet = stage.world.find("Share sheet");
     ASSERT_NE(sheet, nullptr);

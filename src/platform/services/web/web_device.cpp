@@ -66,12 +66,12 @@ DesktopDeviceConfig webDeviceConfig(DesktopDeviceConfig config) {
 WebDevice::WebDevice(DesktopDeviceConfig config) : DesktopDevice(webDeviceConfig(std::move(config))) {}
 
 void WebDevice::shareChecked(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
-                             std::shared_ptr<const Image> picture) {
+                             Sprite shown) {
     if (png && !png->empty() && vestalo_web_share(text.c_str(), png->data(), static_cast<int>(png->size()))) {
         log::info("Share: \"", text, "\"");
         return;
     }
-    DesktopDevice::shareChecked(text, std::move(png), std::move(picture));
+    DesktopDevice::shareChecked(text, std::move(png), std::move(shown));
 }
 
 }  // namespace engine

@@ -25,7 +25,7 @@ public:
 
 protected:
     void shareChecked(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
-                      std::shared_ptr<const Image> picture) override;
+                      Sprite shown) override;
 };
 
 // The hooks a page gives the desktop stand-in (exposed for tests).
