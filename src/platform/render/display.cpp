@@ -206,6 +206,29 @@ Image Display::read() const {
     return image;
 }
 
+namespace {
+
+// SDL's GL renderers keep one framebuffer per target size, and a texture
+// deleted while attached to a framebuffer that is not bound keeps its
+// storage: the driver lets it go only once it is detached. A photo's target
+// would stay for the rest of the run. Detached first, it goes with itself.
+void destroyTargetTexture(SDL_Renderer* sdl, SDL_Texture* texture) {
+    SDL_RendererInfo info{};
+    const bool gl = SDL_GetRendererInfo(sdl, &info) == 0 && info.name &&
+                    (std::strcmp(info.name, "opengl") == 0 || std::strcmp(info.name, "opengles2") == 0);
+    SDL_Texture* previous = SDL_GetRenderTarget(sdl);
+    if (gl && previous != texture && SDL_SetRenderTarget(sdl, texture) == 0) {
+        using Attach = void (*)(unsigned target, unsigned attachment, unsigned textarget, unsigned texture, int level);
+        static const auto attach = reinterpret_cast<Attach>(SDL_GL_GetProcAddress("glFramebufferTexture2D"));
+        constexpr unsigned kFramebuffer = 0x8D40, kColour0 = 0x8CE0, kTexture2D = 0x0DE1;
+        if (attach) attach(kFramebuffer, kColour0, kTexture2D, 0, 0);
+        SDL_SetRenderTarget(sdl, previous);
+    }
+    SDL_DestroyTexture(texture);
+}
+
+}  // namespace
+
 std::shared_ptr<TargetTexture> Renderer::makeTarget(int width, int height) {
     // RGBA in memory where the GPU draws (read back without a swizzle); the
     // software renderer blends fastest into XRGB, which reads back opaque.
@@ -213,8 +236,9 @@ std::shared_ptr<TargetTexture> Renderer::makeTarget(int width, int height) {
     SDL_Texture* texture = SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_TARGET, width, height);
     if (!texture) return nullptr;
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    std::shared_ptr<TargetTexture> target(new TargetTexture{texture, sdl_}, [](TargetTexture* t) {
-        if (t->texture) SDL_DestroyTexture(t->texture);
+    SDL_Renderer* sdl = sdl_;
+    std::shared_ptr<TargetTexture> target(new TargetTexture{texture, sdl_}, [sdl](TargetTexture* t) {
+        if (t->texture) destroyTargetTexture(sdl, t->texture);
         delete t;
     });
     std::erase_if(targets_, [](const std::weak_ptr<TargetTexture>& t) { return t.expired(); });
@@ -409,9 +433,33 @@ void SdlRenderService::readStep() {
     const std::size_t rowBytes = static_cast<std::size_t>(std::max(1, reading.photo->width)) * 4;
     const int rows = static_cast<int>(std::max<std::size_t>(16, readBytesPerStep / rowBytes));
     if (!readRows(reading, rows)) return;
-    std::shared_ptr<Photo> done = std::move(reading.photo);
+    Reading read = std::move(reading);
     reading_.erase(reading_.begin());
-    done->markReady();
+    showSmaller(read);
+    read.photo->markReady();
+}
+
+void SdlRenderService::showSmaller(Reading& reading) {
+    // Its pixels are all read: from now on the photo is only shown, never
+    // larger than about a third of a screen wide on the panel or a share
+    // sheet, so a copy at half its size stands in for the full target (a
+    // quarter of the memory) and the full one goes with its last holder.
+    Photo& photo = *reading.photo;
+    const std::shared_ptr<SpriteData>& data = photo.sprite.data();
+    if (!data || data->target != reading.target || !reading.target->texture) return;
+    const int w = std::max(1, photo.width / 2), h = std::max(1, photo.height / 2);
+    Renderer& r = display_.renderer();
+    std::shared_ptr<TargetTexture> smaller = r.makeTarget(w, h);
+    if (!smaller) return;
+    SDL_Renderer* sdl = r.sdl();
+    SDL_Texture* previous = SDL_GetRenderTarget(sdl);
+    if (SDL_SetRenderTarget(sdl, smaller->texture) != 0) return;
+    SDL_SetTextureBlendMode(reading.target->texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(reading.target->texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(reading.target->texture, 255);
+    const bool copied = SDL_RenderCopy(sdl, reading.target->texture, nullptr, nullptr) == 0;
+    SDL_SetRenderTarget(sdl, previous);
+    if (copied) data->target = std::move(smaller);
 }
 
 void SdlRenderService::finishReading(const Photo* photo) {
@@ -421,6 +469,7 @@ void SdlRenderService::finishReading(const Photo* photo) {
         reading_.erase(reading_.begin() + static_cast<std::ptrdiff_t>(i));
         while (!readRows(reading, reading.photo->height)) {
         }
+        showSmaller(reading);
         reading.photo->markReady();
         return;
     }

@@ -104,6 +104,8 @@ private:
     // Reads up to `rows` more rows; true once the photo is whole.
     bool readRows(Reading& reading, int rows);
     void finishReading(const Photo* photo);
+    // Once read, the photo is shown from a half-size copy of its target.
+    void showSmaller(Reading& reading);
     World& world_;
     [[maybe_unused]] Display& display_;  // kept for the screen-sized paths
     std::vector<Reading> reading_;

@@ -9,8 +9,11 @@
 #include <utility>
 #include <algorithm>
 
+#include <SDL.h>
+
 #include "platform/core/world.h"
 #include "platform/render/display.h"
+#include "platform/render/sprite_data.h"
 #include "platform/ui/ui.h"
 
 namespace engine {
@@ -106,6 +109,16 @@ TEST_F(PhotoReadBack, WhoNeedsThePixelsNowGetsThemAtOnceAndTheScreenShowsTheTarg
     photo->finishNow();
     ASSERT_TRUE(photo->ready());
     EXPECT_TRUE(std::equal(atOnce->data(), atOnce->data() + kPhotoW * kPhotoH * 4, photo->image->data()));
+
+    // Once read, it is shown from a copy at half its size, and the full
+    // target goes: the service's reading, the sprite's, nothing holds it.
+    const std::shared_ptr<SpriteData>& shown = photo->sprite.data();
+    ASSERT_TRUE(shown && shown->target && shown->target->texture);
+    int tw = 0, th = 0;
+    SDL_QueryTexture(shown->target->texture, nullptr, nullptr, &tw, &th);
+    EXPECT_EQ(tw, kPhotoW / 2);
+    EXPECT_EQ(th, kPhotoH / 2);
+    EXPECT_EQ(shown->target.use_count(), 1);
 
     // The screen draws the photo from its target, unconverted: drawn over
     // the whole screen it looks like the photo read back.
