@@ -12,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/core/safe_file.h"
 #include "platform/core/worker_pool.h"
+#include "platform/render/sprite.h"
 #include "platform/services/gallery_album.h"
 
 namespace scenes {
@@ -50,6 +51,7 @@ struct AlbumPictures::Shared : std::enable_shared_from_this<Shared> {
     struct Entry {
         State state = State::none;
         std::shared_ptr<const engine::Image> image;
+        engine::Sprite sprite;  // made from the image once, for every scene that shows it
         std::uint64_t used = 0;
     };
     using Key = std::pair<std::string, int>;
@@ -96,6 +98,16 @@ std::shared_ptr<const engine::Image> AlbumPictures::get(const std::filesystem::p
     Shared::Entry& e = s.entries[{file.string(), maxSide}];
     e.used = ++s.clock;
     return e.image;
+}
+
+engine::Sprite AlbumPictures::sprite(const std::filesystem::path& file, int maxSide) {
+    Shared& s = *shared_;
+    std::lock_guard lock(s.mutex);
+    s.request(file, maxSide);
+    Shared::Entry& e = s.entries[{file.string(), maxSide}];
+    e.used = ++s.clock;
+    if (e.image && !e.sprite.valid()) e.sprite = engine::Sprite::fromImage(e.image, 100);
+    return e.image ? e.sprite : engine::Sprite{};
 }
 
 AlbumPictures::State AlbumPictures::state(const std::filesystem::path& file, int maxSide) {
@@ -184,6 +196,7 @@ void AlbumPictures::Shared::keep(const std::filesystem::path& file, int maxSide,
     if (image) {
         e.state = State::made;
         e.image = std::make_shared<const engine::Image>(std::move(*image));
+        e.sprite = {};
     } else {
         e.state = State::failed;
         failures.push_back(file.filename().string() + ": " + reason);

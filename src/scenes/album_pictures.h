@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/render/image.h"
+#include "platform/render/sprite.h"
 
 namespace scenes {
 
@@ -42,6 +43,10 @@ public:
     // The picture of `file` at most maxSide on either side; null until it is
     // made (asked for, once, when it is not).
     std::shared_ptr<const engine::Image> get(const std::filesystem::path& file, int maxSide);
+    // The same as one sprite, the very same each time while it is kept: the
+    // renderer's picture of it is found again by every scene that shows it
+    // (and by a copy of the collection warmed ahead).
+    engine::Sprite sprite(const std::filesystem::path& file, int maxSide);
     State state(const std::filesystem::path& file, int maxSide);
     // Lists the album off the frame loop and makes the newest `count` pictures.
     void prepare(const std::filesystem::path& folder, std::size_t count, int maxSide);

@@ -567,6 +567,13 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     auto& collectionAhead = panel.node.add<SceneAhead>();
     collectionAhead.delaySeconds = 1.5f;
     collectionAhead.build = [&context](engine::World& w) { buildCollectionScene(w, context); };
+    // The album's first page as it will open: the newest photo in its card,
+    // the card's frame at that photo's shape.
+    collectionAhead.settle = [](engine::World& w) {
+        w.forEachNode([](engine::Node& n) {
+            if (auto* album = n.get<PhotoAlbum>()) album->layOutAhead();
+        });
+    };
 
     // ---------------------------------------------------------------- the stage switch
     N flashUi = canvas(world, assets, "FlashCanvas", 30);

@@ -28,6 +28,12 @@ AlbumPictures& PhotoAlbum::store() {
     return *own_;
 }
 
+void PhotoAlbum::layOutAhead() {
+    onStart();
+    takeMadePicture();
+    if (card) card->place();
+}
+
 void PhotoAlbum::onStart() {
     std::string error;
     files_ = listAlbum(folder, &error);
@@ -89,7 +95,7 @@ void PhotoAlbum::takeMadePicture() {
         const auto& file = files_[static_cast<std::size_t>(page_)];
         if (auto picture = made.get(file, side_)) {
             shown_ = picture;
-            card->picture->sprite = engine::Sprite::fromImage(picture, 100);
+            card->picture->sprite = made.sprite(file, side_);
             card->picture->color = {1, 1, 1, 1};
         } else if (made.state(file, side_) == AlbumPictures::State::failed) {
             card->node().setActive(false);  // damaged or refused: logged by pump()

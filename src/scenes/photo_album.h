@@ -43,6 +43,10 @@ public:
 
     void onStart() override;
     void onUpdate() override;
+    // The first page as the start lays it out, with the picture already
+    // made if it is: for a copy of the scene that never runs (its pictures
+    // made ahead, from the share panel).
+    void layOutAhead();
     void NextPage();
     void PreviousPage();
     void Open();

@@ -20,6 +20,7 @@ void SceneAhead::onUpdate() {
     ahead.setScreenSize(w, h);
     ahead.drawEnabled = false;
     build(ahead);
+    if (settle) settle(ahead);
     engine::Camera* through = camera;
     if (!through) {
         ahead.forEachNode([&](engine::Node& node) {

@@ -19,6 +19,9 @@ namespace scenes {
 class SceneAhead : public engine::Controller {
 public:
     std::function<void(engine::World&)> build;
+    // Run on the built copy before its pictures are asked for: what the
+    // scene's controllers would lay out at their start (none of them runs).
+    std::function<void(engine::World&)> settle;
     // The camera to see it through; none: the built scene's own, at the
     // size this screen's fit gave every scene (the collection seen from
     // the share panel, whose stage camera stands elsewhere).

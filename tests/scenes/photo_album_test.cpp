@@ -201,6 +201,33 @@ TEST(Album, PicturesAreMadeOnceAtPageSizeAndKeptAcrossSceneLoads) {
     });
     c.h.frame();
     EXPECT_EQ(c.album->card->picture->sprite.image(), first) << "the same picture, not made again";
+
+    // One sprite too, so the renderer finds its picture of it again; and a
+    // copy of the collection laid out ahead (the share panel warms one that
+    // never runs) shows that very sprite in a card of the real one's shape.
+    const engine::Sprite shown = c.album->card->picture->sprite;
+    c.h.loadScene(scenes::kMenuScene);
+    c.h.advance(0.2);
+    engine::World ahead;
+    ahead.setScreenSize(1920, 1080);
+    ahead.drawEnabled = false;
+    scenes::buildCollectionScene(ahead, *c.context);
+    scenes::PhotoAlbum* copy = nullptr;
+    ahead.forEachNode([&](engine::Node& n) {
+        if (auto* a = n.get<scenes::PhotoAlbum>()) copy = a;
+    });
+    ASSERT_NE(copy, nullptr);
+    copy->layOutAhead();
+    EXPECT_EQ(copy->card->picture->sprite, shown);
+    c.h.loadScene(scenes::kCollectionScene);
+    c.h.frame();
+    c.h.world.forEachNode([&](engine::Node& n) {
+        if (auto* a = n.get<scenes::PhotoAlbum>()) c.album = a;
+    });
+    c.h.frame();
+    EXPECT_EQ(c.album->card->picture->sprite, shown);
+    EXPECT_EQ(copy->card->picture->size.x, c.album->card->picture->size.x);
+    EXPECT_EQ(copy->card->middle->size.x, c.album->card->middle->size.x);
 }
 
 TEST(Album, ADamagedPhotoIsLeftOutAndSaidInTheLog) {
