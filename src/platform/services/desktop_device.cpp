@@ -17,6 +17,7 @@
 #include "platform/core/safe_file.h"
 #include "platform/core/world.h"
 #include "platform/render/image.h"
+#include "platform/render/render_service.h"
 #include "platform/ui/ui.h"
 
 namespace engine {
@@ -113,6 +114,12 @@ struct DesktopDevice::Impl {
     overlay::Look look;
 
     Weak<Node> sheet;
+    // The sheet of the share a grown-up is being asked about: built hidden
+    // while the check shows, its pictures made meanwhile, so the frame that
+    // opens it makes none.
+    Weak<Node> pendingSheet;
+    std::string pendingText;
+    std::shared_ptr<const std::vector<std::uint8_t>> pendingPng;
     std::string sheetText;
     std::shared_ptr<const std::vector<std::uint8_t>> sheetPng;
     int shareCounter = 0;
@@ -182,13 +189,50 @@ struct DesktopDevice::Impl {
         sheetPng.reset();
     }
 
+    void dropPendingSheet() {
+        if (Node* node = pendingSheet.get()) node->destroy();
+        pendingSheet = {};
+        pendingPng.reset();
+        pendingText.clear();
+    }
+
+    // Built hidden now, shown by openSheet() once a grown-up lets it through.
+    void prepareSheet(const std::string& text, const std::shared_ptr<const std::vector<std::uint8_t>>& png,
+                      const Sprite& photo) {
+        dropPendingSheet();
+        if (!world) return;
+        Node& node = buildSheet(text, png, photo);
+        node.setActive(false);
+        pendingSheet = node.weak();
+        pendingText = text;
+        pendingPng = png;
+        RenderService* render = world->services().render;
+        Camera* camera = nullptr;  // a canvas on the screen: any camera will do
+        world->forEachNode([&](Node& n) {
+            if (auto* c = n.get<Camera>(); c && !camera && n.activeInHierarchy()) camera = c;
+        });
+        if (render && camera) render->warm(node, *camera, world->screenWidth(), world->screenHeight());
+    }
+
     void openSheet(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
                    Sprite photo) {
         closeSheet();
+        log::info("Share sheet: \"", text, "\"");
+        Node* node = pendingSheet.get();
+        const bool prepared = node && !node->destroyed() && pendingText == text && pendingPng == png;
+        if (!prepared) dropPendingSheet();
+        pendingSheet = {};
+        pendingPng.reset();
         sheetText = text;
         sheetPng = std::move(png);
-        log::info("Share sheet: \"", text, "\"");
         if (!world) return;
+        if (!prepared) node = &buildSheet(text, sheetPng, photo);
+        node->setActive(true);
+        sheet = node->weak();
+    }
+
+    Node& buildSheet(const std::string& text, const std::shared_ptr<const std::vector<std::uint8_t>>& png,
+                     Sprite photo) {
         Node& canvasNode = overlay::makeCanvas(*world, "Share sheet", overlay::kShareSheetOrder);
         auto& canvas = *canvasNode.get<ui::Canvas>();
         // The dim backdrop covers the screen so taps do not reach the game.
@@ -200,10 +244,10 @@ struct DesktopDevice::Impl {
         Node& panelNode = panel.node();
         overlay::fitToScreen(panelNode, panel.size, *world, canvas);
 
-        if (!sheetPng || sheetPng->empty()) photo = {};  // nothing to share, nothing to show
+        if (!png || png->empty()) photo = {};  // nothing to share, nothing to show
         // Decoded only when the game did not hand over the picture it shows.
-        if (!photo.valid() && sheetPng && !sheetPng->empty()) {
-            if (auto decoded = decodePng(*sheetPng))
+        if (!photo.valid() && png && !png->empty()) {
+            if (auto decoded = decodePng(*png))
                 photo = Sprite::fromImage(std::make_shared<Image>(std::move(*decoded)), 100);
         }
         const Vec2 photoSize = photo.valid() ? photo.worldSize() : Vec2{};
@@ -254,7 +298,7 @@ struct DesktopDevice::Impl {
             caption.outline.a = 0;
             caption.node().setLocalPosition({choice.x, -385, 0});
         }
-        sheet = canvasNode.weak();
+        return canvasNode;
     }
 
     void copyText() {
@@ -385,6 +429,7 @@ void DesktopDevice::share(const std::string& text, std::shared_ptr<const std::ve
                           const Sprite& shown) {
     // Nothing leaves the game before a grown-up has passed the check.
     const std::weak_ptr<char> token = impl_->alive;
+    impl_->prepareSheet(text, png, shown);
     askGrownUp("the share sheet", [this, token, text, png = std::move(png), shown] {
         if (!token.expired()) shareChecked(text, png, shown);
     });

@@ -16,6 +16,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/render/render_service.h"
 #include "platform/render/image.h"
 #include "platform/services/desktop_device.h"
 #include "platform/core/safe_file.h"
@@ -418,6 +419,34 @@ TEST(DesktopUrl, WithNoScreenToAskOnNothingOpens) {
     DesktopDevice device(std::move(config));
     EXPECT_FALSE(device.openUrl("https://example.org"));
     EXPECT_TRUE(opened.empty());
+}
+
+// Asks for pictures ahead and records what for; draws nothing.
+struct WarmRecorder : RenderService {
+    std::vector<const Node*> warmed;
+    std::shared_ptr<Image> renderOnce(Camera&, int, int) override { return std::make_shared<Image>(); }
+    std::shared_ptr<Image> screenshot() override { return std::make_shared<Image>(); }
+    void warm(Node& subtree, Camera&, int, int) override { warmed.push_back(&subtree); }
+};
+
+TEST(DesktopShareSheet, IsMadeWhileAGrownUpIsAskedAndOpensAsMade) {
+    TempDir dir;
+    Stage stage(galleryAt(dir.path()));
+    WarmRecorder render;
+    stage.world.services().render = &render;
+    stage.world.createNode("Main Camera").add<Camera>();
+    stage.device->share("In Vestalo I Achieve  12 Views", photoPng(40, 20));
+    Node* ahead = stage.world.find("Share sheet");
+    ASSERT_NE(ahead, nullptr);
+    EXPECT_FALSE(ahead->activeSelf()) << "hidden until a grown-up lets it through";
+    EXPECT_FALSE(stage.device->shareSheetOpen());
+    ASSERT_EQ(render.warmed.size(), 1u);
+    EXPECT_EQ(render.warmed[0], ahead);
+    passGrownUpCheck(stage);
+    EXPECT_TRUE(stage.device->shareSheetOpen());
+    EXPECT_EQ(stage.world.find("Share sheet"), ahead);
+    EXPECT_TRUE(ahead->activeSelf());
+    stage.world.services().render = nullptr;
 }
 
 TEST(DesktopShareSheet, ShowsThePhotoAndTextAndItsButtonsWork) {
