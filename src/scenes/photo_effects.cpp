@@ -58,6 +58,7 @@ void PhotoFraming::onUpdate() {
     if (!render) return;
     for (engine::Node* node : seen)  // the background not chosen stays unmade
         if (node && node->activeInHierarchy()) render->warm(*node, *photoCamera, photoW, h);
+    render->getReadyForPhoto(photoW, h);
 }
 
 namespace {

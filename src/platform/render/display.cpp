@@ -336,6 +336,35 @@ void SdlRenderService::warm(Node& subtree, Camera& camera, int width, int height
     display_.renderer().warm(subtree, camera, width, height);
 }
 
+bool SdlRenderService::photoTargets(int width, int height) const {
+    Renderer& r = display_.renderer();
+    SDL_RendererInfo info{};
+    return shareScreenPictures && !naive && SDL_GetRendererInfo(r.sdl(), &info) == 0 &&
+           (info.flags & SDL_RENDERER_TARGETTEXTURE) && width > 0 && height > 0 && width <= 16384 &&
+           height <= 16384 && (r.maxTextureWidth() <= 0 || width <= r.maxTextureWidth()) &&
+           (r.maxTextureHeight() <= 0 || height <= r.maxTextureHeight());
+}
+
+void SdlRenderService::getReadyForPhoto(int width, int height) {
+    Renderer& r = display_.renderer();
+    if (!photoTargets(width, height)) return;
+    if (readyTarget_ && readyTarget_->texture) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(readyTarget_->texture, nullptr, nullptr, &tw, &th);
+        if (tw == width && th == height) return;
+    }
+    readyTarget_ = r.makeTarget(width, height);
+    // Drawn into once, so the driver has its storage and framebuffer now.
+    if (readyTarget_) {
+        SDL_Texture* previous = SDL_GetRenderTarget(r.sdl());
+        if (SDL_SetRenderTarget(r.sdl(), readyTarget_->texture) == 0) {
+            SDL_SetRenderDrawColor(r.sdl(), 0, 0, 0, 255);
+            SDL_RenderClear(r.sdl());
+        }
+        SDL_SetRenderTarget(r.sdl(), previous);
+    }
+}
+
 bool SdlRenderService::readyFor(Camera& camera, int width, int height) {
     return display_.renderer().madeAwayFor(world_, camera, width, height) == 0;
 }
@@ -357,13 +386,15 @@ std::shared_ptr<Photo> SdlRenderService::takePhoto(Camera& camera, int width, in
                                                    Vec2 pivot) {
     ++photosTaken_;
     Renderer& r = display_.renderer();
-    SDL_RendererInfo info{};
-    const bool targets = shareScreenPictures && !naive && SDL_GetRendererInfo(r.sdl(), &info) == 0 &&
-                         (info.flags & SDL_RENDERER_TARGETTEXTURE) && width > 0 && height > 0 &&
-                         width <= 16384 && height <= 16384 &&
-                         (r.maxTextureWidth() <= 0 || width <= r.maxTextureWidth()) &&
-                         (r.maxTextureHeight() <= 0 || height <= r.maxTextureHeight());
-    std::shared_ptr<TargetTexture> target = targets ? r.makeTarget(width, height) : nullptr;
+    const bool targets = photoTargets(width, height);
+    std::shared_ptr<TargetTexture> target;
+    if (targets && readyTarget_ && readyTarget_->texture) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(readyTarget_->texture, nullptr, nullptr, &tw, &th);
+        if (tw == width && th == height) target = std::move(readyTarget_);
+    }
+    readyTarget_.reset();
+    if (targets && !target) target = r.makeTarget(width, height);
     SDL_Texture* previous = SDL_GetRenderTarget(r.sdl());
     if (!target || SDL_SetRenderTarget(r.sdl(), target->texture) != 0)
         return RenderService::takePhoto(camera, width, height, pixelsPerWorldUnit, pivot);

@@ -85,6 +85,7 @@ public:
     std::shared_ptr<Image> screenshot() override;
     void warm(Node& subtree, Camera& camera, int width, int height) override;
     bool readyFor(Camera& camera, int width, int height) override;
+    void getReadyForPhoto(int width, int height) override;
     // The pictures the screen's and the photo's renderers hold, in bytes.
     std::size_t pictureCacheBytes() const;
     bool naive = false;  // benchmark
@@ -104,11 +105,14 @@ private:
     // Reads up to `rows` more rows; true once the photo is whole.
     bool readRows(Reading& reading, int rows);
     void finishReading(const Photo* photo);
+    // Whether a photo of this size is drawn into a target of this renderer.
+    bool photoTargets(int width, int height) const;
     // Once read, the photo is shown from a half-size copy of its target.
     void showSmaller(Reading& reading);
     World& world_;
     [[maybe_unused]] Display& display_;  // kept for the screen-sized paths
     std::vector<Reading> reading_;
+    std::shared_ptr<TargetTexture> readyTarget_;  // made ahead for the next photo
     long long photosTaken_ = 0;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -99,6 +99,10 @@ public:
     // browser's reader), which are asked for now. Where pictures are made in
     // the frame (the desktop, headless) always true.
     virtual bool readyFor(Camera& /*camera*/, int /*width*/, int /*height*/) { return true; }
+    // A photo of width x height comes soon: what it draws into is made now,
+    // so the frame that takes it does not (a large target takes the GL
+    // driver some milliseconds to make).
+    virtual void getReadyForPhoto(int /*width*/, int /*height*/) {}
 };
 
 }  // namespace engine

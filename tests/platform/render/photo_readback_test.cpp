@@ -135,6 +135,31 @@ TEST_F(PhotoReadBack, WhoNeedsThePixelsNowGetsThemAtOnceAndTheScreenShowsTheTarg
     }
 }
 
+// A target made ahead for the photo (the show asks a few seconds before)
+// is drawn into as a new one would be: nothing of what was in it shows, and
+// one made for another size is not used.
+TEST_F(PhotoReadBack, ATargetMadeAheadGivesTheSamePhoto) {
+    struct Ahead {
+        const char* what;
+        int w, h;  // 0: none made ahead
+    };
+    for (const Ahead& a : {Ahead{"none", 0, 0}, Ahead{"its size", kPhotoW, kPhotoH},
+                           Ahead{"another size", kPhotoW / 2, kPhotoH}}) {
+        SCOPED_TRACE(a.what);
+        SdlRenderService service(world, *display);
+        const auto atOnce = service.renderOnce(camera, kPhotoW, kPhotoH);
+        if (a.w > 0) service.getReadyForPhoto(a.w, a.h);
+        world.frame(0.016, {});
+        const auto photo = service.takePhoto(camera, kPhotoW, kPhotoH, 100, {0.5f, 0.5f});
+        ASSERT_TRUE(photo);
+        photo->finishNow();
+        ASSERT_TRUE(photo->ready());
+        ASSERT_EQ(photo->image->width(), kPhotoW);
+        ASSERT_EQ(photo->image->height(), kPhotoH);
+        EXPECT_TRUE(std::equal(atOnce->data(), atOnce->data() + kPhotoW * kPhotoH * 4, photo->image->data()));
+    }
+}
+
 // The photo sees the stage nearer than the screen does, so it draws its own
 // sizes of the pictures, warmed ahead. Once it is taken those go first when
 // room is needed: the screen's own pictures stay, and the next screen frame
