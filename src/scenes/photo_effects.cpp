@@ -49,6 +49,7 @@ void PhotoFraming::onUpdate() {
 
     if (!show || !show->activeInHierarchy() || (until && until->activeInHierarchy())) {
         sinceWarm_ = firstWarmSeconds;
+        warms_ = 0;
         return;
     }
     sinceWarm_ -= time().unscaledDeltaTime;
@@ -58,7 +59,9 @@ void PhotoFraming::onUpdate() {
     if (!render) return;
     for (engine::Node* node : seen)  // the background not chosen stays unmade
         if (node && node->activeInHierarchy()) render->warm(*node, *photoCamera, photoW, h);
-    render->getReadyForPhoto(photoW, h);
+    // The photo's target from the second round on, once the first round's
+    // pictures are made: not held beside their rasters while they are.
+    if (++warms_ >= 2) render->getReadyForPhoto(photoW, h);
 }
 
 namespace {

@@ -65,6 +65,7 @@ public:
 
 private:
     float sinceWarm_ = 4.0f;
+    int warms_ = 0;  // rounds of warming since the show began
 };
 
 // On the photo's own frame: the views sticker shows what the show's views
