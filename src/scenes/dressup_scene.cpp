@@ -564,6 +564,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     warmup.folder = context.albumDir;
     warmup.pictures = context.albumPictures.get();
     // And the collection's room, once the photo is read back and written.
+    panel.node.add<CheckAhead>();  // its share button asks a grown-up first
     auto& collectionAhead = panel.node.add<SceneAhead>();
     collectionAhead.delaySeconds = 1.5f;
     collectionAhead.build = [&context](engine::World& w) { buildCollectionScene(w, context); };

@@ -4,6 +4,7 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/render/render_service.h"
+#include "platform/services/device.h"
 #include "platform/ui/ui.h"
 
 namespace scenes {
@@ -47,6 +48,14 @@ void SceneAhead::onUpdate() {
         walk.visit(*root, false);
     }
     engine::log::debug("scene ahead: the next scene's pictures asked for at ", w, "x", h);
+}
+
+void CheckAhead::onUpdate() {
+    if (asked_) return;
+    waited_ += time().unscaledDeltaTime;
+    if (waited_ < delaySeconds) return;
+    asked_ = true;
+    if (engine::DeviceServices* device = world().services().device) device->getReadyToAsk();
 }
 
 }  // namespace scenes

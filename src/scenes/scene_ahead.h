@@ -37,4 +37,21 @@ private:
     float waited_ = 0;
 };
 
+// While a panel with a button that asks a grown-up shows (the share
+// panel): a moment in, the device makes its check's pictures, so the frame
+// that opens the check is a normal frame.
+class CheckAhead : public engine::Controller {
+public:
+    float delaySeconds = 0.5f;  // real seconds after the panel shows
+    void onEnable() override {
+        waited_ = 0;
+        asked_ = false;
+    }
+    void onUpdate() override;
+
+private:
+    bool asked_ = false;
+    float waited_ = 0;
+};
+
 }  // namespace scenes

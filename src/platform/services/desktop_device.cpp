@@ -470,6 +470,12 @@ bool DesktopDevice::openUrl(const std::string& url) {
     });
 }
 
+void DesktopDevice::getReadyToAsk() {
+    if (!impl_->world) return;
+    if (!impl_->grownUps) impl_->grownUps = std::make_unique<GrownUpCheck>(*impl_->world, impl_->look);
+    impl_->grownUps->makeAhead();
+}
+
 GrownUpCheck* DesktopDevice::grownUpCheck() const { return impl_->grownUps.get(); }
 
 void DesktopDevice::setScreenSleepNever() {

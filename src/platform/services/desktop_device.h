@@ -104,6 +104,7 @@ public:
     void share(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
                const Sprite& shown) override;
     bool openUrl(const std::string& url) override;
+    void getReadyToAsk() override;
 
     void quit() override { quitRequested_ = true; }
     bool quitRequested() const override { return quitRequested_; }

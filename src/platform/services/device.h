@@ -82,6 +82,10 @@ public:
         share(text, std::move(png));
     }
 
+    // A button that asks a grown-up first shows (the share panel's): a device
+    // that draws its own check makes its pictures now. By default nothing.
+    virtual void getReadyToAsk() {}
+
     // Opens an https:// URL in the browser once a grown-up has passed a check
     // (the desktop's: grownup_check.h); true when it was taken to the check.
     // Anything else is refused (false, logged).

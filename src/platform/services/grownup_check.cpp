@@ -7,6 +7,8 @@
 #include "platform/core/log.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
+#include "platform/render/camera.h"
+#include "platform/render/render_service.h"
 #include "platform/ui/ui.h"
 
 namespace engine {
@@ -89,7 +91,32 @@ void GrownUpCheck::open(std::function<void()> passed) {
     sum_ = std::make_unique<GrownUpSum>(random_);
     passed_ = std::move(passed);
     log::info("Grown-ups' check: ", sum_->question());
+    Node& canvasNode = build(*sum_);
+    if (look_.askGrownUp.data()) {
+        auto& voice = canvasNode.add<AudioCue>(look_.askGrownUp);
+        voice.play();
+    }
+    canvas_ = canvasNode.weak();
+}
 
+void GrownUpCheck::makeAhead() {
+    RenderService* render = world_.services().render;
+    if (!render || isOpen()) return;
+    Camera* camera = nullptr;  // a canvas on the screen: any camera will do
+    world_.forEachNode([&](Node& n) {
+        if (auto* c = n.get<Camera>(); c && !camera && n.activeInHierarchy()) camera = c;
+    });
+    if (!camera) return;
+    // Every check looks the same but for its sum: one built hidden and gone
+    // at once asks for the pictures the next will draw.
+    const GrownUpSum sample(50, 50);
+    Node& node = build(sample);
+    node.setActive(false);
+    render->warm(node, *camera, world_.screenWidth(), world_.screenHeight());
+    node.destroy();
+}
+
+Node& GrownUpCheck::build(const GrownUpSum& sum) {
     Node& canvasNode = overlay::makeCanvas(world_, "Grown-ups check", kOrder);
     auto& canvas = *canvasNode.get<ui::Canvas>();
     // The backdrop takes every tap, so nothing behind the check is pressed.
@@ -104,12 +131,12 @@ void GrownUpCheck::open(std::function<void()> passed) {
     overlay::addText(panel, "Title", "Ask a grown-up!", 72, kPink, {1200, 100})
         .node()
         .setLocalPosition({0, 360, 0});
-    auto& question = overlay::addText(panel, "Question", sum_->question(), 54, kPlum, {1180, 90});
+    auto& question = overlay::addText(panel, "Question", sum.question(), 54, kPlum, {1180, 90});
     question.outline.a = 0;
     question.node().setLocalPosition({0, 255, 0});
     Node& typedBox = overlay::addPanel(panel, "Answer", {300, 110}, Color::white(), false).node();
     typedBox.setLocalPosition({-130, 130, 0});
-    overlay::addText(typedBox, "Typed", answerSlots(*sum_), 70, kPlum, {300, 110}).outline.a = 0;
+    overlay::addText(typedBox, "Typed", answerSlots(sum), 70, kPlum, {300, 110}).outline.a = 0;
 
     const std::weak_ptr<char> token = alive_;
     auto addKey = [&](const std::string& label, Vec2 at, const Sprite& art, Vec2 size, Color color,
@@ -131,12 +158,9 @@ void GrownUpCheck::open(std::function<void()> passed) {
            look_.quietPill.valid() ? kPlum : Color::white(), [this] {
                log::info("Grown-ups' check: closed, nothing opened");
                close();
+               makeAhead();  // the grown-up may come back to it
            });
-    if (look_.askGrownUp.data()) {
-        auto& voice = canvasNode.add<AudioCue>(look_.askGrownUp);
-        voice.play();
-    }
-    canvas_ = canvasNode.weak();
+    return canvasNode;
 }
 
 void GrownUpCheck::digit(int d) {
@@ -159,6 +183,7 @@ void GrownUpCheck::finish(GrownUpSum::Outcome outcome) {
         if (passed) passed();
     } else {
         log::info("Grown-ups' check: not passed, nothing opened");
+        makeAhead();  // a grown-up may try again
     }
 }
 

@@ -67,6 +67,9 @@ public:
     // Shows a new sum (replacing a check already open). `passed` runs once,
     // after the check has closed, when the answer is right.
     void open(std::function<void()> passed);
+    // Asks the renderer now for the pictures a check draws (a button that
+    // opens one shows), so the frame that opens it makes none. Nothing shows.
+    void makeAhead();
     void close();
     bool isOpen() const;
     // The look of the next check opened.
@@ -78,6 +81,7 @@ public:
     bool press(const std::string& label);
 
 private:
+    Node& build(const GrownUpSum& sum);  // the canvas, its panel and keys
     void digit(int d);
     void confirm();
     void finish(GrownUpSum::Outcome outcome);

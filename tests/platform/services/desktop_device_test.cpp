@@ -449,6 +449,28 @@ TEST(DesktopShareSheet, IsMadeWhileAGrownUpIsAskedAndOpensAsMade) {
     stage.world.services().render = nullptr;
 }
 
+TEST(DesktopGrownUpCheck, ItsPicturesAreAskedForAheadWithNothingShown) {
+    Stage stage;
+    WarmRecorder render;
+    stage.world.services().render = &render;
+    stage.world.createNode("Main Camera").add<Camera>();
+    stage.device->getReadyToAsk();
+    ASSERT_EQ(render.warmed.size(), 1u);
+    EXPECT_EQ(render.warmed[0]->name(), "Grown-ups check");
+    EXPECT_FALSE(render.warmed[0]->activeSelf());
+    ASSERT_NE(stage.device->grownUpCheck(), nullptr);
+    EXPECT_FALSE(stage.device->grownUpCheck()->isOpen());
+    stage.frame();
+    EXPECT_EQ(stage.world.find("Grown-ups check"), nullptr) << "the one built to ask is gone";
+
+    // Turned down, it is asked for again: a grown-up may come back to it.
+    stage.device->share("hi", photoPng(40, 20));
+    ASSERT_TRUE(stage.device->grownUpCheck()->press("Not now"));
+    EXPECT_FALSE(stage.device->shareSheetOpen());
+    EXPECT_EQ(render.warmed.back()->name(), "Grown-ups check");
+    stage.world.services().render = nullptr;
+}
+
 TEST(DesktopShareSheet, ShowsThePhotoAndTextAndItsButtonsWork) {
     TempDir dir;
     Stage stage(galleryAt(dir.path()));
