@@ -45,6 +45,7 @@ void buildLoadingScene(engine::World& world, SceneContext& context) {
     // The menu's pictures are made while the bar fills.
     auto& ahead = root(world, assets, "MenuAhead").add<SceneAhead>();
     ahead.camera = rig.camera;
+
     ahead.build = [&context](engine::World& w) { buildMenuScene(w, context); };
 }
 

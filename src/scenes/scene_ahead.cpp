@@ -11,6 +11,12 @@ namespace scenes {
 
 void SceneAhead::onUpdate() {
     if (asked_) return;
+    // Never in the frame it shows: building the scene's copy would hold back
+    // that frame (the first frame of a launch).
+    if (!updated_) {
+        updated_ = true;
+        return;
+    }
     waited_ += time().unscaledDeltaTime;
     if (waited_ < delaySeconds) return;
     asked_ = true;

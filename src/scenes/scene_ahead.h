@@ -27,13 +27,18 @@ public:
     // the share panel, whose stage camera stands elsewhere).
     engine::Camera* camera = nullptr;
     // Real seconds after the node shows before asking (while the photo's
-    // own work comes first); 0: on the first frame, when the camera is fitted.
+    // own work comes first); 0: on the second frame, once the camera is
+    // fitted and the first frame (the loading screen) is shown.
     float delaySeconds = 0;
-    void onEnable() override { waited_ = 0; }
+    void onEnable() override {
+        waited_ = 0;
+        updated_ = false;
+    }
     void onUpdate() override;
 
 private:
     bool asked_ = false;
+    bool updated_ = false;  // its first frame has passed
     float waited_ = 0;
 };
 
