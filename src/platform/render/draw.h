@@ -277,7 +277,11 @@ private:
     // nearFraction of each side (negative: any); what a frame draws while
     // `key` is made away from it (true: got is that, or nothing); making
     // them away from the frame, a slice of the frame's spare time.
-    const Key* standIn(const Key& key, const PixelRect& need, double nearFraction);
+    const Key* standIn(const Key& key, const PixelRect& need, double nearFraction, double least = 0,
+                       double most = 0);
+    // Whether the frame asks for `key`'s sprite at a size it did not ask for
+    // last frame while it did ask for others then (a scale tween).
+    bool changingSize(const Key& key);
     bool whileMade(const Want& want, const Key& key, const PixelRect& clip, Got& got);
     bool madeAway(const Job& job) const;
     bool waitsItsTurn(const Key& key, const PixelRect& need);
@@ -308,6 +312,12 @@ private:
     std::unordered_map<Key, Entry, KeyHash> cache_;
     std::list<Key> lru_;  // front: most recently used
     std::unordered_map<std::uint64_t, std::vector<Key>> sizes_;  // the sizes kept per sprite and tint
+    // The sizes each sprite and tint was asked for on the screen, this frame and the last.
+    struct SizesAsked {
+        std::uint64_t frame = 0;
+        std::vector<std::pair<int, int>> now, before;
+    };
+    std::unordered_map<std::uint64_t, SizesAsked> asked_;
     std::unordered_map<Key, bool, KeyHash> failed_;   // pictures that could not be made
     std::list<Job> jobs_;
     double nanosPerPixel_ = 40;  // how fast pictures are made here, measured as they are

@@ -31,6 +31,10 @@ constexpr int kFewestBandRows = 16;
 constexpr std::uint64_t kKeepWarmedFrames = 600;
 
 std::uint64_t slotOf(std::uint64_t id, std::uint32_t tint) { return id * 0x100000001B3ull ^ tint; }
+// What a size-changing sprite may be drawn from: a made size from this much
+// of the drawn one (a popup's overshoot) up to this many times it.
+constexpr double kTweenSmallest = 0.85;
+constexpr double kTweenLargest = 2.5;
 
 }  // namespace
 
@@ -158,6 +162,19 @@ bool Renderer::use(const Key& key, Entry& entry, Got& got) {
     return true;
 }
 
+bool Renderer::changingSize(const Key& key) {
+    SizesAsked& asked = asked_[slotOf(key.id, key.tint)];
+    if (asked.frame != frame_) {
+        if (asked.frame + 1 == frame_) asked.before.swap(asked.now);
+        else asked.before.clear();
+        asked.now.clear();
+        asked.frame = frame_;
+    }
+    const std::pair<int, int> size{key.w, key.h};
+    if (std::find(asked.now.begin(), asked.now.end(), size) == asked.now.end()) asked.now.push_back(size);
+    return !asked.before.empty() && std::find(asked.before.begin(), asked.before.end(), size) == asked.before.end();
+}
+
 bool Renderer::picture(const Want& want, Got& got) {
     const std::shared_ptr<SpriteData>& data = want.sprite->data();
     const Key key{data->id, want.w, want.h, want.tint};
@@ -173,6 +190,19 @@ bool Renderer::picture(const Want& want, Got& got) {
         return false;
     }
 
+    // A sprite changing size from frame to frame (a popup's scale tween) is
+    // drawn scaled from a size already made that is not much smaller than
+    // it is drawn (nor over kTweenLargest times larger) rather than made at
+    // each frame's size; once its size holds for a frame it is made at that
+    // size. A popup warmed at its resting size makes nothing while it pops.
+    // (Where the browser makes pictures, every new size is drawn from a
+    // stand-in anyway while it is made.)
+    if (want.mayScale && !async_ && !photo_ && (!warming_ || preparing_) && changingSize(key)) {
+        if (const Key* k = standIn(key, want.need, -1.0, kTweenSmallest, kTweenLargest)) {
+            const Key found = *k;
+            return warming_ ? false : use(found, cache_.at(found), got);
+        }
+    }
     // A size close by (a small zoom), or any size once this frame has made
     // its share of pictures (a scale tween), drawn scaled.
     if (want.mayScale) {

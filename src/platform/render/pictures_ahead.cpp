@@ -25,7 +25,7 @@ namespace {
 // each band reads the document again, but more bands keep more cores busy
 // while the frame waits (and the reader clears every row once per shape, so
 // shorter bands cost less each).
-constexpr double kFramePixelsPerBand = 300'000;
+constexpr double kFramePixelsPerBand = 100'000;
 
 // Threads a frame's own making may use: the whole pool and the main thread,
 // since the whole frame (a scene's first) waits on them.

@@ -34,12 +34,13 @@ void Renderer::setAsyncPictures(std::unique_ptr<AsyncPictures> maker) {
     async_ = std::move(maker);
 }
 
-const Renderer::Key* Renderer::standIn(const Key& key, const PixelRect& need, double nearFraction) {
+const Renderer::Key* Renderer::standIn(const Key& key, const PixelRect& need, double nearFraction, double least,
+                                       double most) {
     auto sizes = sizes_.find(slotOf(key.id, key.tint));
     if (sizes == sizes_.end()) return nullptr;
     madeSizes_.clear();
     for (const Key& k : sizes->second) madeSizes_.push_back({k.w, k.h, cache_.at(k).clip});
-    const int i = nearestMade(key.w, key.h, need, madeSizes_, nearFraction);
+    const int i = nearestMade(key.w, key.h, need, madeSizes_, nearFraction, least, most);
     return i < 0 ? nullptr : &sizes->second[static_cast<std::size_t>(i)];
 }
 

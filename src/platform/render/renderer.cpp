@@ -424,6 +424,7 @@ void Renderer::drawWorld(const World& world, const Camera& camera, int width, in
 
 void Renderer::drawFrame(const World& world, int width, int height) {
     ++frame_;
+    if (frame_ % 600 == 0) std::erase_if(asked_, [this](const auto& a) { return a.second.frame + 2 < frame_; });
     updateBudget(width, height);
     stats_.frameBytes = 0;
     targetW_ = width;

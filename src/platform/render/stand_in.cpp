@@ -7,12 +7,15 @@
 
 namespace engine {
 
-int nearestMade(int w, int h, const PixelRect& need, const std::vector<MadeSize>& made, double nearFraction) {
+int nearestMade(int w, int h, const PixelRect& need, const std::vector<MadeSize>& made, double nearFraction,
+                double least, double most) {
     int best = -1;
     int bestGap = std::numeric_limits<int>::max();
     for (int i = 0; i < static_cast<int>(made.size()); ++i) {
         const MadeSize& k = made[static_cast<std::size_t>(i)];
         if (k.w == w && k.h == h) continue;
+        if (least > 0 && (k.w < least * w || k.h < least * h)) continue;
+        if (most > 0 && (k.w > most * w || k.h > most * h)) continue;
         const int gap = std::abs(k.w - w) + std::abs(k.h - h);
         if (nearFraction >= 0) {
             const bool near = std::abs(k.w - w) <= std::max(1.0, nearFraction * w) &&

@@ -24,7 +24,10 @@ struct MadeSize {
 // two sides' differences; the first of equals) whose kept part covers
 // `need` (pixels of the w x h picture) scaled to its size, and, when
 // `nearFraction` >= 0, within that fraction of each side (at least a pixel).
-// Sizes equal to w x h are skipped (their kept part did not cover). -1: none.
-int nearestMade(int w, int h, const PixelRect& need, const std::vector<MadeSize>& made, double nearFraction);
+// Sizes equal to w x h are skipped (their kept part did not cover). With
+// `least` > 0, only sizes whose sides are at least that many times w and h,
+// and with `most` > 0 at most that many times. -1: none.
+int nearestMade(int w, int h, const PixelRect& need, const std::vector<MadeSize>& made, double nearFraction,
+                double least = 0, double most = 0);
 
 }  // namespace engine

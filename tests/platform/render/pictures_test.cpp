@@ -248,6 +248,37 @@ TEST(CutPictures, SmallZoomsReuseOnePictureAndFailuresAreNotRetried) {
     EXPECT_EQ(stage.renderer().stats().failures, failures);
 }
 
+// A popup's scale tween: while the size changes from frame to frame, the
+// picture made at rest is drawn scaled (down, or up a little for the
+// overshoot) and nothing is made; once the size holds for a frame it is made
+// at that size, and a size too far from any made is made at once.
+TEST(CutPictures, AScaleTweenDrawsFromTheRestingSizeAndMakesTheSizeItStopsAt) {
+    Stage stage(320, 144);
+    auto& head = stage.sprite("Head", Sprite::fromFile(art("girl/body_head.svg"), 40), {0, 0, 0});
+    stage.draw();  // at rest, made
+    ASSERT_EQ(stage.renderer().stats().rasterised, 1);
+    struct Step {
+        float scale;
+        int made;  // pictures the frame makes
+    };
+    const Step steps[] = {{1.08f, 0}, {1.1f, 0}, {0.9f, 0}, {0.75f, 0}, {0.6f, 0},
+                          {0.6f, 1},  // held: made at that size
+                          {0.6f, 0},  {1.6f, 1}};  // too far from any made: made at once
+    for (const Step& s : steps) {
+        head.node().setLocalScale({s.scale, s.scale, 1});
+        const Image tweened = stage.draw();
+        EXPECT_EQ(stage.renderer().stats().rasterised, s.made) << s.scale;
+        if (s.made == 0 && s.scale < 1) {
+            Stage exact(320, 144);
+            exact.sprite("Head", Sprite::fromFile(art("girl/body_head.svg"), 40), {0, 0, 0}, s.scale);
+            // Scaled, its edges land up to a pixel apart from the exact
+            // picture's: those differ, the rest is the same.
+            const Difference d = compare(tweened, exact.draw(), 24);
+            EXPECT_LE(d.over, 320 * 144 * 3 / 100) << s.scale << ", largest " << d.largest;
+        }
+    }
+}
+
 TEST(SharedPictures, ThePhotoFromTheScreensPicturesEqualsOneDrawnCold) {
     Stage stage(400, 180);
     stage.sprite("Back", Sprite::fromFile(art("stage/show_bg2.svg")), {0, 0, 0}, 1.4f);
