@@ -263,6 +263,8 @@ void StartUpDressController::StateChange() {
         drawStep(1);
     } else if (State >= 2 && State <= 6) {
         if (State == 3) Choicepet();
+        // The show comes after this step: its pictures are made meanwhile.
+        if (State == 6) Switchsce::instance.call("warmShow", [](Switchsce& show) { show.warmShow(); });
         showChild(at(UIbuttons, State - 1), 1);
         offall();
         ClickAbles = false;

@@ -31,6 +31,9 @@ public:
     engine::Camera* MainCamera = nullptr;  // follows the girl: its view of the show is warmed too
 
     void StartFlash();
+    // Asks for the show's pictures as the screen will see them (and the
+    // share panel's): at the last step, so they are made by the flash.
+    void warmShow();
 
     void onCreate() override;
 };
