@@ -69,6 +69,8 @@ struct AlbumPictures::Shared : std::enable_shared_from_this<Shared> {
     // These three with mutex held.
     void request(const std::filesystem::path& file, int maxSide);
     void post(std::function<void()> job);
+    // The entry of `file` at `maxSide`, asked for if it was not, as just used (mutex held).
+    Entry& use(const std::filesystem::path& file, int maxSide);
     void keepFew();
     void make(const std::filesystem::path& file, int maxSide);
     // Without threads: a frame's slice of a picture's rows, then again next frame.
@@ -91,21 +93,21 @@ AlbumPictures::~AlbumPictures() {
     shared_->idle.wait(lock, [this] { return !shared_->running; });
 }
 
+AlbumPictures::Shared::Entry& AlbumPictures::Shared::use(const std::filesystem::path& file, int maxSide) {
+    request(file, maxSide);
+    Entry& e = entries[{file.string(), maxSide}];
+    e.used = ++clock;
+    return e;
+}
+
 std::shared_ptr<const engine::Image> AlbumPictures::get(const std::filesystem::path& file, int maxSide) {
-    Shared& s = *shared_;
-    std::lock_guard lock(s.mutex);
-    s.request(file, maxSide);
-    Shared::Entry& e = s.entries[{file.string(), maxSide}];
-    e.used = ++s.clock;
-    return e.image;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->use(file, maxSide).image;
 }
 
 engine::Sprite AlbumPictures::sprite(const std::filesystem::path& file, int maxSide) {
-    Shared& s = *shared_;
-    std::lock_guard lock(s.mutex);
-    s.request(file, maxSide);
-    Shared::Entry& e = s.entries[{file.string(), maxSide}];
-    e.used = ++s.clock;
+    std::lock_guard lock(shared_->mutex);
+    Shared::Entry& e = shared_->use(file, maxSide);
     if (e.image && !e.sprite.valid()) e.sprite = engine::Sprite::fromImage(e.image, 100);
     return e.image ? e.sprite : engine::Sprite{};
 }

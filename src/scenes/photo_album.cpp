@@ -93,9 +93,9 @@ void PhotoAlbum::takeMadePicture() {
     AlbumPictures& made = store();
     if (!shown_ && card && !files_.empty()) {
         const auto& file = files_[static_cast<std::size_t>(page_)];
-        if (auto picture = made.get(file, side_)) {
-            shown_ = picture;
-            card->picture->sprite = made.sprite(file, side_);
+        if (engine::Sprite picture = made.sprite(file, side_); picture.valid()) {
+            shown_ = picture.image();
+            card->picture->sprite = std::move(picture);
             card->picture->color = {1, 1, 1, 1};
         } else if (made.state(file, side_) == AlbumPictures::State::failed) {
             card->node().setActive(false);  // damaged or refused: logged by pump()

@@ -9,10 +9,8 @@
 
 namespace scenes {
 
-void SceneAhead::onUpdate() {
+void AskAhead::onUpdate() {
     if (asked_) return;
-    // Never in the frame it shows: building the scene's copy would hold back
-    // that frame (the first frame of a launch).
     if (!updated_) {
         updated_ = true;
         return;
@@ -20,6 +18,10 @@ void SceneAhead::onUpdate() {
     waited_ += time().unscaledDeltaTime;
     if (waited_ < delaySeconds) return;
     asked_ = true;
+    ask();
+}
+
+void SceneAhead::ask() {
     engine::RenderService* render = world().services().render;
     if (!render || !build) return;
     const int w = world().screenWidth(), h = world().screenHeight();
@@ -56,11 +58,7 @@ void SceneAhead::onUpdate() {
     engine::log::debug("scene ahead: the next scene's pictures asked for at ", w, "x", h);
 }
 
-void CheckAhead::onUpdate() {
-    if (asked_) return;
-    waited_ += time().unscaledDeltaTime;
-    if (waited_ < delaySeconds) return;
-    asked_ = true;
+void CheckAhead::ask() {
     if (engine::DeviceServices* device = world().services().device) device->getReadyToAsk();
 }
 

@@ -16,19 +16,12 @@
 
 namespace scenes {
 
-class SceneAhead : public engine::Controller {
+// Asks for something once, a while after its node shows: never in the very
+// frame that shows it (building a copy there would hold that frame back, the
+// launch's first one among them).
+class AskAhead : public engine::Controller {
 public:
-    std::function<void(engine::World&)> build;
-    // Run on the built copy before its pictures are asked for: what the
-    // scene's controllers would lay out at their start (none of them runs).
-    std::function<void(engine::World&)> settle;
-    // The camera to see it through; none: the built scene's own, at the
-    // size this screen's fit gave every scene (the collection seen from
-    // the share panel, whose stage camera stands elsewhere).
-    engine::Camera* camera = nullptr;
-    // Real seconds after the node shows before asking (while the photo's
-    // own work comes first); 0: on the second frame, once the camera is
-    // fitted and the first frame (the loading screen) is shown.
+    // Real seconds after the node shows before asking; 0: on its second frame.
     float delaySeconds = 0;
     void onEnable() override {
         waited_ = 0;
@@ -36,27 +29,41 @@ public:
     }
     void onUpdate() override;
 
+protected:
+    virtual void ask() = 0;
+
 private:
     bool asked_ = false;
     bool updated_ = false;  // its first frame has passed
     float waited_ = 0;
 };
 
+class SceneAhead : public AskAhead {
+public:
+    std::function<void(engine::World&)> build;
+    // Run on the built copy before its pictures are asked for: what the
+    // scene's controllers would lay out at their start (none of them runs).
+    std::function<void(engine::World&)> settle;
+    // The camera to see it through; none: the built scene's own, at the
+    // size this screen's fit gave every scene (the collection seen from
+    // the share panel, whose stage camera stands elsewhere). Asked once the
+    // camera is fitted, or later (delaySeconds) while the photo's own work
+    // comes first.
+    engine::Camera* camera = nullptr;
+
+protected:
+    void ask() override;
+};
+
 // While a panel with a button that asks a grown-up shows (the share
 // panel): a moment in, the device makes its check's pictures, so the frame
 // that opens the check is a normal frame.
-class CheckAhead : public engine::Controller {
+class CheckAhead : public AskAhead {
 public:
-    float delaySeconds = 0.5f;  // real seconds after the panel shows
-    void onEnable() override {
-        waited_ = 0;
-        asked_ = false;
-    }
-    void onUpdate() override;
+    CheckAhead() { delaySeconds = 0.5f; }
 
-private:
-    bool asked_ = false;
-    float waited_ = 0;
+protected:
+    void ask() override;
 };
 
 }  // namespace scenes

@@ -345,14 +345,17 @@ bool SdlRenderService::photoTargets(int width, int height) const {
            (r.maxTextureHeight() <= 0 || height <= r.maxTextureHeight());
 }
 
+bool SdlRenderService::readyTargetIs(int width, int height) const {
+    int tw = 0, th = 0;
+    return readyTarget_ && readyTarget_->texture &&
+           SDL_QueryTexture(readyTarget_->texture, nullptr, nullptr, &tw, &th) == 0 && tw == width && th == height;
+}
+
 void SdlRenderService::getReadyForPhoto(int width, int height) {
     Renderer& r = display_.renderer();
     if (!photoTargets(width, height)) return;
-    if (readyTarget_ && readyTarget_->texture) {
-        int tw = 0, th = 0;
-        SDL_QueryTexture(readyTarget_->texture, nullptr, nullptr, &tw, &th);
-        if (tw == width && th == height) return;
-    }
+    readyAskedFrame_ = world_.time().frameCount;
+    if (readyTargetIs(width, height)) return;
     readyTarget_ = r.makeTarget(width, height);
     // Drawn into once, so the driver has its storage and framebuffer now.
     if (readyTarget_) {
@@ -388,11 +391,7 @@ std::shared_ptr<Photo> SdlRenderService::takePhoto(Camera& camera, int width, in
     Renderer& r = display_.renderer();
     const bool targets = photoTargets(width, height);
     std::shared_ptr<TargetTexture> target;
-    if (targets && readyTarget_ && readyTarget_->texture) {
-        int tw = 0, th = 0;
-        SDL_QueryTexture(readyTarget_->texture, nullptr, nullptr, &tw, &th);
-        if (tw == width && th == height) target = std::move(readyTarget_);
-    }
+    if (targets && readyTargetIs(width, height)) target = std::move(readyTarget_);
     readyTarget_.reset();
     if (targets && !target) target = r.makeTarget(width, height);
     SDL_Texture* previous = SDL_GetRenderTarget(r.sdl());
@@ -458,6 +457,9 @@ bool SdlRenderService::readRows(Reading& reading, int rows) {
 }
 
 void SdlRenderService::readStep() {
+    // A target made ahead for a photo that did not come (the show was left)
+    // goes once nobody has asked for it for a while.
+    if (readyTarget_ && world_.time().frameCount - readyAskedFrame_ > kReadyTargetFrames) readyTarget_.reset();
     if (reading_.empty()) return;
     Reading& reading = reading_.front();
     if (reading.takenInFrame == world_.time().frameCount) return;  // its frame is still being shown

@@ -113,6 +113,9 @@ private:
     [[maybe_unused]] Display& display_;  // kept for the screen-sized paths
     std::vector<Reading> reading_;
     std::shared_ptr<TargetTexture> readyTarget_;  // made ahead for the next photo
+    long long readyAskedFrame_ = 0;               // when it was last asked for
+    static constexpr long long kReadyTargetFrames = 600;
+    bool readyTargetIs(int width, int height) const;
     long long photosTaken_ = 0;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

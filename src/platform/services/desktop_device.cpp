@@ -17,7 +17,6 @@
 #include "platform/core/safe_file.h"
 #include "platform/core/world.h"
 #include "platform/render/image.h"
-#include "platform/render/render_service.h"
 #include "platform/ui/ui.h"
 
 namespace engine {
@@ -206,12 +205,7 @@ struct DesktopDevice::Impl {
         pendingSheet = node.weak();
         pendingText = text;
         pendingPng = png;
-        RenderService* render = world->services().render;
-        Camera* camera = nullptr;  // a canvas on the screen: any camera will do
-        world->forEachNode([&](Node& n) {
-            if (auto* c = n.get<Camera>(); c && !camera && n.activeInHierarchy()) camera = c;
-        });
-        if (render && camera) render->warm(node, *camera, world->screenWidth(), world->screenHeight());
+        overlay::makePicturesAhead(*world, node);
     }
 
     void openSheet(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,

@@ -7,8 +7,6 @@
 #include "platform/core/log.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
-#include "platform/render/camera.h"
-#include "platform/render/render_service.h"
 #include "platform/ui/ui.h"
 
 namespace engine {
@@ -100,19 +98,13 @@ void GrownUpCheck::open(std::function<void()> passed) {
 }
 
 void GrownUpCheck::makeAhead() {
-    RenderService* render = world_.services().render;
-    if (!render || isOpen()) return;
-    Camera* camera = nullptr;  // a canvas on the screen: any camera will do
-    world_.forEachNode([&](Node& n) {
-        if (auto* c = n.get<Camera>(); c && !camera && n.activeInHierarchy()) camera = c;
-    });
-    if (!camera) return;
+    if (!world_.services().render || isOpen()) return;
     // Every check looks the same but for its sum: one built hidden and gone
     // at once asks for the pictures the next will draw.
     const GrownUpSum sample(50, 50);
     Node& node = build(sample);
     node.setActive(false);
-    render->warm(node, *camera, world_.screenWidth(), world_.screenHeight());
+    overlay::makePicturesAhead(world_, node);
     node.destroy();
 }
 

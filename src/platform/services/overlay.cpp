@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "platform/core/world.h"
+#include "platform/render/camera.h"
 #include "platform/render/image.h"
+#include "platform/render/render_service.h"
 
 namespace engine::overlay {
 
@@ -41,6 +43,16 @@ Sprite solid() {
 }
 
 Sprite edgeGlow(Edge edge) { return gradient(edge); }
+
+void makePicturesAhead(World& world, Node& canvasNode) {
+    RenderService* render = world.services().render;
+    if (!render) return;
+    Camera* camera = nullptr;  // a canvas on the screen: any camera will do
+    world.forEachNode([&](Node& n) {
+        if (auto* c = n.get<Camera>(); c && !camera && n.activeInHierarchy()) camera = c;
+    });
+    if (camera) render->warm(canvasNode, *camera, world.screenWidth(), world.screenHeight());
+}
 
 Vec2 screenSize(const World& world, const ui::Canvas& canvas) {
     const float scale = canvas.scaleFor(world.screenWidth(), world.screenHeight());

@@ -38,6 +38,9 @@ enum class Edge { left, right, top, bottom };
 Sprite edgeGlow(Edge edge);
 // The screen's size in the canvas's reference pixels.
 Vec2 screenSize(const World& world, const ui::Canvas& canvas);
+// Asks the renderer for the pictures an overlay's canvas (hidden, maybe)
+// will draw on the screen, so the frame that shows it makes none.
+void makePicturesAhead(World& world, Node& canvasNode);
 // A plain colour image widget on a new child node.
 ui::Image& addPanel(Node& parent, const std::string& name, Vec2 size, Color color,
                     bool raycastTarget);
