@@ -11,7 +11,8 @@
 //   - the bytes of the first visit (page and service worker, as sent).
 // Figures are printed, never asserted; the goals are printed beside them.
 //
-//   node bench/web.mjs [--dir build/web] [--seconds 90] [--only phone-x1] [--tasks]
+//   node bench/web.mjs [--dir build/web] [--seconds 90] [--only phone-x1] [--tasks] [--shots DIR] [--log DIR]
+// (--only tablet-x1: a tablet held sideways, 1180 x 820 at 2; not in the default runs)
 // Uses the browser check's puppeteer-core (tests/web: scripts/web --test
 // installs it).
 import http from "node:http";
@@ -39,12 +40,20 @@ if (!fs.existsSync(path.join(dir, "vestalo.wasm"))) {
   process.exit(2);
 }
 
+// --shots DIR: a screenshot of the page every few seconds of each run (DIR/<run>-<second>s.png).
+const shotsDir = option("--shots", "");
+// --log DIR: the game's log lines of each run, with their time (DIR/<run>.log).
+const logDir = option("--log", "");
+const phone = { width: 915, height: 412 };
+const tablet = { width: 1180, height: 820 };
 const runs = [
-  { name: "phone-x1", scale: 2.625, cpu: 1 },
-  { name: "phone-x4", scale: 2.625, cpu: 4 },
-  { name: "1x-x1", scale: 1, cpu: 1 },
-  { name: "1x-x4", scale: 1, cpu: 4 },
-].filter((r) => !only || only.split(",").includes(r.name));
+  { name: "phone-x1", ...phone, scale: 2.625, cpu: 1 },
+  { name: "phone-x4", ...phone, scale: 2.625, cpu: 4 },
+  { name: "1x-x1", ...phone, scale: 1, cpu: 1 },
+  { name: "1x-x4", ...phone, scale: 1, cpu: 4 },
+  // Only when asked for (--only tablet-x1): a tablet held sideways at 2.
+  { name: "tablet-x1", ...tablet, scale: 2, cpu: 1, optional: true },
+].filter((r) => (only ? only.split(",").includes(r.name) : !r.optional));
 
 // ---- our files only, from 127.0.0.1 ----
 const types = {
@@ -83,7 +92,7 @@ function watchThePage() {
     const now = performance.now();
     const m = /world: scene (\d+) loading/.exec(String(line[0]));
     if (m) window.vestaloBench.loads.push({ scene: +m[1], t: now });
-    window.vestaloBench.lines.push({ t: now, text: String(line[0]).slice(0, 160) });
+    window.vestaloBench.lines.push({ t: now, text: String(line[0]).slice(0, 400) });
     return log.apply(this, line);
   };
   const tick = (t) => {
@@ -132,15 +141,22 @@ async function run(config) {
     const cdp = await page.createCDPSession();
     await countBytes(cdp);
     await cdp.send("Emulation.setCPUThrottlingRate", { rate: config.cpu });
-    await page.setViewport({ width: 915, height: 412, deviceScaleFactor: config.scale, isMobile: true, hasTouch: true, isLandscape: true });
+    await page.setViewport({ width: config.width, height: config.height, deviceScaleFactor: config.scale, isMobile: true, hasTouch: true, isLandscape: true });
     await page.evaluateOnNewDocument(watchThePage);
     const started = Date.now();
     await page.goto(`${origin}/?autoplay&runs=1&seed=3&verbose`);
     await page.waitForFunction(() => window.Module && Module.vestaloFirstFrame !== undefined, { timeout: 60000, polling: 50 });
     let finished = false;
+    let nextShot = 0;
     while (Date.now() - started < seconds * 1000) {
       finished = await page.evaluate(() => Module.vestaloExitCode !== undefined);
       if (finished) break;
+      const second = (Date.now() - started) / 1000;
+      if (shotsDir && second >= nextShot) {
+        fs.mkdirSync(shotsDir, { recursive: true });
+        await page.screenshot({ path: path.join(shotsDir, `${config.name}-${String(Math.round(second)).padStart(3, "0")}s.png`) });
+        nextShot = second + 3;
+      }
       await sleep(500);
     }
     // The offline copy lands after the page: wait for the service worker.
@@ -157,6 +173,10 @@ async function run(config) {
       css: window.innerWidth,
       exit: Module.vestaloExitCode,
     }));
+    if (logDir) {
+      fs.mkdirSync(logDir, { recursive: true });
+      fs.writeFileSync(path.join(logDir, `${config.name}.log`), seen.lines.map((l) => `${Math.round(l.t)} ${l.text}\n`).join(""));
+    }
     // The menu: when the loading scene asks for it (the game's line), and
     // its first frame drawn (where the game tells).
     const menu = seen.loads.find((s) => s.scene === 2);

@@ -221,6 +221,12 @@ private:
         bool now = false;                   // wanted by the frame being prepared
         int async = 0;                      // its id away from the frame; -1: refused there, made here
         SDL_Texture* uploading = nullptr;   // its texture while its rows go in, a band a frame
+        // Away from the frame, what the screen draws goes first: a screen
+        // frame wanted it (last in frame screenAsked); warmed ahead, it
+        // stays queued once the screen stops asking.
+        bool forScreen = false;
+        bool askedAhead = false;
+        std::uint64_t screenAsked = 0;
     };
     struct Item {
         int layer, order;
@@ -285,6 +291,16 @@ private:
     bool whileMade(const Want& want, const Key& key, const PixelRect& clip, Got& got);
     bool madeAway(const Job& job) const;
     bool waitsItsTurn(const Key& key, const PixelRect& need);
+    // The order pictures are made in away from the frame: the screen's
+    // now, then those warmed for the screen, then a photo's.
+    static int rankOf(const Job& job) { return job.forScreen ? 0 : job.photoOnly ? 2 : 1; }
+    // Pictures with the browser at once: a few of those warmed ahead, more
+    // for the screen's own, so a screen frame's picture never queues behind
+    // a photo's many; and how long a size the screen stopped asking for
+    // (a density step, a finished tween) stays queued before it goes.
+    static constexpr int kMostAwayAhead = 3;
+    static constexpr int kMostAwayForScreen = 12;
+    static constexpr std::uint64_t kScreenAskFrames = 30;
     void asyncStep(std::uint64_t started, double nanoseconds);
     // A picture the browser has made goes into its texture now, all of its
     // rows left (a photo cannot wait for the bands); false when it is not

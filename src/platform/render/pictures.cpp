@@ -35,6 +35,11 @@ std::uint64_t slotOf(std::uint64_t id, std::uint32_t tint) { return id * 0x10000
 // of the drawn one (a popup's overshoot) up to this many times it.
 constexpr double kTweenSmallest = 0.85;
 constexpr double kTweenLargest = 2.5;
+// Where the browser makes pictures, a size made up to this many times
+// larger than the screen now wants is drawn scaled down, not made again: a
+// step down in the canvas's density makes nothing, and its frames never
+// wait for a whole scene of new pictures.
+constexpr double kBrowserLargerMost = 2.0;
 
 }  // namespace
 
@@ -72,7 +77,10 @@ void Renderer::updateBudget(int width, int height) {
     // never under a small floor (a small window still holds a whole scene).
     const std::size_t screen = static_cast<std::size_t>(std::max(1, width)) * static_cast<std::size_t>(std::max(1, height)) * 4;
     screenBudget_ = std::max({screen, kFewestBudgetBytes, drawn + drawn / 4 + screen / 2});
-    screenMost_ = budgetFor(width, height);
+    // In the browser the canvas's density steps down when frames are slow,
+    // not to save memory: the cap stays what the largest canvas had (the
+    // photo is still made at the device's full size).
+    screenMost_ = async_ ? std::max(screenMost_, budgetFor(width, height)) : budgetFor(width, height);
     if (frame_ % 300 == 0) {
         const double screens = static_cast<double>(std::max(1, width)) * std::max(1, height);
         log::debug("render: picture budget ", cacheLimit() >> 20, " MB (drawn ", drawn >> 20, ", warmed ",
@@ -80,6 +88,15 @@ void Renderer::updateBudget(int width, int height) {
                    "; the last frame blended ", std::lround(100 * stats_.blendedPixels / screens), "% of a screen and copied ",
                    std::lround(100 * stats_.copiedPixels / screens), "%, hid ", std::lround(100 * stats_.hiddenPixels / screens),
                    "%");
+        if (async_ && !jobs_.empty()) {
+            int screen = 0, away = 0;
+            for (const Job& job : jobs_) {
+                screen += job.forScreen;
+                away += job.async > 0;
+            }
+            log::debug("render: ", jobs_.size(), " pictures queued, ", screen, " for the screen now, ", away,
+                       " with the browser");
+        }
     }
 }
 
@@ -203,6 +220,12 @@ bool Renderer::picture(const Want& want, Got& got) {
             return warming_ ? false : use(found, cache_.at(found), got);
         }
     }
+    if (want.mayScale && async_ && !photo_ && (!warming_ || preparing_)) {
+        if (const Key* k = standIn(key, want.need, -1.0, 1.0, kBrowserLargerMost)) {
+            const Key found = *k;
+            return warming_ ? false : use(found, cache_.at(found), got);
+        }
+    }
     // A size close by (a small zoom), or any size once this frame has made
     // its share of pictures (a scale tween), drawn scaled.
     if (want.mayScale) {
@@ -239,6 +262,7 @@ bool Renderer::picture(const Want& want, Got& got) {
         jobs_.push_back(makeJob(key, clip, data));
         jobs_.back().photoOnly = photo_;
         jobs_.back().now = preparing_;
+        jobs_.back().askedAhead = !preparing_;
         return false;
     }
     // Being made away from the frame (or about to be): a stand-in meanwhile.
@@ -505,11 +529,14 @@ void Renderer::erase(const Key& key) {
 void Renderer::evict() {
     // From the least recently used, never one this frame has drawn, nor one
     // warmed for what comes next that has not had its first draw yet (it
-    // goes like any other once drawn, or some seconds on).
+    // goes like any other once drawn, or some seconds on). Where the
+    // browser makes pictures, not the last frame's either: the frame could
+    // not make again what it is about to draw, and would draw nothing.
+    const std::uint64_t keepFrom = async_ && frame_ > 1 ? frame_ - 1 : frame_;
     for (auto it = lru_.end(); stats_.cachedBytes > cacheLimit() && it != lru_.begin();) {
         --it;
         const Entry& entry = cache_.at(*it);
-        if (entry.frame == frame_) break;
+        if (entry.frame >= keepFrom) break;
         if (entry.keepUntil > frame_) continue;
         const Key key = *it;
         it = std::next(it);  // erase() takes the key's place in the list

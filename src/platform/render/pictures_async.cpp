@@ -61,15 +61,24 @@ bool Renderer::whileMade(const Want& want, const Key& key, const PixelRect& clip
     const bool browser = async_ && (covers ? madeAway(*job) : madeAway(probe));
     if (!onWorker && !browser) return false;
     const Key* other = standIn(key, want.need, -1);
+    if (browser && covers) {
+        job->forScreen = true;
+        job->photoOnly = false;
+        job->screenAsked = frame_;
+    }
     if (browser && !covers) {
         if (!waitsItsTurn(key, want.need)) {
             PixelRect wanted = clip;
+            const bool ahead = job != jobs_.end() && job->askedAhead;
             if (job != jobs_.end()) {
                 wanted = unite(wanted, job->clip);
                 dropJob(*job);
                 jobs_.erase(job);
             }
             jobs_.push_back(makeJob(key, wanted, want.sprite->data()));
+            jobs_.back().forScreen = true;
+            jobs_.back().askedAhead = ahead;
+            jobs_.back().screenAsked = frame_;
         }
     }
     // Nothing of it yet: in the browser, drawn from the frame it lands in;
@@ -139,16 +148,32 @@ bool Renderer::landNow(Job& job) {
 bool Renderer::waitsItsTurn(const Key& key, const PixelRect& need) {
     if (!async_) return false;
     // One size of a picture in the making at a time: a size that changes
-    // every frame (a scale tween) takes the newest once that one lands.
+    // every frame (a scale tween) takes the newest once that one lands. A
+    // size only queued for a photo or ahead does not hold the screen's back.
     const std::uint64_t slot = slotOf(key.id, key.tint);
     const bool busy = std::any_of(jobs_.begin(), jobs_.end(), [&](const Job& j) {
-        return (j.async > 0 || madeAway(j)) && !(j.key == key) && slotOf(j.key.id, j.key.tint) == slot;
+        return (j.async > 0 || (j.forScreen && madeAway(j))) && !(j.key == key) && slotOf(j.key.id, j.key.tint) == slot;
     });
     return busy && standIn(key, need, -1) != nullptr;
 }
 
 void Renderer::asyncStep(std::uint64_t started, double nanoseconds) {
     if (!async_) return;
+    // A size the screen no longer asks for (the canvas's density stepped,
+    // a tween ended) goes if the browser has not started it, or waits its
+    // turn behind the screen's if it was warmed ahead.
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+        if (!it->forScreen || frame_ - it->screenAsked <= kScreenAskFrames) {
+            ++it;
+        } else if (it->askedAhead || it->async != 0) {
+            it->forScreen = false;
+            ++it;
+        } else {
+            dropJob(*it);
+            it = jobs_.erase(it);
+        }
+    }
+    jobs_.sort([](const Job& a, const Job& b) { return rankOf(a) < rankOf(b); });  // stable: the same rank keeps its order
     // Ready pictures go into their textures first (at least one a frame),
     // then new ones are started while the time lasts.
     bool landed = false;
@@ -185,9 +210,12 @@ void Renderer::asyncStep(std::uint64_t started, double nanoseconds) {
                        static_cast<int>(ms), " ms");
         it = jobs_.erase(it);
     }
+    int away = static_cast<int>(std::count_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.async > 0; }));
     for (Job& job : jobs_) {
         if (job.async != 0 || !madeAway(job)) continue;
         if (nanosSince(started) >= nanoseconds) break;
+        if (away >= (job.forScreen ? kMostAwayForScreen : kMostAwayAhead)) continue;
+        ++away;
         const double s = static_cast<double>(job.rw) / job.clip.w;
         const int fullW = std::max(1, static_cast<int>(std::lround(job.key.w * s)));
         const int fullH = std::max(1, static_cast<int>(std::lround(job.key.h * s)));
@@ -197,6 +225,7 @@ void Renderer::asyncStep(std::uint64_t started, double nanoseconds) {
         job.async = document.empty() ? 0 : async_->start(document, job.rw, job.rh);
         if (job.async == 0) {
             job.async = -1;  // made here, in slices
+            --away;
             continue;
         }
         if (!job.pending) {

@@ -229,12 +229,69 @@ TEST(StandIns, APhotoKnowsWhatTheBrowserStillMakesForIt) {
     EXPECT_EQ(desktop.renderer().madeAwayFor(desktop.world, desktop.camera, 999, 555), 0);
 }
 
+// The photo's look asks the browser for many pictures at its own size; a
+// screen frame's picture asked for afterwards is not queued behind them:
+// it is started in the same frame's spare time and goes in first, while
+// the photo's wait with no more than a few of theirs started at once.
+TEST(StandIns, TheScreensPictureGoesAheadOfThePhotosMany) {
+    Stage stage(true);
+    Node* last = nullptr;
+    for (int i = 1; i <= 6; ++i) {
+        last = &stage.world.createNode("Dress" + std::to_string(i));
+        last->add<SpriteRenderer>(Sprite::fromFile(art("girl/dress" + std::to_string(i) + ".svg"), 60));
+        last->setLocalPosition({-4.0f + 1.6f * static_cast<float>(i - 1), -2.5f, 0});
+    }
+    stage.draw();
+    stage.browser->landAll();
+    for (int i = 0; i < 20 && !stage.browser->held.empty(); ++i) stage.draw();
+    ASSERT_TRUE(stage.browser->held.empty());
+    Renderer& r = stage.renderer();
+
+    const int startedBefore = stage.browser->started;
+    // A photo a little larger than the screen, so the head's size for it
+    // does not cover the screen's new one.
+    const int photoWants = r.madeAwayFor(stage.world, stage.camera, stage.w * 4 / 3, stage.h * 4 / 3);
+    ASSERT_GE(photoWants, 7) << "the head and six dresses at the photo's size";
+    r.warmStep(1000);
+    const int photoStarted = stage.browser->started - startedBefore;
+    EXPECT_GT(photoStarted, 0);
+    EXPECT_LT(photoStarted, photoWants) << "the photo's do not all go to the browser at once";
+
+    last->setLocalScale({2, 2, 1});
+    stage.draw();  // a dress at a new size, asked for by the screen
+    ASSERT_EQ(stage.browser->started - startedBefore, photoStarted + 1) << "started in this frame's spare time";
+    const int screens = stage.browser->held.rbegin()->first;
+    stage.browser->held.at(screens).ready = true;
+    stage.draw();
+    EXPECT_EQ(stage.browser->held.count(screens), 0u) << "it went in first";
+    EXPECT_EQ(static_cast<int>(stage.browser->held.size()), photoStarted) << "the photo's still wait";
+    EXPECT_EQ(r.stats().rasterised, 0);
+}
+
+// Over the budget, the frame cannot make again what it evicts: what the
+// last frame drew stays for the next, which draws it again, rather than
+// going at the frame's start and leaving the screen empty until the
+// browser makes it once more.
+TEST(StandIns, OverTheBudgetTheLastFramesPicturesStay) {
+    Stage stage(true);
+    stage.draw();
+    stage.browser->landAll();
+    stage.draw();  // it goes in after this frame
+    ASSERT_FALSE(stage.backgroundAtCentre(stage.draw()));
+    stage.renderer().cacheLimitBytes = 1;
+    for (int frame = 0; frame < 5; ++frame) {
+        EXPECT_FALSE(stage.backgroundAtCentre(stage.draw())) << "frame " << frame;
+        EXPECT_EQ(stage.renderer().stats().evictedInUse, 0u);
+    }
+    EXPECT_TRUE(stage.browser->held.empty()) << "nothing asked again";
+}
+
 struct Case {
     const char* name;
     std::vector<float> madeBefore;  // sizes drawn and landed first
     float scale;                    // the size then wanted
     bool standIn;                   // a made size stands in (else nothing is drawn)
-    enum { lands, refused, fails } away;
+    enum { lands, refused, fails, drawnLarger } away;  // drawnLarger: a larger size made is kept, none asked
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -255,6 +312,16 @@ TEST_P(StandIns, TheFrameDrawsTheNearestMadeUntilThePictureLandsThenTheSamePixel
     const Image first = stage.display->read();
     EXPECT_EQ(stage.renderer().stats().rasterised, 0) << "the frame made nothing itself";
     EXPECT_EQ(stage.backgroundAtCentre(first), !c.standIn) << (c.standIn ? "a stand-in is drawn" : "nothing is drawn");
+    if (c.away == Case::drawnLarger) {
+        const int started = stage.browser->started;
+        for (int i = 0; i < 3; ++i) {
+            long over = 0;
+            EXPECT_EQ(largestDifference(stage.draw(), first, over, 0), 0) << "frame " << i;
+        }
+        EXPECT_EQ(stage.browser->started, started) << "nothing asked of the browser";
+        EXPECT_EQ(stage.renderer().warmQueued(), 0u);
+        return;
+    }
 
     while (stage.renderer().warmStep(1000)) {
         if (c.away == Case::lands) stage.browser->landAll();
@@ -269,8 +336,10 @@ INSTANTIATE_TEST_SUITE_P(
     Pictures, StandIns,
     testing::Values(Case{"first sight: nothing until it lands", {}, 1.0f, false, Case::lands},
                     Case{"grown: the smaller size scaled up", {1.0f}, 1.6f, true, Case::lands},
-                    Case{"shrunk: the larger size scaled down", {1.0f}, 0.55f, true, Case::lands},
-                    Case{"between two made: the nearer stands in", {0.5f, 2.0f}, 1.3f, true, Case::lands},
+                    Case{"shrunk far: the larger size scaled down until it lands", {1.0f}, 0.4f, true, Case::lands},
+                    Case{"shrunk by a density step: a size up to twice as large is drawn for good", {1.0f}, 0.55f,
+                         true, Case::drawnLarger},
+                    Case{"between two made: the nearer stands in", {0.5f, 2.5f}, 1.1f, true, Case::lands},
                     Case{"the browser cannot start it: made here after the frame", {}, 1.0f, false, Case::refused},
                     Case{"the browser fails it: made here after the frame", {1.0f}, 1.4f, true, Case::fails}),
     [](const testing::TestParamInfo<Case>& info) {
