@@ -12,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/core/prefstore.h"
 #include "platform/core/world.h"
+#include "platform/render/render_service.h"
 
 namespace {
 
@@ -170,6 +171,9 @@ void DicoController::Choicebg() {
     const bool first = randomInt(0, 2) == 0;
     setActive(bg1, first);
     setActive(bg2, !first);
+    // Both were made ahead for the show: the one not chosen is not drawn.
+    if (engine::Node* other = first ? bg2 : bg1)
+        if (engine::RenderService* render = world().services().render) render->letGo(*other);
 }
 
 bool DicoController::IsPointerOverUIObject() const {

@@ -336,6 +336,8 @@ void SdlRenderService::warm(Node& subtree, Camera& camera, int width, int height
     display_.renderer().warm(subtree, camera, width, height);
 }
 
+void SdlRenderService::letGo(Node& subtree) { display_.renderer().letGo(subtree); }
+
 bool SdlRenderService::photoTargets(int width, int height) const {
     Renderer& r = display_.renderer();
     SDL_RendererInfo info{};

@@ -84,6 +84,7 @@ public:
     // Draws the screen now, through the same path, into a screen-sized image.
     std::shared_ptr<Image> screenshot() override;
     void warm(Node& subtree, Camera& camera, int width, int height) override;
+    void letGo(Node& subtree) override;
     bool readyFor(Camera& camera, int width, int height) override;
     void getReadyForPhoto(int width, int height) override;
     // The pictures the screen's and the photo's renderers hold, in bytes.

@@ -132,6 +132,11 @@ public:
     // whether or not it is active yet) needs when seen through `camera` on a
     // width x height target. Only missing pictures are queued.
     void warm(const Node& subtree, const Camera& camera, int width, int height);
+    // A subtree that will not be drawn after all (the show's other
+    // background, once one is chosen): what was warmed or queued for its
+    // sprites goes now, not when the budget gets round to it. A picture
+    // the screen drew this frame or the last stays.
+    void letGo(const Node& subtree);
     // Makes queued pictures for about `milliseconds`; false when none are left.
     bool warmStep(double milliseconds);
     std::size_t warmQueued() const { return jobs_.size(); }

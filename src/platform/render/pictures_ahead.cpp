@@ -56,6 +56,40 @@ void Renderer::warm(const Node& subtree, const Camera& camera, int width, int he
     warming_ = false;
 }
 
+namespace {
+void spritesIn(const Node& node, std::vector<std::uint64_t>& ids) {
+    for (const auto& c : node.components())
+        if (auto* s = dynamic_cast<const SpriteRenderer*>(c.get()); s && s->sprite.valid()) ids.push_back(s->sprite.data()->id);
+    for (const auto& child : node.children()) spritesIn(*child, ids);
+}
+}  // namespace
+
+void Renderer::letGo(const Node& subtree) {
+    std::vector<std::uint64_t> ids;
+    spritesIn(subtree, ids);
+    const auto ours = [&](const Key& key) { return std::find(ids.begin(), ids.end(), key.id) != ids.end(); };
+    std::vector<Key> going;
+    std::size_t bytes = 0;
+    for (const auto& [key, entry] : cache_)
+        if (ours(key) && (entry.frame == 0 || entry.frame + 1 < frame_)) {
+            going.push_back(key);
+            bytes += entry.bytes;
+        }
+    for (const Key& key : going) erase(key);
+    const std::size_t queued = jobs_.size();
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+        if (!ours(it->key)) {
+            ++it;
+            continue;
+        }
+        dropJob(*it);
+        it = jobs_.erase(it);
+    }
+    if (!going.empty() || queued != jobs_.size())
+        log::debug("render: let go of ", going.size(), " pictures (", bytes >> 20, " MB) and ", queued - jobs_.size(),
+                   " queued for ", subtree.name());
+}
+
 void Renderer::askForWhatIsLacking(const World& world, const Camera* camera, int width, int height, bool overlay) {
     // As the frame itself would ask for it, drawing nothing.
     warming_ = preparing_ = true;

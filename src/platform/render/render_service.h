@@ -94,6 +94,8 @@ public:
     // seen through `camera` on a width x height target (the next stage during
     // a transition). Active or not; nothing is drawn.
     virtual void warm(Node& /*subtree*/, Camera& /*camera*/, int /*width*/, int /*height*/) {}
+    // `subtree` will not be drawn after all: what was made ahead for it goes.
+    virtual void letGo(Node& /*subtree*/) {}
     // Whether a photo through `camera` would find every picture it draws
     // made: false while some are still being made away from the frame (the
     // browser's reader), which are asked for now. Where pictures are made in

@@ -403,5 +403,42 @@ TEST(Eviction, PicturesWarmedForTheNextStageGoLast) {
     EXPECT_EQ(stage.renderer().stats().rasterised, 0) << "the warmed picture was kept for its stage";
 }
 
+// Two backgrounds warmed for a stage that will show one: the one let go
+// goes at once, made or still queued, and the other stays. A picture the
+// screen drew a moment ago is not let go while it may be drawn again.
+TEST(Eviction, APictureLetGoGoesAtOnceAndTheOthersStay) {
+    Stage stage(200, 100);
+    stage.renderer().warmOnWorker = false;
+    auto& chosen = stage.sprite("Chosen", Sprite::fromFile(art("ui/panel.svg"), 200), {0, 0, 0});
+    auto& other = stage.sprite("Other", Sprite::fromFile(art("girl/body_head.svg"), 200), {0, 0, 0});
+    chosen.node().setActive(false);
+    other.node().setActive(false);
+    Renderer& r = stage.renderer();
+    r.warm(chosen.node(), stage.camera, 200, 100);
+    r.warm(other.node(), stage.camera, 200, 100);
+    while (r.warmStep(50)) {
+    }
+    const std::size_t both = r.stats().cachedBytes;
+    r.letGo(other.node());
+    EXPECT_LT(r.stats().cachedBytes, both);
+    EXPECT_EQ(r.stats().cachedEntries, 1u);
+    chosen.node().setActive(true);
+    stage.draw();
+    EXPECT_EQ(r.stats().rasterised, 0) << "the chosen one was kept";
+
+    // Queued and not made yet: dropped from the queue.
+    auto& late = stage.sprite("Late", Sprite::fromFile(art("ui/btn_play.svg"), 200), {0, 0, 0});
+    late.node().setActive(false);
+    r.warm(late.node(), stage.camera, 200, 100);
+    ASSERT_EQ(r.warmQueued(), 1u);
+    r.letGo(late.node());
+    EXPECT_EQ(r.warmQueued(), 0u);
+
+    // Drawn by the last frame: stays.
+    const std::size_t drawn = r.stats().cachedBytes;
+    r.letGo(chosen.node());
+    EXPECT_EQ(r.stats().cachedBytes, drawn);
+}
+
 }  // namespace
 }  // namespace engine
