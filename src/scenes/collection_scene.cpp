@@ -5,6 +5,7 @@
 #include "photo_album.h"
 #include "photo_card.h"
 #include "photo_effects.h"
+#include "scene_ahead.h"
 #include "screen_fit.h"
 #include "touch_answer.h"
 #include "scenes.h"
@@ -18,6 +19,7 @@ void buildCollectionScene(engine::World& world, SceneContext& context) {
     root(world, assets, "Background").sprite("stage/dressup_bg1.svg", "Background", 0);
     N controllers = root(world, assets, "Collection");
     controllers.add<Game_level_menu_controller>();
+    controllers.add<PanelsAhead>();  // its popups and the photo opened large, a moment in
     N ui = canvas(world, assets, "Canvas");
     N popups = canvas(world, assets, "Popups", kPopupCanvasOrder);
     soundcontroll& sc = buildSettings(ui, popups, controllers, true);

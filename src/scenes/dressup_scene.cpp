@@ -567,6 +567,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     panel.node.add<CheckAhead>();  // its share button asks a grown-up first
     auto& collectionAhead = panel.node.add<SceneAhead>();
     collectionAhead.delaySeconds = 1.5f;
+    collectionAhead.hiddenPanels = false;  // the collection makes its popups itself, once it shows
     collectionAhead.build = [&context](engine::World& w) { buildCollectionScene(w, context); };
     // The album's first page as it will open: the newest photo in its card,
     // the card's frame at that photo's shape.

@@ -39,7 +39,14 @@ void SceneAhead::ask() {
         through->orthographicSize = CameraPropertiesCheck::cameraSize;
     }
     // What shows at once, and the popups that may open at once (the
-    // consent): the hidden panels of a canvas, not the hidden wardrobe.
+    // consent) unless they are left to the scene itself.
+    for (const auto& root : ahead.roots()) render->warm(*root, *through, w, h);
+    if (hiddenPanels) warmHiddenPanels(ahead, *render, *through, w, h);
+    engine::log::debug("scene ahead: the next scene's pictures asked for at ", w, "x", h);
+}
+
+void warmHiddenPanels(engine::World& world, engine::RenderService& render, engine::Camera& camera, int w, int h) {
+    // The hidden panels of a canvas, not the hidden wardrobe.
     struct Walk {
         engine::RenderService& render;
         engine::Camera& camera;
@@ -50,12 +57,19 @@ void SceneAhead::ask() {
                 if (child->activeSelf()) visit(*child, onCanvas);
                 else if (onCanvas) render.warm(*child, camera, w, h);
         }
-    } walk{*render, *through, w, h};
-    for (const auto& root : ahead.roots()) {
-        render->warm(*root, *through, w, h);
-        walk.visit(*root, false);
-    }
-    engine::log::debug("scene ahead: the next scene's pictures asked for at ", w, "x", h);
+    } walk{render, camera, w, h};
+    for (const auto& root : world.roots()) walk.visit(*root, false);
+}
+
+void PanelsAhead::ask() {
+    engine::RenderService* render = world().services().render;
+    if (!render) return;
+    engine::Camera* main = nullptr;
+    world().forEachNode([&](engine::Node& node) {
+        if (auto* c = node.get<engine::Camera>(); c && c->isMain && !main) main = c;
+    });
+    if (!main) return;
+    warmHiddenPanels(world(), *render, *main, world().screenWidth(), world().screenHeight());
 }
 
 void CheckAhead::ask() {

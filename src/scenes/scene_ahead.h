@@ -14,6 +14,11 @@
 #include "platform/core/controller.h"
 #include "platform/render/camera.h"
 
+namespace engine {
+class RenderService;
+class World;
+}  // namespace engine
+
 namespace scenes {
 
 // Asks for something once, a while after its node shows: never in the very
@@ -50,10 +55,28 @@ public:
     // camera is fitted, or later (delaySeconds) while the photo's own work
     // comes first.
     engine::Camera* camera = nullptr;
+    // The hidden panels of its canvases too (the menu's consent may open
+    // at once); off where the scene makes its own a moment in (PanelsAhead),
+    // so they are not held beside the scene on screen now.
+    bool hiddenPanels = true;
 
 protected:
     void ask() override;
 };
+
+// The popups a scene may open (settings, exit, a photo opened large) made
+// a while after the scene shows, through its main camera, so the frame
+// that opens one is a normal frame.
+class PanelsAhead : public AskAhead {
+public:
+    PanelsAhead() { delaySeconds = 1.0f; }
+
+protected:
+    void ask() override;
+};
+
+// Asks for the pictures of every hidden panel on `world`'s canvases.
+void warmHiddenPanels(engine::World& world, engine::RenderService& render, engine::Camera& camera, int w, int h);
 
 // While a panel with a button that asks a grown-up shows (the share
 // panel): a moment in, the device makes its check's pictures, so the frame

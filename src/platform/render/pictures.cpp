@@ -35,10 +35,12 @@ std::uint64_t slotOf(std::uint64_t id, std::uint32_t tint) { return id * 0x10000
 // of the drawn one (a popup's overshoot) up to this many times it.
 constexpr double kTweenSmallest = 0.85;
 constexpr double kTweenLargest = 2.5;
-// Where the browser makes pictures, a size made up to this many times
-// larger than the screen now wants is drawn scaled down, not made again: a
-// step down in the canvas's density makes nothing, and its frames never
-// wait for a whole scene of new pictures.
+// A size made up to this many times larger than the screen now wants is
+// drawn scaled down, not made again (a dancer's squash, a popup settling
+// after its overshoot keep one picture). Where the browser makes pictures,
+// up to twice: a step down in the canvas's density makes nothing, and its
+// frames never wait for a whole scene of new pictures.
+constexpr double kLargerMost = 1.25;
 constexpr double kBrowserLargerMost = 2.0;
 
 }  // namespace
@@ -220,8 +222,8 @@ bool Renderer::picture(const Want& want, Got& got) {
             return warming_ ? false : use(found, cache_.at(found), got);
         }
     }
-    if (want.mayScale && async_ && !photo_ && (!warming_ || preparing_)) {
-        if (const Key* k = standIn(key, want.need, -1.0, 1.0, kBrowserLargerMost)) {
+    if (want.mayScale && !photo_ && (!warming_ || preparing_)) {
+        if (const Key* k = standIn(key, want.need, -1.0, 1.0, async_ ? kBrowserLargerMost : kLargerMost)) {
             const Key found = *k;
             return warming_ ? false : use(found, cache_.at(found), got);
         }
