@@ -380,6 +380,7 @@ private:
     bool checkingAway_ = false;  // a dry run of a photo (madeAwayFor)
     int awayAsked_ = 0;          // pictures it found not made yet
     bool photo_ = false;
+    std::vector<std::uint64_t> photoDrew_;  // the sprites the photo being drawn drew
 
     struct TextCache;
     std::unique_ptr<TextCache> text_;

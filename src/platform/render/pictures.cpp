@@ -174,6 +174,7 @@ bool Renderer::use(const Key& key, Entry& entry, Got& got) {
     // frame and a photo taken after it share one frame number): it goes
     // first once the photo is done.
     if (photo_ && entry.frame != frame_) entry.photoOnly = true;
+    if (photo_ && std::find(photoDrew_.begin(), photoDrew_.end(), key.id) == photoDrew_.end()) photoDrew_.push_back(key.id);
     if (!photo_) entry.photoOnly = false;
     entry.frame = frame_;
     entry.keepUntil = 0;
@@ -546,10 +547,22 @@ void Renderer::evict() {
     }
 }
 
-void Renderer::beginPhoto() { photo_ = true; }
+void Renderer::beginPhoto() {
+    photo_ = true;
+    photoDrew_.clear();
+}
 
 void Renderer::endPhoto() {
     photo_ = false;
+    // The sizes warmed for it that it did not draw (a dancer caught in
+    // another pose at each round of warming) have nothing left to wait for.
+    std::vector<Key> unused;
+    for (const auto& [key, entry] : cache_)
+        if (entry.frame == 0 && entry.keepUntil > frame_ &&
+            std::find(photoDrew_.begin(), photoDrew_.end(), key.id) != photoDrew_.end())
+            unused.push_back(key);
+    for (const Key& key : unused) erase(key);
+    photoDrew_.clear();
     // What only the photo drew goes first when room is needed (at once when
     // over the budget); a second photo soon after still finds it.
     for (auto& [key, entry] : cache_) {

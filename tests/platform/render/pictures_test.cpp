@@ -440,5 +440,35 @@ TEST(Eviction, APictureLetGoGoesAtOnceAndTheOthersStay) {
     EXPECT_EQ(r.stats().cachedBytes, drawn);
 }
 
+// Rounds of warming for a photo catch a dancer at different sizes; once
+// the photo is taken, the sizes it did not draw go, and what was warmed
+// for something else stays.
+TEST(Eviction, APhotosWarmedSizesItDidNotDrawGoOnceItIsTaken) {
+    Stage stage(200, 100);
+    Renderer& r = stage.renderer();
+    r.warmOnWorker = false;
+    auto& dancer = stage.sprite("Dancer", Sprite::fromFile(art("girl/body_head.svg"), 200), {0, 0, 0});
+    auto& next = stage.sprite("Next", Sprite::fromFile(art("ui/panel.svg"), 200), {0, 0, 0});
+    next.node().setActive(false);
+    stage.draw();  // the screen's own size of the dancer
+    r.warm(next.node(), stage.camera, 200, 100);
+    for (float pose : {1.0f, 1.3f}) {  // two rounds, two poses
+        dancer.node().setLocalScale({pose, pose, 1});
+        r.warm(dancer.node(), stage.camera, 400, 200);
+        while (r.warmStep(50)) {
+        }
+    }
+    ASSERT_EQ(r.stats().cachedEntries, 4u);
+    r.beginPhoto();
+    r.drawView(stage.world, stage.camera, 400, 200, true);
+    r.endPhoto();
+    EXPECT_EQ(r.stats().rasterised, 0) << "the photo found its size warmed";
+    EXPECT_EQ(r.stats().cachedEntries, 3u) << "the pose it did not draw went; the screen's and the next stage's stayed";
+    next.node().setActive(true);
+    dancer.node().setActive(false);
+    stage.draw();
+    EXPECT_EQ(r.stats().rasterised, 0) << "the next stage's picture was kept";
+}
+
 }  // namespace
 }  // namespace engine
