@@ -58,7 +58,7 @@ void PhotoFraming::onUpdate() {
     engine::RenderService* render = world().services().render;
     if (!render) return;
     for (engine::Node* node : seen)  // the background not chosen stays unmade
-        if (node && node->activeInHierarchy()) render->warm(*node, *photoCamera, photoW, h);
+        if (node && node->activeInHierarchy()) render->warmForPhoto(*node, *photoCamera, photoW, h);
     // The photo's target from the second round on, once the first round's
     // pictures are made: not held beside their rasters while they are.
     if (++warms_ >= 2) render->getReadyForPhoto(photoW, h);

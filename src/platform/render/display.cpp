@@ -338,6 +338,10 @@ void SdlRenderService::warm(Node& subtree, Camera& camera, int width, int height
 
 void SdlRenderService::letGo(Node& subtree) { display_.renderer().letGo(subtree); }
 
+void SdlRenderService::warmForPhoto(Node& subtree, Camera& camera, int width, int height) {
+    display_.renderer().warm(subtree, camera, width, height, true);
+}
+
 bool SdlRenderService::photoTargets(int width, int height) const {
     Renderer& r = display_.renderer();
     SDL_RendererInfo info{};

@@ -85,6 +85,7 @@ public:
     std::shared_ptr<Image> screenshot() override;
     void warm(Node& subtree, Camera& camera, int width, int height) override;
     void letGo(Node& subtree) override;
+    void warmForPhoto(Node& subtree, Camera& camera, int width, int height) override;
     bool readyFor(Camera& camera, int width, int height) override;
     void getReadyForPhoto(int width, int height) override;
     // The pictures the screen's and the photo's renderers hold, in bytes.

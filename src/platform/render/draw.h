@@ -131,7 +131,9 @@ public:
     // Warming ahead: queue the pictures `subtree` (its sprites and widgets,
     // whether or not it is active yet) needs when seen through `camera` on a
     // width x height target. Only missing pictures are queued.
-    void warm(const Node& subtree, const Camera& camera, int width, int height);
+    // forPhoto: for a photo to come; what of it the photo does not draw
+    // (a dancer caught in another pose at each round) goes once it is taken.
+    void warm(const Node& subtree, const Camera& camera, int width, int height, bool forPhoto = false);
     // A subtree that will not be drawn after all (the show's other
     // background, once one is chosen): what was warmed or queued for its
     // sprites goes now, not when the budget gets round to it. A picture
@@ -380,7 +382,9 @@ private:
     bool checkingAway_ = false;  // a dry run of a photo (madeAwayFor)
     int awayAsked_ = 0;          // pictures it found not made yet
     bool photo_ = false;
-    std::vector<std::uint64_t> photoDrew_;  // the sprites the photo being drawn drew
+    bool warmingForPhoto_ = false;
+    std::vector<Key> photoWarmed_;  // warmed for the coming photo (warm(..., forPhoto))
+    void notePhotoWarm(const Key& key);
 
     struct TextCache;
     std::unique_ptr<TextCache> text_;

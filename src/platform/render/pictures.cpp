@@ -174,7 +174,6 @@ bool Renderer::use(const Key& key, Entry& entry, Got& got) {
     // frame and a photo taken after it share one frame number): it goes
     // first once the photo is done.
     if (photo_ && entry.frame != frame_) entry.photoOnly = true;
-    if (photo_ && std::find(photoDrew_.begin(), photoDrew_.end(), key.id) == photoDrew_.end()) photoDrew_.push_back(key.id);
     if (!photo_) entry.photoOnly = false;
     entry.frame = frame_;
     entry.keepUntil = 0;
@@ -205,6 +204,7 @@ bool Renderer::picture(const Want& want, Got& got) {
         // show): kept again for what comes next, not left to the budget.
         if (!preparing_) {
             it->second.keepUntil = std::max(it->second.keepUntil, frame_ + kKeepWarmedFrames);
+            if (warmingForPhoto_) notePhotoWarm(key);
             countBytes();
         }
         return false;
@@ -249,6 +249,7 @@ bool Renderer::picture(const Want& want, Got& got) {
         // the margin): not started over, or a picture asked for every few
         // seconds by a shaking camera would never land.
         const bool inHand = job != jobs_.end() && job->async > 0 && job->clip.contains(want.need);
+        if (warmingForPhoto_) notePhotoWarm(key);
         if (job != jobs_.end() && (job->clip.contains(clip) || inHand)) {
             // Warmed for what comes next, but this frame draws it: made
             // with the frame's others, side by side, not after them alone.
@@ -547,22 +548,28 @@ void Renderer::evict() {
     }
 }
 
-void Renderer::beginPhoto() {
-    photo_ = true;
-    photoDrew_.clear();
+void Renderer::notePhotoWarm(const Key& key) {
+    if (std::find(photoWarmed_.begin(), photoWarmed_.end(), key) == photoWarmed_.end()) photoWarmed_.push_back(key);
 }
+
+void Renderer::beginPhoto() { photo_ = true; }
 
 void Renderer::endPhoto() {
     photo_ = false;
-    // The sizes warmed for it that it did not draw (a dancer caught in
+    // The sizes warmed for it that nothing has drawn (a dancer caught in
     // another pose at each round of warming) have nothing left to wait for.
-    std::vector<Key> unused;
-    for (const auto& [key, entry] : cache_)
-        if (entry.frame == 0 && entry.keepUntil > frame_ &&
-            std::find(photoDrew_.begin(), photoDrew_.end(), key.id) != photoDrew_.end())
-            unused.push_back(key);
-    for (const Key& key : unused) erase(key);
-    photoDrew_.clear();
+    for (const Key& key : photoWarmed_) {
+        if (auto it = cache_.find(key); it != cache_.end() && it->second.frame == 0) erase(key);
+        for (auto job = jobs_.begin(); job != jobs_.end();) {
+            if (!(job->key == key) || job->forScreen) {
+                ++job;
+                continue;
+            }
+            dropJob(*job);
+            job = jobs_.erase(job);
+        }
+    }
+    photoWarmed_.clear();
     // What only the photo drew goes first when room is needed (at once when
     // over the budget); a second photo soon after still finds it.
     for (auto& [key, entry] : cache_) {

@@ -33,9 +33,10 @@ int frameThreads() { return WorkerPool::available() ? WorkerPool::shared().threa
 
 }  // namespace
 
-void Renderer::warm(const Node& subtree, const Camera& camera, int width, int height) {
+void Renderer::warm(const Node& subtree, const Camera& camera, int width, int height, bool forPhoto) {
     if (naive || width <= 0 || height <= 0) return;
     warming_ = true;
+    warmingForPhoto_ = forPhoto;
     const int savedW = targetW_, savedH = targetH_;
     const bool savedSteady = steadyView_;
     targetW_ = width;
@@ -54,6 +55,7 @@ void Renderer::warm(const Node& subtree, const Camera& camera, int width, int he
     targetH_ = savedH;
     steadyView_ = savedSteady;
     warming_ = false;
+    warmingForPhoto_ = false;
 }
 
 namespace {

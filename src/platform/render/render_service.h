@@ -94,6 +94,9 @@ public:
     // seen through `camera` on a width x height target (the next stage during
     // a transition). Active or not; nothing is drawn.
     virtual void warm(Node& /*subtree*/, Camera& /*camera*/, int /*width*/, int /*height*/) {}
+    // The same for a photo to come: what of it the photo does not draw goes
+    // once it is taken.
+    virtual void warmForPhoto(Node& subtree, Camera& camera, int width, int height) { warm(subtree, camera, width, height); }
     // `subtree` will not be drawn after all: what was made ahead for it goes.
     virtual void letGo(Node& /*subtree*/) {}
     // Whether a photo through `camera` would find every picture it draws

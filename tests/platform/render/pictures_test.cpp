@@ -442,7 +442,8 @@ TEST(Eviction, APictureLetGoGoesAtOnceAndTheOthersStay) {
 
 // Rounds of warming for a photo catch a dancer at different sizes; once
 // the photo is taken, the sizes it did not draw go, and what was warmed
-// for something else stays.
+// for something else stays, the same art at another size among it (the
+// share panel's card and the photo's own frame are one drawing).
 TEST(Eviction, APhotosWarmedSizesItDidNotDrawGoOnceItIsTaken) {
     Stage stage(200, 100);
     Renderer& r = stage.renderer();
@@ -452,18 +453,20 @@ TEST(Eviction, APhotosWarmedSizesItDidNotDrawGoOnceItIsTaken) {
     next.node().setActive(false);
     stage.draw();  // the screen's own size of the dancer
     r.warm(next.node(), stage.camera, 200, 100);
+    dancer.node().setLocalScale({1.6f, 1.6f, 1});
+    r.warm(dancer.node(), stage.camera, 200, 100);  // for the next stage, not the photo
     for (float pose : {1.0f, 1.3f}) {  // two rounds, two poses
         dancer.node().setLocalScale({pose, pose, 1});
-        r.warm(dancer.node(), stage.camera, 400, 200);
+        r.warm(dancer.node(), stage.camera, 400, 200, true);
         while (r.warmStep(50)) {
         }
     }
-    ASSERT_EQ(r.stats().cachedEntries, 4u);
+    ASSERT_EQ(r.stats().cachedEntries, 5u);
     r.beginPhoto();
     r.drawView(stage.world, stage.camera, 400, 200, true);
     r.endPhoto();
     EXPECT_EQ(r.stats().rasterised, 0) << "the photo found its size warmed";
-    EXPECT_EQ(r.stats().cachedEntries, 3u) << "the pose it did not draw went; the screen's and the next stage's stayed";
+    EXPECT_EQ(r.stats().cachedEntries, 4u) << "the pose it did not draw went; the screen's and the next stage's stayed";
     next.node().setActive(true);
     dancer.node().setActive(false);
     stage.draw();
