@@ -75,10 +75,12 @@ void Renderer::updateBudget(int width, int height) {
     screenFrameBytes_ = 0;
     const std::size_t drawn = std::max(drawnNow_, drawnBefore_);
     // Beside it (see cacheLimit()): the pictures warmed for what comes next
-    // and those being made. Room for the sizes a zoom or a shake adds, and
-    // never under a small floor (a small window still holds a whole scene).
+    // and those being made. Room for the sizes a zoom or a shake adds (an
+    // eighth of what is drawn and a quarter screenful: twice that kept 7 MB
+    // more at the peaks for a third fewer pictures made again), and never
+    // under a small floor (a small window still holds a whole scene).
     const std::size_t screen = static_cast<std::size_t>(std::max(1, width)) * static_cast<std::size_t>(std::max(1, height)) * 4;
-    screenBudget_ = std::max({screen, kFewestBudgetBytes, drawn + drawn / 4 + screen / 2});
+    screenBudget_ = std::max({screen, kFewestBudgetBytes, drawn + drawn / 8 + screen / 4});
     // In the browser the canvas's density steps down when frames are slow,
     // not to save memory: the cap stays what the largest canvas had (the
     // photo is still made at the device's full size).
