@@ -148,6 +148,10 @@ public:
     // made away from the frame (asked for now, if they were not); 0 where
     // nothing is made away (the frame makes what it lacks).
     int madeAwayFor(const World& world, const Camera& camera, int width, int height);
+    // Pictures under this many pixels are not counted there: the photo's
+    // frame makes them itself (a fraction of a millisecond each) rather than
+    // waiting for a heart of a burst at a new size every frame.
+    double photoMakesBelowPixels = 128.0 * 128.0;
     // Cut large pictures to the part seen (off: always whole, for comparison).
     bool cutToView = true;
     // Before a screen frame, make the pictures it lacks side by side on

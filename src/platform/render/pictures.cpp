@@ -42,6 +42,10 @@ constexpr double kTweenLargest = 2.5;
 // frames never wait for a whole scene of new pictures.
 constexpr double kLargerMost = 1.25;
 constexpr double kBrowserLargerMost = 2.0;
+// A photo (and its warming ahead) takes a size made up to this much larger,
+// drawn scaled down, so it stays sharp: the dancer caught in another pose
+// at each round of warming needs one picture, not one a pose.
+constexpr double kPhotoLargerMost = 1.15;
 
 }  // namespace
 
@@ -231,6 +235,18 @@ bool Renderer::picture(const Want& want, Got& got) {
             return warming_ ? false : use(found, cache_.at(found), got);
         }
     }
+    if (want.mayScale && (photo_ || warmingForPhoto_)) {
+        if (const Key* k = standIn(key, want.need, -1.0, 1.0, kPhotoLargerMost)) {
+            const Key found = *k;
+            if (warmingForPhoto_ && !preparing_) {  // what the photo will draw: kept for it
+                Entry& entry = cache_.at(found);
+                entry.keepUntil = std::max(entry.keepUntil, frame_ + kKeepWarmedFrames);
+                notePhotoWarm(found);
+                countBytes();
+            }
+            return warming_ ? false : use(found, cache_.at(found), got);
+        }
+    }
     // A size close by (a small zoom), or any size once this frame has made
     // its share of pictures (a scale tween), drawn scaled.
     if (want.mayScale) {
@@ -246,7 +262,10 @@ bool Renderer::picture(const Want& want, Got& got) {
     if (it != cache_.end()) clip = unite(clip, it->second.clip);
     auto job = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.key == key; });
     if (warming_) {
-        if (checkingAway_) ++awayAsked_;  // not made yet: a photo would wait for it
+        // Not made yet: a photo would wait for it, unless it is small enough
+        // for the photo's frame to make it itself (a heart of a burst, at a
+        // new size every frame, would keep the photo waiting to the end).
+        if (checkingAway_ && static_cast<double>(key.w) * key.h >= photoMakesBelowPixels) ++awayAsked_;
         // With the browser already and covering what is seen (a shake moved
         // the margin): not started over, or a picture asked for every few
         // seconds by a shaking camera would never land.

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
+#include <string>
 
 #include <SDL.h>
 
@@ -472,6 +474,48 @@ TEST(Eviction, APhotosWarmedSizesItDidNotDrawGoOnceItIsTaken) {
     stage.draw();
     EXPECT_EQ(r.stats().rasterised, 0) << "the next stage's picture was kept";
 }
+
+// A photo takes a size warmed for it that is a little larger than it
+// draws (the dancer a little squashed since), scaled down, so it stays
+// sharp; never a smaller one, nor one much larger.
+struct PhotoPoseCase {
+    const char* name;
+    float warmedPose, photoPose;
+    bool madeAgain;
+};
+void PrintTo(const PhotoPoseCase& c, std::ostream* os) { *os << c.name; }
+
+class PhotoPoses : public ::testing::TestWithParam<PhotoPoseCase> {};
+
+TEST_P(PhotoPoses, APhotoDrawsALittleLargerSizeItWasWarmedWith) {
+    const PhotoPoseCase& c = GetParam();
+    Stage stage(200, 100);
+    Renderer& r = stage.renderer();
+    r.warmOnWorker = false;
+    stage.draw();  // a screen frame first: the frame's own budget is set
+    auto& dancer = stage.sprite("Dancer", Sprite::fromFile(art("girl/body_head.svg"), 200), {0, 0, 0});
+    dancer.node().setActive(false);
+    dancer.node().setLocalScale({c.warmedPose, c.warmedPose, 1});
+    r.warm(dancer.node(), stage.camera, 400, 200, true);
+    while (r.warmStep(50)) {
+    }
+    dancer.node().setActive(true);
+    dancer.node().setLocalScale({c.photoPose, c.photoPose, 1});
+    r.warm(dancer.node(), stage.camera, 400, 200, true);  // the next round of warming
+    EXPECT_EQ(r.warmQueued() > 0, c.madeAgain) << "the next round";
+    while (r.warmStep(50)) {
+    }
+    r.beginPhoto();
+    r.drawView(stage.world, stage.camera, 400, 200, true);
+    r.endPhoto();
+    EXPECT_EQ(r.stats().rasterised, 0) << "the photo found what it draws";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Warmed, PhotoPoses,
+    ::testing::Values(PhotoPoseCase{"ALittleLarger", 1.1f, 1.0f, false}, PhotoPoseCase{"Smaller", 1.0f, 1.1f, true},
+                      PhotoPoseCase{"MuchLarger", 1.3f, 1.0f, true}),
+    [](const ::testing::TestParamInfo<PhotoPoseCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace engine

@@ -214,6 +214,7 @@ TEST(StandIns, APhotoKnowsWhatTheBrowserStillMakesForIt) {
     stage.browser->landAll();
     stage.draw();
     Renderer& r = stage.renderer();
+    r.photoMakesBelowPixels = 0;  // this small stage's pictures count
     EXPECT_EQ(r.madeAwayFor(stage.world, stage.camera, stage.w, stage.h), 0) << "the screen's own, all made";
     const int startedBefore = stage.browser->started;
     EXPECT_GT(r.madeAwayFor(stage.world, stage.camera, stage.w * 3 / 2, stage.h * 3 / 2), 0);
@@ -227,6 +228,29 @@ TEST(StandIns, APhotoKnowsWhatTheBrowserStillMakesForIt) {
     EXPECT_EQ(r.madeAwayFor(stage.world, stage.camera, stage.w * 3 / 2, stage.h * 3 / 2), 0);
     Stage desktop(false);
     EXPECT_EQ(desktop.renderer().madeAwayFor(desktop.world, desktop.camera, 999, 555), 0);
+}
+
+// A small picture (a heart of a burst, at a new size every frame) is not
+// waited for: the photo's frame makes it itself, the same as made cold.
+TEST(StandIns, APhotoDoesNotWaitForASmallPicture) {
+    Stage stage(true);
+    stage.scale(0.35f);
+    stage.draw();
+    stage.browser->landAll();
+    stage.draw();
+    Renderer& r = stage.renderer();
+    stage.scale(0.4f);  // a new small size, not made anywhere yet
+    EXPECT_EQ(r.madeAwayFor(stage.world, stage.camera, stage.w, stage.h), 0);
+    SdlRenderService service(stage.world, *stage.display);
+    const auto photo = service.renderOnce(stage.camera, stage.w, stage.h);
+    ASSERT_TRUE(photo);
+    Stage cold(false);
+    cold.scale(0.4f);
+    SdlRenderService coldService(cold.world, *cold.display);
+    const auto expected = coldService.renderOnce(cold.camera, cold.w, cold.h);
+    long over = 0;
+    const int largest = largestDifference(*photo, *expected, over, 3);
+    EXPECT_LE(over, stage.w * stage.h / 50) << "largest " << largest;
 }
 
 // The photo's look asks the browser for many pictures at its own size; a
@@ -246,6 +270,7 @@ TEST(StandIns, TheScreensPictureGoesAheadOfThePhotosMany) {
     for (int i = 0; i < 20 && !stage.browser->held.empty(); ++i) stage.draw();
     ASSERT_TRUE(stage.browser->held.empty());
     Renderer& r = stage.renderer();
+    r.photoMakesBelowPixels = 0;  // this small stage's pictures count
 
     const int startedBefore = stage.browser->started;
     // A photo a little larger than the screen, so the head's size for it
