@@ -122,6 +122,8 @@ public:
         std::size_t frameBytes = 0;      // of the textures drawn this frame
         std::size_t evictedInUse = 0;    // textures evicted in the frame that drew them (never, by design)
         std::size_t failures = 0;        // pictures that could not be made (each tried once)
+        std::size_t textBytes = 0;       // of the labels kept (the counters' values among them)
+        std::size_t labelsMade = 0;      // labels drawn by the font since the start
     };
     const Stats& stats() const { return stats_; }
     // What the cached pictures take now, in bytes.

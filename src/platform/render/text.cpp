@@ -37,10 +37,12 @@ void Renderer::TextCache::clear() {
         if (label.texture) SDL_DestroyTexture(label.texture);
     labels.clear();
     lru.clear();
+    bytes = 0;
 }
 
 void Renderer::clearTextCache() {
     if (text_) text_->clear();
+    stats_.textBytes = 0;
 }
 
 SDL_Texture* Renderer::textTexture(const std::string& text, float pixelSize, Color color, Color outline,
@@ -55,6 +57,7 @@ SDL_Texture* Renderer::textTexture(const std::string& text, float pixelSize, Col
     key += text;
     if (auto it = cache.labels.find(key); it != cache.labels.end()) {
         cache.lru.splice(cache.lru.begin(), cache.lru, it->second.lru);
+        it->second.frame = frame_;
         w = it->second.w;
         h = it->second.h;
         return it->second.texture;
@@ -104,15 +107,21 @@ SDL_Texture* Renderer::textTexture(const std::string& text, float pixelSize, Col
     if (!texture) return nullptr;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     cache.lru.push_front(key);
-    cache.labels.emplace(key, TextCache::Label{texture, w, h, cache.lru.begin()});
-    while (cache.labels.size() > TextCache::kMaxLabels) {
+    cache.labels.emplace(key, TextCache::Label{texture, w, h, cache.lru.begin(), frame_});
+    cache.bytes += static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    ++stats_.labelsMade;
+    while (cache.labels.size() > TextCache::kMaxLabels || cache.bytes > TextCache::kMostBytes) {
         auto it = cache.labels.find(cache.lru.back());
         if (it != cache.labels.end()) {
+            const bool recent = it->second.frame + 1 >= frame_;
+            if (recent && cache.labels.size() <= TextCache::kMaxLabels) break;  // over the bytes only by what is shown
+            cache.bytes -= static_cast<std::size_t>(it->second.w) * static_cast<std::size_t>(it->second.h) * 4;
             SDL_DestroyTexture(it->second.texture);
             cache.labels.erase(it);
         }
         cache.lru.pop_back();
     }
+    stats_.textBytes = cache.bytes;
     return texture;
 }
 

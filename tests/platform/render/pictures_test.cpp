@@ -517,5 +517,31 @@ INSTANTIATE_TEST_SUITE_P(
                       PhotoPoseCase{"MuchLarger", 1.3f, 1.0f, true}),
     [](const ::testing::TestParamInfo<PhotoPoseCase>& info) { return std::string(info.param.name); });
 
+// A counter makes a label a value, every frame: the old values go once
+// the labels pass their bytes, while a label drawn every frame beside it
+// stays and is never drawn by the font again.
+TEST(Labels, ACountersOldValuesGoAndALabelOnScreenStays) {
+    Stage stage(1200, 540);
+    Node& canvas = stage.world.createNode("Canvas");
+    canvas.add<ui::Canvas>();
+    auto& title = canvas.createChild("Title").add<ui::Text>("Your show got so many views, and more");
+    title.fontSize = 90;
+    title.size = {1200, 140};
+    auto& counter = canvas.createChild("Counter").add<ui::Text>();
+    counter.fontSize = 120;
+    counter.size = {700, 160};
+    std::size_t mostBytes = 0;
+    for (int frame = 0; frame < 240; ++frame) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%d.%02d M", frame / 100, frame % 100);
+        counter.text = value;
+        stage.draw();
+        mostBytes = std::max(mostBytes, stage.renderer().stats().textBytes);
+    }
+    const auto& stats = stage.renderer().stats();
+    EXPECT_EQ(stats.labelsMade, 241u) << "the title once, each value once";
+    EXPECT_LE(mostBytes, std::size_t{3} << 20) << "the old values went";
+}
+
 }  // namespace
 }  // namespace engine
