@@ -3,6 +3,7 @@
 #include "old Script/CameraPropertiesCheck.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/render/draw.h"
 #include "platform/render/render_service.h"
 #include "platform/services/device.h"
 #include "platform/ui/ui.h"
@@ -64,10 +65,7 @@ void warmHiddenPanels(engine::World& world, engine::RenderService& render, engin
 void PanelsAhead::ask() {
     engine::RenderService* render = world().services().render;
     if (!render) return;
-    engine::Camera* main = nullptr;
-    world().forEachNode([&](engine::Node& node) {
-        if (auto* c = node.get<engine::Camera>(); c && c->isMain && !main) main = c;
-    });
+    engine::Camera* main = engine::findMainCamera(world());
     if (!main) return;
     warmHiddenPanels(world(), *render, *main, world().screenWidth(), world().screenHeight());
 }

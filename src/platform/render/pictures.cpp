@@ -229,14 +229,12 @@ bool Renderer::picture(const Want& want, Got& got) {
             return warming_ ? false : use(found, cache_.at(found), got);
         }
     }
-    if (want.mayScale && !photo_ && (!warming_ || preparing_)) {
-        if (const Key* k = standIn(key, want.need, -1.0, 1.0, async_ ? kBrowserLargerMost : kLargerMost)) {
-            const Key found = *k;
-            return warming_ ? false : use(found, cache_.at(found), got);
-        }
-    }
-    if (want.mayScale && (photo_ || warmingForPhoto_)) {
-        if (const Key* k = standIn(key, want.need, -1.0, 1.0, kPhotoLargerMost)) {
+    // A size made a little larger is drawn scaled down (a plain warm ahead
+    // for the screen asks for exact sizes).
+    const bool forPhoto = photo_ || warmingForPhoto_;
+    if (want.mayScale && (forPhoto || !warming_ || preparing_)) {
+        const double most = forPhoto ? kPhotoLargerMost : async_ ? kBrowserLargerMost : kLargerMost;
+        if (const Key* k = standIn(key, want.need, -1.0, 1.0, most)) {
             const Key found = *k;
             if (warmingForPhoto_ && !preparing_) {  // what the photo will draw: kept for it
                 Entry& entry = cache_.at(found);

@@ -58,17 +58,14 @@ void Renderer::warm(const Node& subtree, const Camera& camera, int width, int he
     warmingForPhoto_ = false;
 }
 
-namespace {
-void spritesIn(const Node& node, std::vector<std::uint64_t>& ids) {
-    for (const auto& c : node.components())
-        if (auto* s = dynamic_cast<const SpriteRenderer*>(c.get()); s && s->sprite.valid()) ids.push_back(s->sprite.data()->id);
-    for (const auto& child : node.children()) spritesIn(*child, ids);
-}
-}  // namespace
-
 void Renderer::letGo(const Node& subtree) {
+    // Its sprites, as warm() walks them.
+    items_.clear();
+    int tree = 0;
+    collect(subtree, tree, true);
     std::vector<std::uint64_t> ids;
-    spritesIn(subtree, ids);
+    for (const Item& item : items_)
+        if (item.sprite) ids.push_back(item.sprite->sprite.data()->id);
     const auto ours = [&](const Key& key) { return std::find(ids.begin(), ids.end(), key.id) != ids.end(); };
     std::vector<Key> going;
     std::size_t bytes = 0;
