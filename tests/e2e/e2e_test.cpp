@@ -385,7 +385,7 @@ TEST(EndToEnd, PlaysInARealWindowOnAVirtualDisplay) {
     const int status = run({"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", VESTALO_GAME, "--autoplay",
                             "--runs", "1", "--seed", "3", "--size", "1280x720", "--data-dir", data.string(),
                             "--gallery-dir", gallery.string(), "--shots", shots.string(), "--frame-log",
-                            (data / "frames.csv").string()},
+                            (data / "frames.csv").string(), "--check-frames"},
                            // The window's system libraries (GL, D-Bus) keep allocations
                            // to the end that the leak checker would report as ours.
                            {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
@@ -436,6 +436,20 @@ TEST(EndToEnd, PlaysInARealWindowOnAVirtualDisplay) {
     EXPECT_EQ(scenes, (std::vector<int>{0, 2, 1, 3}));
     EXPECT_EQ(events, (std::vector<std::string>{"first 0", "scene 2", "scene 1", "photo 1", "scene 3"}));
     EXPECT_GT(rows, 600);
+
+    // The frames kept in a target and drawn again only where they changed
+    // are, pixel for pixel, the frames drawn whole (the game checked each).
+    const std::string log = fileText(data / "vestalo.log");
+    const auto said = log.find(" kept frames checked against the same frames drawn whole, ");
+    ASSERT_NE(said, std::string::npos) << log.substr(0, 2000);
+    const std::string summary = log.substr(log.rfind("render: ", said));
+    long long checked = -1, differed = -1;
+    ASSERT_EQ(std::sscanf(summary.c_str(), "render: %lld kept frames checked against the same frames drawn whole, %lld differed",
+                          &checked, &differed),
+              2)
+        << summary.substr(0, 200);
+    EXPECT_GT(checked, 100);
+    EXPECT_EQ(differed, 0) << summary.substr(0, 200);
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ App::App(AppOptions options) : options_(std::move(options)) {
     // The labels' font from the same asset folder as everything else.
     if (const AssetFolder assets = findAssetFolder(options_.assetDir); assets.found())
         display_->setFontFile(fontFileIn(assets.dir));
+    if (options_.wholeFrames) display_->renderer().retainFrames = false;
+    display_->renderer().checkRetainedFrames = options_.checkFrames;
     // The frame log measures drawing, so a logged run draws every frame.
     drawFrames = display_->windowed() || !options_.shotsDir.empty() || frameLog_;
     world_->setScreenSize(display_->width(), display_->height());

@@ -121,6 +121,10 @@ void addSwitches(CLI::App& app, AppOptions& o, std::string& size, bool& manPage)
     app.add_option("--frame-log", o.frameLog, "Write each frame's time, scene and memory to this file (CSV; headless frames are then drawn)")
         ->type_name("FILE")
         ->check(kNotEmptyPath);
+    app.add_flag("--whole-frames", o.wholeFrames,
+                 "Draw every frame whole (in a window a frame is kept and drawn again only where it changed)");
+    app.add_flag("--check-frames", o.checkFrames,
+                 "Check each frame kept in a window against the same frame drawn whole (slow; for tests)");
     app.add_flag("-v,--verbose", o.verbose, "Print debug lines to standard error");
     // For the build: prints the manual page made from this table.
     app.add_flag("--man-page", manPage)->group("");

@@ -61,6 +61,8 @@ struct AppOptions {
     bool verbose = false;
     std::filesystem::path frameLog;  // one line per frame: time, scene, memory
     bool frameLogAppend = false;     // a later launch of the same run adds to the log
+    bool wholeFrames = false;        // draw every frame whole, never only where it changed
+    bool checkFrames = false;        // check each frame kept against the same frame drawn whole
 };
 
 struct ParseResult {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pictures_internal.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "sprite_data.h"
@@ -105,6 +106,14 @@ std::unique_ptr<Display> Display::openWindow(int width, int height, const std::s
     SDL_GetRendererInfo(d->renderer_, &info);
     log::info("display: window ", width, "x", height, " drawn by ", info.name);
     d->draw_ = std::make_unique<Renderer>(d->renderer_);
+    // Where the GPU (or the driver standing in for it) draws, a frame is
+    // kept and drawn again only where it changed. SDL's software renderer
+    // rounds a scaled copy by its clip, so the parts would not match; in
+    // the browser the kept frame is not measured on phones yet.
+#ifndef __EMSCRIPTEN__
+    const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    d->draw_->retainFrames = !software && (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+#endif
     return d;
 }
 
@@ -206,8 +215,6 @@ Image Display::read() const {
     return image;
 }
 
-namespace {
-
 // SDL's GL renderers keep one framebuffer per target size, and a texture
 // deleted while attached to a framebuffer that is not bound keeps its
 // storage: the driver lets it go only once it is detached. A photo's target
@@ -226,8 +233,6 @@ void destroyTargetTexture(SDL_Renderer* sdl, SDL_Texture* texture) {
     }
     SDL_DestroyTexture(texture);
 }
-
-}  // namespace
 
 std::shared_ptr<TargetTexture> Renderer::makeTarget(int width, int height) {
     // RGBA in memory where the GPU draws (read back without a swizzle); the

@@ -66,6 +66,8 @@ struct PictureTask;
 class PictureWorker;
 
 class SpriteRenderer;
+class RetainedFrame;
+struct DrawCommand;
 
 // The first active camera marked isMain, else the first active camera; null when none.
 Camera* findMainCamera(const World& world);
@@ -99,6 +101,13 @@ public:
     Vec2 measureText(const std::string& text, float pixelSize);
 
     bool naive = false;  // benchmark: scale and modulate per draw
+    // Screen frames kept in a target and drawn again only where they
+    // changed (see frame_record.h); off: every frame drawn whole.
+    bool retainFrames = false;
+    // Tests: each kept frame is drawn whole again and compared (slow).
+    bool checkRetainedFrames = false;
+    // What keeps them; null until the first such frame.
+    RetainedFrame* retainedFrames() const { return retained_.get(); }
     // The label font (the asset folder's Comfortaa Bold that this process
     // finds by itself, unless changed before the first text).
     std::filesystem::path fontFile;
@@ -280,6 +289,15 @@ private:
     // The widgets under `node` (a canvas, or a stage being warmed).
     void drawLayer(const Node& node, const ScreenLayer* layer, int width, int height, bool warming);
     void drawScreenPiece(const ScreenPiece& piece);
+    // Every draw goes through a command: drawn at once, or recorded for the
+    // retained frame to draw where the frame changed.
+    void submit(const DrawCommand& command);
+    void beginRecording(int width, int height);
+    void endRecording();
+    // Textures go through here: one the frame being recorded draws waits for its end.
+    void destroyTexture(SDL_Texture* texture);
+    std::unique_ptr<RetainedFrame> retained_;
+    std::vector<SDL_Texture*> doomed_;
     void drawPlain(const SpriteData& data, float x, float y, float w, float h, Color tint, float angle,
                    float pivotX, float pivotY);
     bool picture(const Want& want, Got& got);

@@ -116,7 +116,7 @@ std::size_t Renderer::cacheLimit() const {
 
 void Renderer::clearCache() {
     for (auto& [key, entry] : cache_)
-        if (entry.texture) SDL_DestroyTexture(entry.texture);
+        destroyTexture(entry.texture);
     cache_.clear();
     lru_.clear();
     sizes_.clear();
@@ -331,7 +331,7 @@ Renderer::Job Renderer::makeJob(const Key& key, const PixelRect& clip, const std
 void Renderer::dropJob(Job& job) {
     if (job.async > 0 && async_) async_->drop(job.async);
     job.async = 0;
-    if (job.uploading) SDL_DestroyTexture(job.uploading);
+    destroyTexture(job.uploading);
     job.uploading = nullptr;
     if (job.task) {
         if (worker_) worker_->abandon(job.task);
@@ -538,7 +538,7 @@ void Renderer::erase(const Key& key) {
         stats_.frameBytes -= std::min(stats_.frameBytes, it->second.bytes);
     }
     textureBytes_ -= it->second.bytes;
-    SDL_DestroyTexture(it->second.texture);
+    destroyTexture(it->second.texture);
     lru_.erase(it->second.lru);
     if (auto sizes = sizes_.find(slotOf(key.id, key.tint)); sizes != sizes_.end()) {
         auto& list = sizes->second;

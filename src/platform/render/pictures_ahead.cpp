@@ -177,7 +177,7 @@ void Renderer::prepare(const World& world, const Camera* camera, int width, int 
         for (auto it = jobs_.begin(); it != jobs_.end();) {
             const auto texture = textures.find(&*it);
             if (it->row < 0) {
-                if (texture != textures.end() && texture->second) SDL_DestroyTexture(texture->second);
+                if (texture != textures.end()) destroyTexture(texture->second);
                 dropJob(*it);
                 it = jobs_.erase(it);
             } else if (it->now && texture != textures.end() && texture->second) {

@@ -115,7 +115,7 @@ AsyncPictures::Upload Renderer::uploadSome(Job& job, std::size_t maxBytes, bool 
     if (upload == AsyncPictures::Upload::more) return upload;
     if (upload == AsyncPictures::Upload::failed) {
         if (!job.uploading) async_->drop(job.async);  // upload() let it go otherwise
-        if (job.uploading) SDL_DestroyTexture(job.uploading);
+        destroyTexture(job.uploading);
         job.uploading = nullptr;
         job.async = -1;
         logOnce("render: cannot put " + job.data->source + " into a texture: made here");

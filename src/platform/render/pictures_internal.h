@@ -17,6 +17,9 @@ inline void logOnce(const std::string& what) {
     if (said.insert(what).second) log::warning(what);
 }
 
+// Destroys a texture this renderer drew into, its storage with it (see display.cpp).
+void destroyTargetTexture(SDL_Renderer* sdl, SDL_Texture* texture);
+
 inline double nanosSince(std::uint64_t start) {
     return static_cast<double>(SDL_GetPerformanceCounter() - start) * 1e9 /
            static_cast<double>(SDL_GetPerformanceFrequency());

@@ -9,6 +9,7 @@
 
 #include "async_pictures.h"
 #include "draw.h"
+#include "frame_record.h"
 #include "picture_worker.h"
 #include "platform/core/asset_folder.h"
 #include "platform/core/log.h"
@@ -34,6 +35,31 @@ float bucketSize(float px) {
     if (px < 1) return 0;
     const float k = std::round(12.0f * std::log2(px));
     return std::exp2(k / 12.0f);
+}
+
+// A copy of a texture (or a part of it) onto `rect`, modulated and blended so.
+DrawCommand copyOf(SDL_Texture* texture, Color modulate, SDL_BlendMode blend, SDL_FRect rect) {
+    DrawCommand c;
+    c.op = DrawCommand::Op::copy;
+    c.texture = texture;
+    c.color = {channel(modulate.r), channel(modulate.g), channel(modulate.b), channel(modulate.a)};
+    c.blend = blend;
+    c.rect = rect;
+    return c;
+}
+
+void turn(DrawCommand& c, float angle, SDL_FPoint centre, int flip) {
+    c.turnable = true;
+    c.angle = angle;
+    c.centre = centre;
+    c.flip = static_cast<SDL_RendererFlip>(flip);
+}
+
+DrawCommand clearTo(Color colour) {
+    DrawCommand c;
+    c.op = DrawCommand::Op::clear;
+    c.color = {channel(colour.r), channel(colour.g), channel(colour.b), 255};
+    return c;
 }
 
 }  // namespace
@@ -83,6 +109,11 @@ Renderer::Renderer(SDL_Renderer* target) : sdl_(target), text_(std::make_unique<
 }
 
 Renderer::~Renderer() {
+    if (retained_ && retained_->check) {
+        const RetainedFrame::Stats& k = retained_->stats();
+        log::info("render: ", k.checked, " kept frames checked against the same frames drawn whole, ", k.mismatched,
+                  " differed", k.mismatched ? " (at most " + std::to_string(k.worstPixels) + " pixels)" : std::string());
+    }
     releaseTargets();
     clearCache();
 }
@@ -99,14 +130,11 @@ void Renderer::drawSprite(const Sprite& sprite, float x, float y, float w, float
     if (data.target && data.target->texture && data.target->owner == sdl_) {
         // The photo's own target, scaled as it is drawn: never converted first.
         if (warming_) return;
-        SDL_Texture* t = data.target->texture;
-        SDL_SetTextureColorMod(t, channel(tint.r), channel(tint.g), channel(tint.b));
-        SDL_SetTextureAlphaMod(t, channel(tint.a));
-        SDL_SetTextureBlendMode(t, tint.a < 1 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-        const SDL_FRect to{x, y, w, h};
-        const SDL_FPoint centre{pivotX * w, pivotY * h};
-        SDL_RenderCopyExF(sdl_, t, nullptr, &to, angle, &centre, static_cast<SDL_RendererFlip>(flip));
-        ++stats_.draws;
+        DrawCommand c = copyOf(data.target->texture, tint, tint.a < 1 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE,
+                               {x, y, w, h});
+        turn(c, angle, {pivotX * w, pivotY * h}, flip);
+        c.changing = true;  // drawn into again by the next photo
+        submit(c);
         return;
     }
     if (naive) {
@@ -117,13 +145,9 @@ void Renderer::drawSprite(const Sprite& sprite, float x, float y, float w, float
         const int nh = std::max(1, static_cast<int>(std::lround(box.height)));
         Got got;
         if (!picture({&sprite, nw, nh, 0xFFFFFF, {0, 0, nw, nh}, false, true}, got)) return;
-        SDL_SetTextureBlendMode(got.texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureColorMod(got.texture, channel(tint.r), channel(tint.g), channel(tint.b));
-        SDL_SetTextureAlphaMod(got.texture, channel(tint.a));
-        const SDL_FRect to{x, y, w, h};
-        const SDL_FPoint centre{pivotX * w, pivotY * h};
-        SDL_RenderCopyExF(sdl_, got.texture, nullptr, &to, angle, &centre, static_cast<SDL_RendererFlip>(flip));
-        ++stats_.draws;
+        DrawCommand c = copyOf(got.texture, tint, SDL_BLENDMODE_BLEND, {x, y, w, h});
+        turn(c, angle, {pivotX * w, pivotY * h}, flip);
+        submit(c);
         return;
     }
     const int iw = std::max(1, static_cast<int>(std::lround(w))), ih = std::max(1, static_cast<int>(std::lround(h)));
@@ -143,42 +167,79 @@ void Renderer::drawSprite(const Sprite& sprite, float x, float y, float w, float
     const std::uint32_t tintKey = software_ ? rgbOf(tint) : 0xFFFFFF;
     Got got;
     if (!picture({&sprite, iw, ih, tintKey, need, true, turned}, got)) return;
-    SDL_Texture* t = got.texture;
-    if (!software_) SDL_SetTextureColorMod(t, channel(tint.r), channel(tint.g), channel(tint.b));
-    SDL_SetTextureAlphaMod(t, channel(tint.a));
     // A picture with no see-through pixel, drawn square and solid, is copied
     // over what is below rather than blended with it: the same pixels, less work.
     const bool solid = got.opaque && tint.a >= 1 && !turned;
-    SDL_SetTextureBlendMode(t, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     (solid ? stats_.copiedPixels : stats_.blendedPixels) += static_cast<double>(need.w) * need.h;
+    // The software renderer has the tint in the picture already.
+    const Color modulate = software_ ? Color{1, 1, 1, tint.a} : tint;
+    const SDL_BlendMode blend = solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
     const bool exact = got.key.w == iw && got.key.h == ih && got.rw == got.clip.w && got.rh == got.clip.h;
+    DrawCommand c;
     if (turned) {
-        const SDL_FRect to{std::round(x), std::round(y), static_cast<float>(iw), static_cast<float>(ih)};
-        const SDL_FPoint centre{pivotX * static_cast<float>(iw), pivotY * static_cast<float>(ih)};
-        if (exact) SDL_RenderCopyExF(sdl_, t, nullptr, &to, angle, &centre, static_cast<SDL_RendererFlip>(flip));
-        else {
-            const SDL_FRect scaled{x, y, w, h};
-            const SDL_FPoint c{pivotX * w, pivotY * h};
-            SDL_RenderCopyExF(sdl_, t, nullptr, &scaled, angle, &c, static_cast<SDL_RendererFlip>(flip));
+        if (exact) {
+            c = copyOf(got.texture, modulate, blend, {std::round(x), std::round(y), static_cast<float>(iw), static_cast<float>(ih)});
+            turn(c, angle, {pivotX * static_cast<float>(iw), pivotY * static_cast<float>(ih)}, flip);
+        } else {
+            c = copyOf(got.texture, modulate, blend, {x, y, w, h});
+            turn(c, angle, {pivotX * w, pivotY * h}, flip);
         }
     } else if (exact) {
         // The part kept, where it sits in the whole picture (mirrored when flipped).
         const int cx = flipX ? iw - got.clip.x - got.clip.w : got.clip.x;
         const int cy = flipY ? ih - got.clip.y - got.clip.h : got.clip.y;
-        const SDL_Rect to{left + cx, top + cy, got.clip.w, got.clip.h};
-        if (flip) SDL_RenderCopyEx(sdl_, t, nullptr, &to, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
-        else SDL_RenderCopy(sdl_, t, nullptr, &to);
+        c = copyOf(got.texture, modulate, blend,
+                   {static_cast<float>(left + cx), static_cast<float>(top + cy), static_cast<float>(got.clip.w),
+                    static_cast<float>(got.clip.h)});
+        if (flip) turn(c, 0, {c.rect.w / 2, c.rect.h / 2}, flip);
     } else {
         // A near size (or a cut at the texture limit), scaled onto the drawn rectangle.
         const float sx = w / static_cast<float>(got.key.w), sy = h / static_cast<float>(got.key.h);
         const int cx = flipX ? got.key.w - got.clip.x - got.clip.w : got.clip.x;
         const int cy = flipY ? got.key.h - got.clip.y - got.clip.h : got.clip.y;
-        const SDL_FRect to{x + static_cast<float>(cx) * sx, y + static_cast<float>(cy) * sy,
-                           static_cast<float>(got.clip.w) * sx, static_cast<float>(got.clip.h) * sy};
-        if (flip) SDL_RenderCopyExF(sdl_, t, nullptr, &to, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
-        else SDL_RenderCopyF(sdl_, t, nullptr, &to);
+        c = copyOf(got.texture, modulate, blend,
+                   {x + static_cast<float>(cx) * sx, y + static_cast<float>(cy) * sy,
+                    static_cast<float>(got.clip.w) * sx, static_cast<float>(got.clip.h) * sy});
+        if (flip) turn(c, 0, {c.rect.w / 2, c.rect.h / 2}, flip);
     }
+    submit(c);
+}
+
+void Renderer::submit(const DrawCommand& command) {
+    if (warming_) return;
     ++stats_.draws;
+    if (retained_ && retained_->recording()) retained_->add(command);
+    else issue(sdl_, command, {});
+}
+
+void Renderer::beginRecording(int width, int height) {
+    // Only the screen's own frames: a screenshot drawn into a target is drawn as it goes.
+    if (!retainFrames || SDL_GetRenderTarget(sdl_) != nullptr) return;
+    if (!retained_) {
+        retained_ = std::make_unique<RetainedFrame>(sdl_);
+        retained_->check = checkRetainedFrames;
+    }
+    retained_->begin(width, height);
+}
+
+void Renderer::endRecording() {
+    if (!retained_ || !retained_->recording()) return;
+    retained_->end();
+    if (frame_ % 300 == 0) {
+        const RetainedFrame::Stats& k = retained_->stats();
+        log::debug("render: frames kept in a target: ", k.frames, ", drawn straight ", k.direct, ", unchanged ",
+                   k.unchanged, "; the last drew ", std::lround(100 * k.drawnShare), "% again in ", k.rects,
+                   " rectangles");
+    }
+    for (SDL_Texture* t : doomed_) SDL_DestroyTexture(t);
+    doomed_.clear();
+}
+
+void Renderer::destroyTexture(SDL_Texture* texture) {
+    if (!texture) return;
+    if (retained_) retained_->forget(texture);
+    if (retained_ && retained_->recording()) doomed_.push_back(texture);  // still on this frame's list
+    else SDL_DestroyTexture(texture);
 }
 
 void Renderer::drawPlain(const SpriteData& data, float x, float y, float w, float h, Color tint, float angle,
@@ -194,31 +255,31 @@ void Renderer::drawPlain(const SpriteData& data, float x, float y, float w, floa
     // Turned: two triangles about the pivot.
     const float px = std::round(x) + pivotX * std::round(w), py = std::round(y) + pivotY * std::round(h);
     const float rad = angle * 3.14159265f / 180.0f, cs = std::cos(rad), sn = std::sin(rad);
-    const SDL_Color colour{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
-    SDL_Vertex v[4];
+    DrawCommand quad;
+    quad.op = DrawCommand::Op::quad;
+    quad.color = {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+    quad.blend = quad.color.a < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
     const float cornersX[4] = {0, 1, 1, 0}, cornersY[4] = {0, 0, 1, 1};
     for (int k = 0; k < 4; ++k) {
         const float dx = std::round(x) + cornersX[k] * std::round(w) - px;
         const float dy = std::round(y) + cornersY[k] * std::round(h) - py;
-        v[k].position = {px + dx * cs - dy * sn, py + dx * sn + dy * cs};
-        v[k].color = colour;
-        v[k].tex_coord = {0, 0};
+        quad.corners[k] = {px + dx * cs - dy * sn, py + dx * sn + dy * cs};
     }
-    const int order[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(sdl_, nullptr, v, 4, order, 6);
-    ++stats_.draws;
+    submit(quad);
 }
 
 void Renderer::fillRect(float x, float y, float w, float h, Color color) {
     if (color.a <= 0 || warming_) return;
-    SDL_SetRenderDrawBlendMode(sdl_, color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(sdl_, channel(color.r), channel(color.g), channel(color.b), channel(color.a));
     const SDL_Rect r{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
                      static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
-    SDL_RenderFillRect(sdl_, &r);
+    DrawCommand fill;
+    fill.op = DrawCommand::Op::fill;
+    fill.blend = color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    fill.color = {channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
+    fill.rect = {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w), static_cast<float>(r.h)};
+    submit(fill);
     const PixelRect seen = targetW_ > 0 ? intersect({r.x, r.y, r.w, r.h}, {0, 0, targetW_, targetH_}) : PixelRect{r.x, r.y, r.w, r.h};
     (color.a >= 1 ? stats_.copiedPixels : stats_.blendedPixels) += static_cast<double>(seen.w) * std::max(0, seen.h);
-    ++stats_.draws;
 }
 
 void Renderer::collect(const Node& node, int& tree, bool evenInactive) {
@@ -411,9 +472,7 @@ void Renderer::drawWorld(const World& world, const Camera& camera, int width, in
         }
     }
     if (clear && !warming_ && !covered) {
-        const Color bg = camera.background;
-        SDL_SetRenderDrawColor(sdl_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
-        SDL_RenderClear(sdl_);
+        submit(clearTo(camera.background));
     }
     if (camera.orthographicSize <= 0) return;
     for (const Placed& p : placed_) {
@@ -443,15 +502,17 @@ void Renderer::drawFrame(const World& world, int width, int height) {
     Camera* camera = findMainCamera(world);
     if (prepareInParallel && !naive) prepare(world, camera, width, height);
     rasterBudget_ = kRasterBudget;
+    beginRecording(width, height);
     if (camera) {
         drawWorld(world, *camera, width, height, true);
         drawCanvases(world, camera, false, width, height);
         drawCanvases(world, nullptr, true, width, height);
+        endRecording();
         return;
     }
-    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-    SDL_RenderClear(sdl_);
+    submit(clearTo(Color::black()));
     drawCanvases(world, nullptr, true, width, height);
+    endRecording();
 }
 
 void Renderer::drawCanvases(const World& world, const Camera* camera, bool screen, int width, int height) {
@@ -509,16 +570,14 @@ void Renderer::drawScreenPiece(const ScreenPiece& piece) {
             const int ih = std::max(1, static_cast<int>(std::lround(piece.h)));
             Got got;
             if (!picture({&piece.sprite, iw, ih, 0xFFFFFF, {0, 0, iw, ih}, true, true}, got)) return;
-            SDL_Texture* t = got.texture;
-            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureAlphaMod(t, 255);
-            if (!software_) SDL_SetTextureColorMod(t, 255, 255, 255);
             const int cut = static_cast<int>(std::lround(static_cast<float>(got.rw) * piece.part));
-            const SDL_Rect from{0, 0, cut, got.rh};
-            const SDL_Rect to{static_cast<int>(std::lround(piece.x)), static_cast<int>(std::lround(piece.y)),
-                              static_cast<int>(std::lround(static_cast<float>(iw) * piece.part)), ih};
-            SDL_RenderCopy(sdl_, t, &from, &to);
-            ++stats_.draws;
+            DrawCommand c = copyOf(got.texture, Color::white(), SDL_BLENDMODE_BLEND,
+                                   {static_cast<float>(std::lround(piece.x)), static_cast<float>(std::lround(piece.y)),
+                                    static_cast<float>(std::lround(static_cast<float>(iw) * piece.part)),
+                                    static_cast<float>(ih)});
+            c.wholeSource = false;
+            c.source = {0, 0, cut, got.rh};
+            submit(c);
             return;
         }
         case ScreenPiece::Kind::text: {
@@ -530,10 +589,9 @@ void Renderer::drawScreenPiece(const ScreenPiece& piece) {
             if (piece.align == ScreenPiece::Align::centre) x = piece.x + (piece.w - static_cast<float>(tw)) * 0.5f;
             else if (piece.align == ScreenPiece::Align::right) x = piece.x + piece.w - static_cast<float>(tw);
             const float y = piece.y + (piece.h - static_cast<float>(th)) * 0.5f;
-            SDL_SetTextureAlphaMod(t, channel(piece.color.a));
-            const SDL_Rect to{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), tw, th};
-            SDL_RenderCopy(sdl_, t, nullptr, &to);
-            ++stats_.draws;
+            submit(copyOf(t, {1, 1, 1, piece.color.a}, SDL_BLENDMODE_BLEND,
+                          {static_cast<float>(std::lround(x)), static_cast<float>(std::lround(y)), static_cast<float>(tw),
+                           static_cast<float>(th)}));
             return;
         }
     }

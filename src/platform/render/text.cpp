@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "draw.h"
+#include "frame_record.h"
 #include "platform/core/log.h"
 #include "text_cache.h"
 
@@ -41,7 +42,12 @@ void Renderer::TextCache::clear() {
 }
 
 void Renderer::clearTextCache() {
-    if (text_) text_->clear();
+    if (!text_) return;
+    for (auto& [key, label] : text_->labels) {
+        destroyTexture(label.texture);
+        label.texture = nullptr;
+    }
+    text_->clear();
     stats_.textBytes = 0;
 }
 
@@ -116,7 +122,7 @@ SDL_Texture* Renderer::textTexture(const std::string& text, float pixelSize, Col
             const bool recent = it->second.frame + 1 >= frame_;
             if (recent && cache.labels.size() <= TextCache::kMaxLabels) break;  // over the bytes only by what is shown
             cache.bytes -= static_cast<std::size_t>(it->second.w) * static_cast<std::size_t>(it->second.h) * 4;
-            SDL_DestroyTexture(it->second.texture);
+            destroyTexture(it->second.texture);
             cache.labels.erase(it);
         }
         cache.lru.pop_back();
@@ -130,10 +136,14 @@ Vec2 Renderer::drawText(const std::string& text, float x, float y, float pixelSi
     int w = 0, h = 0;
     SDL_Texture* t = textTexture(text, pixelSize, color, outline, withOutline, w, h);
     if (!t) return {};
-    SDL_SetTextureAlphaMod(t, static_cast<Uint8>(std::lround(std::clamp(color.a, 0.0f, 1.0f) * 255.0f)));
-    const SDL_Rect to{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), w, h};
-    SDL_RenderCopy(sdl_, t, nullptr, &to);
-    ++stats_.draws;
+    DrawCommand c;
+    c.op = DrawCommand::Op::copy;
+    c.texture = t;
+    c.color = {255, 255, 255, static_cast<Uint8>(std::lround(std::clamp(color.a, 0.0f, 1.0f) * 255.0f))};
+    c.blend = SDL_BLENDMODE_BLEND;
+    c.rect = {static_cast<float>(std::lround(x)), static_cast<float>(std::lround(y)), static_cast<float>(w),
+              static_cast<float>(h)};
+    submit(c);
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
