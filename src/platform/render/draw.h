@@ -106,8 +106,6 @@ public:
     bool retainFrames = false;
     // Tests: each kept frame is drawn whole again and compared (slow).
     bool checkRetainedFrames = false;
-    // What keeps them; null until the first such frame.
-    RetainedFrame* retainedFrames() const { return retained_.get(); }
     // The label font (the asset folder's Comfortaa Bold that this process
     // finds by itself, unless changed before the first text).
     std::filesystem::path fontFile;

@@ -157,6 +157,16 @@ std::size_t DrawCommand::hash() const {
     return h;
 }
 
+DrawCommand copyCommand(SDL_Texture* texture, SDL_Color modulate, SDL_BlendMode blend, SDL_FRect rect) {
+    DrawCommand c;
+    c.op = DrawCommand::Op::copy;
+    c.texture = texture;
+    c.color = modulate;
+    c.blend = blend;
+    c.rect = rect;
+    return c;
+}
+
 PixelRect boundsOf(const DrawCommand& c, int width, int height) {
     const PixelRect target{0, 0, width, height};
     switch (c.op) {
@@ -317,17 +327,22 @@ void RetainedFrame::add(DrawCommand command) {
     now_.push_back(command);
 }
 
+SDL_Texture* RetainedFrame::makeTargetTexture(int width, int height) const {
+    // The screen's own kind of pixels: the software renderer blends into
+    // one without alpha by other steps, which round otherwise.
+    SDL_RendererInfo info{};
+    const bool software = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    SDL_Texture* t = SDL_CreateTexture(sdl_, software ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_TARGET, width, height);
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    return t;
+}
+
 bool RetainedFrame::ensureTarget(int width, int height) {
     if (target_ && targetW_ == width && targetH_ == height) return true;
     if (target_) destroyTargetTexture(sdl_, target_);
     valid_ = false;
-    // The screen's own kind of pixels: the software renderer blends into
-    // one without alpha by other steps, which round otherwise.
-    SDL_RendererInfo info{};
-    const bool software =
-        SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    target_ = SDL_CreateTexture(sdl_, software ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888,
-                                SDL_TEXTUREACCESS_TARGET, width, height);
+    target_ = makeTargetTexture(width, height);
     targetW_ = target_ ? width : 0;
     targetH_ = target_ ? height : 0;
     if (!target_) {
@@ -335,7 +350,6 @@ bool RetainedFrame::ensureTarget(int width, int height) {
         return false;
     }
     log::debug("render: frames kept in a target from frame ", stats_.frames);
-    SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
     return true;
 }
 
@@ -407,12 +421,7 @@ void RetainedFrame::checkFrame() {
     const int w = width_, h = height_;
     if (!checkTarget_ || checkW_ != w || checkH_ != h) {
         if (checkTarget_) destroyTargetTexture(sdl_, checkTarget_);
-        SDL_RendererInfo info{};
-        const bool software =
-            SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-        checkTarget_ =
-            SDL_CreateTexture(sdl_, software ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888,
-                              SDL_TEXTUREACCESS_TARGET, w, h);
+        checkTarget_ = makeTargetTexture(w, h);
         checkW_ = w;
         checkH_ = h;
         if (!checkTarget_) return;

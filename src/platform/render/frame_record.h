@@ -47,6 +47,10 @@ struct DrawCommand {
     std::size_t hash() const;
 };
 
+// A copy of a texture (a part of it where source is set) onto `rect`,
+// modulated and blended so.
+DrawCommand copyCommand(SDL_Texture* texture, SDL_Color modulate, SDL_BlendMode blend, SDL_FRect rect);
+
 // The pixels a draw may touch on a width x height target, a pixel over on
 // each side for rounding and filtering.
 PixelRect boundsOf(const DrawCommand& command, int width, int height);
@@ -80,8 +84,6 @@ class RetainedFrame {
     void forget(SDL_Texture* texture) { gone_.insert(texture); }
     // Draws the frame recorded; the screen holds all of it afterwards.
     void end();
-    // Forgets what the target holds: the next frame is drawn whole.
-    void invalidate() { valid_ = false; }
 
     // A frame whose changed rectangles cover at least this share of the
     // screen is drawn straight to it: copying the target would add a screenful.
@@ -109,6 +111,8 @@ class RetainedFrame {
 
   private:
     bool ensureTarget(int width, int height);
+    // A target of the screen's own kind of pixels (null when none can be made).
+    SDL_Texture* makeTargetTexture(int width, int height) const;
     void drawAll(const PixelRect& clip);
     void checkFrame();
 

@@ -37,15 +37,9 @@ float bucketSize(float px) {
     return std::exp2(k / 12.0f);
 }
 
-// A copy of a texture (or a part of it) onto `rect`, modulated and blended so.
 DrawCommand copyOf(SDL_Texture* texture, Color modulate, SDL_BlendMode blend, SDL_FRect rect) {
-    DrawCommand c;
-    c.op = DrawCommand::Op::copy;
-    c.texture = texture;
-    c.color = {channel(modulate.r), channel(modulate.g), channel(modulate.b), channel(modulate.a)};
-    c.blend = blend;
-    c.rect = rect;
-    return c;
+    return copyCommand(texture, {channel(modulate.r), channel(modulate.g), channel(modulate.b), channel(modulate.a)},
+                       blend, rect);
 }
 
 void turn(DrawCommand& c, float angle, SDL_FPoint centre, int flip) {
@@ -177,13 +171,10 @@ void Renderer::drawSprite(const Sprite& sprite, float x, float y, float w, float
     const bool exact = got.key.w == iw && got.key.h == ih && got.rw == got.clip.w && got.rh == got.clip.h;
     DrawCommand c;
     if (turned) {
-        if (exact) {
-            c = copyOf(got.texture, modulate, blend, {std::round(x), std::round(y), static_cast<float>(iw), static_cast<float>(ih)});
-            turn(c, angle, {pivotX * static_cast<float>(iw), pivotY * static_cast<float>(ih)}, flip);
-        } else {
-            c = copyOf(got.texture, modulate, blend, {x, y, w, h});
-            turn(c, angle, {pivotX * w, pivotY * h}, flip);
-        }
+        const SDL_FRect to = exact ? SDL_FRect{std::round(x), std::round(y), static_cast<float>(iw), static_cast<float>(ih)}
+                                   : SDL_FRect{x, y, w, h};
+        c = copyOf(got.texture, modulate, blend, to);
+        turn(c, angle, {pivotX * to.w, pivotY * to.h}, flip);
     } else if (exact) {
         // The part kept, where it sits in the whole picture (mirrored when flipped).
         const int cx = flipX ? iw - got.clip.x - got.clip.w : got.clip.x;
@@ -191,7 +182,6 @@ void Renderer::drawSprite(const Sprite& sprite, float x, float y, float w, float
         c = copyOf(got.texture, modulate, blend,
                    {static_cast<float>(left + cx), static_cast<float>(top + cy), static_cast<float>(got.clip.w),
                     static_cast<float>(got.clip.h)});
-        if (flip) turn(c, 0, {c.rect.w / 2, c.rect.h / 2}, flip);
     } else {
         // A near size (or a cut at the texture limit), scaled onto the drawn rectangle.
         const float sx = w / static_cast<float>(got.key.w), sy = h / static_cast<float>(got.key.h);
@@ -200,8 +190,9 @@ void Renderer::drawSprite(const Sprite& sprite, float x, float y, float w, float
         c = copyOf(got.texture, modulate, blend,
                    {x + static_cast<float>(cx) * sx, y + static_cast<float>(cy) * sy,
                     static_cast<float>(got.clip.w) * sx, static_cast<float>(got.clip.h) * sy});
-        if (flip) turn(c, 0, {c.rect.w / 2, c.rect.h / 2}, flip);
     }
+    // Mirrored in place: SDL's turning copy about the rectangle's middle.
+    if (!turned && flip) turn(c, 0, {c.rect.w / 2, c.rect.h / 2}, flip);
     submit(c);
 }
 

@@ -136,14 +136,10 @@ Vec2 Renderer::drawText(const std::string& text, float x, float y, float pixelSi
     int w = 0, h = 0;
     SDL_Texture* t = textTexture(text, pixelSize, color, outline, withOutline, w, h);
     if (!t) return {};
-    DrawCommand c;
-    c.op = DrawCommand::Op::copy;
-    c.texture = t;
-    c.color = {255, 255, 255, static_cast<Uint8>(std::lround(std::clamp(color.a, 0.0f, 1.0f) * 255.0f))};
-    c.blend = SDL_BLENDMODE_BLEND;
-    c.rect = {static_cast<float>(std::lround(x)), static_cast<float>(std::lround(y)), static_cast<float>(w),
-              static_cast<float>(h)};
-    submit(c);
+    const auto alpha = static_cast<Uint8>(std::lround(std::clamp(color.a, 0.0f, 1.0f) * 255.0f));
+    submit(copyCommand(t, {255, 255, 255, alpha}, SDL_BLENDMODE_BLEND,
+                       {static_cast<float>(std::lround(x)), static_cast<float>(std::lround(y)), static_cast<float>(w),
+                        static_cast<float>(h)}));
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
