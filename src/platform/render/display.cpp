@@ -436,7 +436,7 @@ std::shared_ptr<Photo> SdlRenderService::takePhoto(Camera& camera, int width, in
     photo->image = std::make_shared<Image>();  // its pixels come with the first rows read
     photo->sprite = Sprite::fromTarget(target, photo->image, width, height, pixelsPerWorldUnit, pivot);
     photo->finish = [this, p = photo.get()] { finishReading(p); };
-    reading_.push_back({photo, std::move(target), 0, world_.time().frameCount});
+    reading_.push_back({photo, std::move(target), 0, world_.time().frameCount, placeFence ? placeFence(r.sdl()) : nullptr});
     log::debug("render: photo ", width, "x", height, " drawn in ",
                static_cast<int>(static_cast<double>(SDL_GetPerformanceCounter() - started) * 1000.0 /
                                 static_cast<double>(SDL_GetPerformanceFrequency())),
@@ -474,6 +474,13 @@ void SdlRenderService::readStep() {
     if (reading_.empty()) return;
     Reading& reading = reading_.front();
     if (reading.takenInFrame == world_.time().frameCount) return;  // its frame is still being shown
+    if (reading.drawn) {
+        if (!reading.drawn->passed() && ++reading.fenceFrames < kMostFenceFrames) return;
+        if (reading.fenceFrames > 0)
+            log::debug("render: the photo's rows are read ", reading.fenceFrames, " frames after it, once the GPU ",
+                       reading.fenceFrames < kMostFenceFrames ? "had drawn it" : "was given up on");
+        reading.drawn.reset();  // passed, or waited for long enough (a lost context's never passes)
+    }
     const std::size_t rowBytes = static_cast<std::size_t>(std::max(1, reading.photo->width)) * 4;
     const int rows = static_cast<int>(std::max<std::size_t>(16, readBytesPerStep / rowBytes));
     if (!readRows(reading, rows)) return;

@@ -8,11 +8,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "draw.h"
+#include "gpu_fence.h"
 #include "image.h"
 #include "render_service.h"
 
@@ -77,8 +79,13 @@ public:
                                      Vec2 pivot) override;
     // After a frame: reads the next rows of the photos taken before this
     // frame (up to readBytesPerStep bytes of pixels, at least 16 rows).
+    // Where the GPU can tell when it has drawn a photo (the browser), its
+    // rows are read only after that, at most kMostFenceFrames frames later:
+    // a read before would hold the frame until the GPU is done.
     void readStep();
     std::size_t readBytesPerStep = 1536 * 1024;
+    std::function<std::unique_ptr<GpuFence>(SDL_Renderer*)> placeFence = placeGpuFence;
+    static constexpr int kMostFenceFrames = 30;
     // Photos taken since the start (the frame log names their frames).
     long long photosTaken() const { return photosTaken_; }
     // Draws the screen now, through the same path, into a screen-sized image.
@@ -103,6 +110,8 @@ private:
         std::shared_ptr<TargetTexture> target;
         int row = 0;
         long long takenInFrame = 0;  // read from the next frame on
+        std::unique_ptr<GpuFence> drawn;  // passed once the GPU has drawn it
+        int fenceFrames = 0;              // frames it has been waited for
     };
     // Reads up to `rows` more rows; true once the photo is whole.
     bool readRows(Reading& reading, int rows);

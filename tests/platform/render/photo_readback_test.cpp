@@ -135,6 +135,44 @@ TEST_F(PhotoReadBack, WhoNeedsThePixelsNowGetsThemAtOnceAndTheScreenShowsTheTarg
     }
 }
 
+// Where the GPU can say when it has drawn the photo (the browser), no row
+// is read before it has: such a read would hold the frame until it is done.
+// A mark that never passes (a lost context) is waited for a while only.
+TEST_F(PhotoReadBack, RowsAreReadOnceTheGpuHasDrawnThePhoto) {
+    struct Mark : GpuFence {
+        explicit Mark(const bool& done) : done_(done) {}
+        bool passed() override { return done_; }
+        const bool& done_;
+    };
+    struct Case {
+        const char* what;
+        int drawnAfterFrames;  // -1: never
+        int readInFrame;       // the frame after the photo's that reads it whole
+    };
+    for (const Case& c : {Case{"drawn at once", 0, 1}, Case{"drawn three frames later", 3, 4},
+                          Case{"never drawn", -1, SdlRenderService::kMostFenceFrames}}) {
+        SCOPED_TRACE(c.what);
+        SdlRenderService service(world, *display);
+        const auto atOnce = service.renderOnce(camera, kPhotoW, kPhotoH);
+        service.readBytesPerStep = kPhotoW * kPhotoH * 4;  // all in one frame once reading starts
+        bool drawn = false;
+        service.placeFence = [&](SDL_Renderer*) { return std::make_unique<Mark>(drawn); };
+        world.frame(0.016, {});
+        const auto photo = service.takePhoto(camera, kPhotoW, kPhotoH, 100, {0.5f, 0.5f});
+        ASSERT_TRUE(photo);
+        int frame = 0;
+        while (!photo->ready() && frame < 100) {
+            world.frame(0.016, {});
+            ++frame;
+            drawn = c.drawnAfterFrames >= 0 && frame > c.drawnAfterFrames;
+            service.readStep();
+        }
+        ASSERT_TRUE(photo->ready());
+        EXPECT_EQ(frame, c.readInFrame);
+        EXPECT_TRUE(std::equal(atOnce->data(), atOnce->data() + kPhotoW * kPhotoH * 4, photo->image->data()));
+    }
+}
+
 // A target made ahead for the photo (the show asks a few seconds before)
 // is drawn into as a new one would be: nothing of what was in it shows, and
 // one made for another size is not used.
