@@ -436,7 +436,9 @@ std::shared_ptr<Photo> SdlRenderService::takePhoto(Camera& camera, int width, in
     photo->image = std::make_shared<Image>();  // its pixels come with the first rows read
     photo->sprite = Sprite::fromTarget(target, photo->image, width, height, pixelsPerWorldUnit, pivot);
     photo->finish = [this, p = photo.get()] { finishReading(p); };
-    reading_.push_back({photo, std::move(target), 0, world_.time().frameCount, placeFence ? placeFence(r.sdl()) : nullptr});
+    // The GPU's mark after the photo's draws: its rows are read once it has passed.
+    std::unique_ptr<GpuFence> drawn = placeFence ? placeFence(r.sdl()) : nullptr;
+    reading_.push_back({photo, std::move(target), 0, world_.time().frameCount, std::move(drawn)});
     log::debug("render: photo ", width, "x", height, " drawn in ",
                static_cast<int>(static_cast<double>(SDL_GetPerformanceCounter() - started) * 1000.0 /
                                 static_cast<double>(SDL_GetPerformanceFrequency())),
