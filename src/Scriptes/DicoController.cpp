@@ -1,5 +1,6 @@
 #include "Scriptes/DicoController.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -190,20 +191,25 @@ engine::Routine DicoController::Flashe(float tm) {
 engine::Routine DicoController::takeshoot() {
     const int seconds = randomInt(8, 15);
     co_await engine::waitRealtime(seconds);
-    // Where pictures are made away from the frame (the browser), the photo
-    // waits a few frames for what it draws rather than freeze the frame that
-    // takes it making them; never past the fourteenth second.
+    // The photo waits a few frames, never past the fourteenth second: where
+    // pictures are made away from the frame (the browser), for what it
+    // draws rather than freeze the frame that takes it making them; and
+    // while the dancer is turned edge-on in her twirl (a keepsake of a
+    // sliver of her otherwise).
     const double most = seconds < 14 ? 0.5 : 0.0;
     double waited = 0;
-    bool ready = !cn || cn->picturesReady();
+    auto picturesReady = [&] { return !cn || cn->picturesReady(); };
+    auto facing = [&] { return !Characters || std::abs(Characters->node().localScale().x) >= kFacingAtLeast; };
+    bool ready = picturesReady() && facing();
     while (!ready && waited < most) {
         co_await engine::nextFrame();
         waited += time().unscaledDeltaTime;
-        ready = cn->picturesReady();
+        ready = picturesReady() && facing();
     }
     if (waited > 0)
-        engine::log::debug("show: the photo waited ", static_cast<int>(waited * 1000), " ms for its pictures",
-                           ready ? "" : " (some still in the making)");
+        engine::log::debug("show: the photo waited ", static_cast<int>(waited * 1000), " ms; its pictures ",
+                           picturesReady() ? "ready" : "still in the making", ", the dancer ",
+                           facing() ? "facing" : "still turned");
     // The photo is a keepsake of the stage: the show's own controls (the
     // torch, the climbing bar) stay on the screen and out of it; the photo's
     // frame carries its own small views sticker.

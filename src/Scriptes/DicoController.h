@@ -33,6 +33,8 @@ class DicoController : public engine::Controller {
     float TotalView = 0;
     float millionview = 0;  // 0 .. 100, also on the slider
     engine::AnimController* Characters = nullptr;
+    // The photo waits while her width is under this share of it (turning).
+    static constexpr float kFacingAtLeast = 0.5f;
     // Six pets; element k is pet number k + 1.
     std::vector<engine::Node*> pets;
     engine::Node* bg1 = nullptr;

@@ -323,6 +323,48 @@ TEST(ShowPhoto, FiresEightToFourteenRealSecondsInEvenAtTimeScaleZero) {
     EXPECT_GT(seconds.size(), 1u);
 }
 
+// The photo is not of a sliver of her: while the dancer is turned edge-on
+// in her twirl it waits, up to half a second, and not at all when its time
+// is the fourteenth second.
+TEST(ShowPhoto, WaitsWhileTheDancerIsTurnedEdgeOn) {
+    // When the photo is taken on this seed, the dancer turned edge-on until
+    // `turnedFor` seconds after the time it would be taken at (-1: never
+    // turned; 99: the whole time). The test stage has no dance: her width is set here.
+    auto photoTime = [](int seed, double turnedFor, double reference) {
+        Harness h;
+        vestalo_test::FakeRender render(h.world);
+        h.world.services().render = &render;
+        vestalo_test::ShowStage stage;
+        h.open([&](engine::World& w) { stage.build(w); });
+        h.frame();
+        h.world.random().reseed(seed);
+        stage.show->setActive(true);
+        const double start = h.world.time().realTime;
+        engine::Node& dancer = stage.girl->node();
+        while (render.calls.empty() && h.world.time().realTime - start < 20) {
+            const double t = h.world.time().realTime - start;
+            const bool turned = turnedFor >= 0 && t >= reference - 0.05 && t < reference + turnedFor;
+            dancer.setLocalScale({turned ? 0.2f : -1.0f, 1, 1});  // mirrored is facing, just the other way
+            h.frame();
+        }
+        return render.calls.empty() ? -1.0 : h.world.time().realTime - start;
+    };
+    struct Case {
+        const char* what;
+        double turnedFor;
+        double later;  // than the photo's time, in seconds
+    };
+    for (int seed : {1, 2, 3}) {
+        const double at = photoTime(seed, -1, 0);
+        ASSERT_GT(at, 0);
+        const bool last = at >= 14.0 - 1e-6;
+        for (const Case& c : {Case{"a quarter second", 0.25, last ? 0 : 0.25}, Case{"the whole time", 99, last ? 0 : 0.5}}) {
+            SCOPED_TRACE(std::string("seed ") + std::to_string(seed) + ", turned " + c.what);
+            EXPECT_NEAR(photoTime(seed, c.turnedFor, at), at + c.later, 0.04);
+        }
+    }
+}
+
 TEST_F(ShowTest, AfterThePhotoCountersFreezeAndTapsDoNothing) {
     startShow();
     h.advance(15);
