@@ -75,9 +75,6 @@ TEST_F(AppStage, FramesRunOnTheFixedStepAndStopAtTheLimit) {
 // a few of the game's, and only the last is drawn; a later one is left out
 // once the display frame has used its time.
 TEST_F(AppStage, ADisplayFrameHoldsItsStepsAndDrawsOnlyTheLast) {
-#ifdef __EMSCRIPTEN__
-    GTEST_SKIP() << "the browser's host sets the steps of each display frame itself";
-#endif
     struct Case {
         const char* what;
         int steps;
