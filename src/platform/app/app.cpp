@@ -230,7 +230,9 @@ void App::setHoldStage(std::unique_ptr<World> stage, std::function<bool(int, int
     if (hold_) {
         hold_->setScreenSize(display_->width(), display_->height());
         hold_->addHook(Hook::draw, [this] {
-            if (drawThisStep_) drawHold();
+            if (!drawFrames) return;
+            display_->renderer().drawFrame(*hold_, display_->width(), display_->height());
+            display_->present();
         });
     }
 }
@@ -245,19 +247,11 @@ void App::resizeScreen(int width, int height) {
     resized();
 }
 
-void App::drawHold() {
-    if (!drawFrames) return;
-    display_->renderer().drawFrame(*hold_, display_->width(), display_->height());
-    display_->present();
-    ++drawnFrames_;
-}
-
 void App::draw() {
     applyVirtualCameras(*world_);
-    if (drawFrames && drawThisStep_) {
+    if (drawFrames) {
         display_->renderer().drawFrame(*world_, display_->width(), display_->height());
         display_->present();
-        ++drawnFrames_;
     }
     // Pictures asked for ahead (the next stage) are made a few ms a frame.
     display_->renderer().warmStep(kWarmMillisecondsPerFrame);
@@ -336,30 +330,12 @@ bool App::frame() {
     if (resumeClock || lastCounter_ == 0) lastCounter_ = now;
     if (!run) return true;
     double dt = fixedDt_;
-    const int steps = framesPerDisplay_;
     if (dt <= 0) {
-        dt = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency()) / steps;
+        dt = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
         lastCounter_ = now;
     }
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    for (int i = 0; i < steps; ++i) {
-        const bool over = i > 0 && displayBudget_ > 0 &&
-                          static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency > displayBudget_;
-        const bool done = quitting() || (options_.frames >= 0 && frames_ >= options_.frames);
-        if (i > 0 && (over || done)) {
-            // The steps left out: their time is the next display frame's;
-            // the last step taken is the one shown.
-            if (over && fixedDt_ <= 0) lastCounter_ -= static_cast<std::uint64_t>(dt * (steps - i) * frequency);
-            drawThisStep_ = true;
-            if (holding()) drawHold();
-            else draw();
-            break;
-        }
-        drawThisStep_ = i + 1 == steps;
-        step(dt);
-        if (perFrame_) perFrame_(*this);
-    }
-    drawThisStep_ = true;
+    step(dt);
+    if (perFrame_) perFrame_(*this);
     host::afterFrame(*this);
     return true;
 }

@@ -99,26 +99,9 @@ public:
     int run(std::function<void(App&)> perFrame = {});
     // What runs after each frame (the autoplay's next tap, a screenshot).
     void setPerFrame(std::function<void(App&)> perFrame) { perFrame_ = std::move(perFrame); }
-    // One display frame on this app's clock: its steps, each followed by
-    // the per-frame work. False once the app is done (then the preferences
-    // are flushed).
+    // One display frame on this app's clock: the step, then the per-frame
+    // work. False once the app is done (then the preferences are flushed).
     bool frame();
-    // Where the display sets the pace (the browser), how many game frames
-    // one display frame holds: the game keeps its own rate (the loading
-    // asks for 140 a second) on a display that shows fewer, and only the
-    // last of them is drawn. The time since the last display frame is
-    // shared out among them. A step after the first runs only while the
-    // display frame has taken less than `budgetSeconds` (0: no limit), so
-    // heavy steps (a scene's build) do not pile up in one frame; the time
-    // of the steps left out goes to the next display frame. One unless the
-    // host says otherwise.
-    void setFramesPerDisplayFrame(int frames, double budgetSeconds = 0) {
-        framesPerDisplay_ = frames < 1 ? 1 : frames;
-        displayBudget_ = budgetSeconds;
-    }
-    int framesPerDisplayFrame() const { return framesPerDisplay_; }
-    // Frames drawn to the screen (the game's or the hold stage's).
-    long long drawnFrames() const { return drawnFrames_; }
     // The least time a frame lasts: a window on the real clock keeps to the
     // target rate; fixed steps and headless runs go as fast as they can.
     double frameInterval() const;
@@ -144,7 +127,6 @@ public:
 private:
     Input pollEvents();
     void draw();
-    void drawHold();  // the hold stage, drawn
     void resized();
 
     AppOptions options_;
@@ -168,10 +150,6 @@ private:
     bool quit_ = false;
     bool sdlStarted_ = false;
     long long frames_ = 0;
-    int framesPerDisplay_ = 1;
-    double displayBudget_ = 0;
-    long long drawnFrames_ = 0;
-    bool drawThisStep_ = true;  // false for a display frame's steps before its last
     std::function<void(App&)> perFrame_;
     std::uint64_t lastCounter_ = 0;  // the real clock at the last frame (0: none yet)
     bool finished_ = false;

@@ -105,10 +105,6 @@ constexpr double kMostWriteSlice = 0.004;
 // Drawn frames the GPU may still be working on when the next is drawn; and
 // how long frames may pass undrawn before one is drawn anyway.
 constexpr int kFramesInFlight = 2;
-// The most game frames one display frame holds (after missed ones), and
-// the time after which its later ones are left out: half a display frame.
-constexpr int kMostFramesPerDisplayFrame = 3;
-constexpr double kStepsBudget = kFrameBudget / 2;
 constexpr double kLongestGpuWait = 0.5;
 
 struct HostState {
@@ -131,15 +127,6 @@ struct HostState {
 HostState state;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// The game's frames in one of the display's, which paces the page: as many
-// as its target rate allows in the time since the last (two at 60 Hz for
-// the 140 the loading asks for, one at 90 or 120 Hz), at least one, and a
-// few at most when display frames were missed.
-int framesPerDisplayFrame(int targetRate, double interval) {
-    if (targetRate <= 0 || interval <= 0) return 1;
-    return std::clamp(static_cast<int>(targetRate * interval + 0.25), 1, kMostFramesPerDisplayFrame);
-}
 
 // True while the GPU has too many drawn frames: this display frame passes.
 bool gpuBehind(Clock::time_point now) {
@@ -217,8 +204,6 @@ bool beforeFrame(App& app, bool& resumeClock) {
     if (app.frames() > 0 && gpuBehind(now)) return false;
     const double interval = seconds(now - state.lastFrame);
     state.lastFrame = now;
-    app.setFramesPerDisplayFrame(app.frames() > 1 ? framesPerDisplayFrame(app.device().targetFrameRate(), interval) : 1,
-                                 kStepsBudget);
     if (app.frames() > 1 && state.density->frame(interval)) {
         log::info("web: drawing at ", state.density->density(), " device pixels a CSS pixel (frames ",
                   state.density->density() < state.density->device() ? "slow" : "quick again", ")");

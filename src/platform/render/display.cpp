@@ -89,20 +89,12 @@ std::unique_ptr<Display> Display::openWindow(int width, int height, const std::s
         return nullptr;
     }
     SDL_SetWindowMinimumSize(d->window_, 320, 160);
-#ifdef __EMSCRIPTEN__
-    // The page's frames come with the display's (requestAnimationFrame):
-    // without vsync SDL runs them on timers, drawing frames the display
-    // never shows, at uneven moments of the game's time.
-    constexpr Uint32 accelerated = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC;
-#else
-    constexpr Uint32 accelerated = SDL_RENDERER_ACCELERATED;
-#endif
-    d->renderer_ = SDL_CreateRenderer(d->window_, -1, accelerated);
+    d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED);
 #ifdef __EMSCRIPTEN__
     if (!d->renderer_) {
         log::info("display: no WebGL 2 (", SDL_GetError(), "); WebGL 1, every frame drawn");
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        d->renderer_ = SDL_CreateRenderer(d->window_, -1, accelerated);
+        d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED);
     }
 #endif
     if (!d->renderer_) d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_SOFTWARE);

@@ -71,37 +71,6 @@ TEST_F(AppStage, FramesRunOnTheFixedStepAndStopAtTheLimit) {
     EXPECT_NEAR(app.world().time().realTime, 0.5, 1e-9);
 }
 
-// Where the display paces the frames (the browser), one display frame holds
-// a few of the game's, and only the last is drawn; a later one is left out
-// once the display frame has used its time.
-TEST_F(AppStage, ADisplayFrameHoldsItsStepsAndDrawsOnlyTheLast) {
-    struct Case {
-        const char* what;
-        int steps;
-        double budget;  // seconds; 0: none
-        int limit;      // --frames; -1: none
-        long long frames, drawn;
-    };
-    for (const Case& c : {Case{"one a display frame", 1, 0, -1, 5, 5}, Case{"two a display frame", 2, 0, -1, 10, 5},
-                          Case{"three, the time used after the first", 3, 1e-12, -1, 5, 5},
-                          Case{"two, up to the frame limit", 2, 0, 7, 7, 4}}) {
-        SCOPED_TRACE(c.what);
-        AppOptions o = options();
-        o.frames = c.limit;
-        App app(o);
-        app.drawFrames = true;
-        int perFrame = 0;
-        app.setPerFrame([&](App&) { ++perFrame; });
-        app.setFramesPerDisplayFrame(c.steps, c.budget);
-        for (int i = 0; i < 5 && app.frame(); ++i) {
-        }
-        EXPECT_EQ(app.frames(), c.frames);
-        EXPECT_EQ(perFrame, c.frames);
-        EXPECT_EQ(app.drawnFrames(), c.drawn);
-        EXPECT_NEAR(app.world().time().realTime, 0.02 * static_cast<double>(c.frames), 1e-9);
-    }
-}
-
 TEST_F(AppStage, ScriptedTapPressesTheButtonUnderIt) {
     App app(options());
     int pressed = 0;
