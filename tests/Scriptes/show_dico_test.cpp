@@ -111,6 +111,19 @@ TEST_F(ShowTest, BothBackgroundsComeUp) {
     EXPECT_EQ(firstShown.size(), 2u);
 }
 
+// A show stage of its own, its random numbers from `seed` once it is built.
+struct SeededShow {
+    Harness h;
+    vestalo_test::FakeRender render{h.world};
+    vestalo_test::ShowStage stage;
+    explicit SeededShow(int seed) {
+        h.world.services().render = &render;
+        h.open([&](engine::World& w) { stage.build(w); });
+        h.frame();
+        h.world.random().reseed(seed);
+    }
+};
+
 TEST(ShowPets, TheStoredPetIsShownAndOtherValuesLeaveThePetsAsAuthored) {
     const int values[] = {0, 1, 2, 3, 4, 5, 6, 7, -1};
     for (int p : values) {
@@ -137,13 +150,9 @@ TEST(ShowCounts, StartingCountsAndTheSharedSpeedAreDrawnFromTheirSets) {
     std::set<float> speeds;
     for (int seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        Harness h;
-        vestalo_test::FakeRender render(h.world);
-        h.world.services().render = &render;
-        vestalo_test::ShowStage stage;
-        h.open([&](engine::World& w) { stage.build(w); });
-        h.frame();
-        h.world.random().reseed(seed);
+        SeededShow show(seed);
+        Harness& h = show.h;
+        vestalo_test::ShowStage& stage = show.stage;
         h.world.setTimeScale(0);  // the counters stay where they were drawn
         stage.show->setActive(true);
         h.frame();
@@ -297,13 +306,10 @@ TEST(ShowPhoto, FiresEightToFourteenRealSecondsInEvenAtTimeScaleZero) {
     std::set<int> seconds;
     for (int seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        Harness h;
-        vestalo_test::FakeRender render(h.world);
-        h.world.services().render = &render;
-        vestalo_test::ShowStage stage;
-        h.open([&](engine::World& w) { stage.build(w); });
-        h.frame();
-        h.world.random().reseed(seed);
+        SeededShow show(seed);
+        Harness& h = show.h;
+        vestalo_test::FakeRender& render = show.render;
+        vestalo_test::ShowStage& stage = show.stage;
         h.world.setTimeScale(0);
         stage.show->setActive(true);
         const double start = h.world.time().realTime;
@@ -331,13 +337,10 @@ TEST(ShowPhoto, WaitsWhileTheDancerIsTurnedEdgeOn) {
     // `turnedFor` seconds after the time it would be taken at (-1: never
     // turned; 99: the whole time). The test stage has no dance: her width is set here.
     auto photoTime = [](int seed, double turnedFor, double reference) {
-        Harness h;
-        vestalo_test::FakeRender render(h.world);
-        h.world.services().render = &render;
-        vestalo_test::ShowStage stage;
-        h.open([&](engine::World& w) { stage.build(w); });
-        h.frame();
-        h.world.random().reseed(seed);
+        SeededShow show(seed);
+        Harness& h = show.h;
+        vestalo_test::FakeRender& render = show.render;
+        vestalo_test::ShowStage& stage = show.stage;
         stage.show->setActive(true);
         const double start = h.world.time().realTime;
         engine::Node& dancer = stage.girl->node();
