@@ -44,6 +44,10 @@ if (!fs.existsSync(path.join(dir, "vestalo.wasm"))) {
 const shotsDir = option("--shots", "");
 // --log DIR: the game's log lines of each run, with their time (DIR/<run>.log).
 const logDir = option("--log", "");
+// --profile DIR: the main thread's CPU profile from navigation to the menu
+// (DIR/<run>.cpuprofile, for the browser's DevTools) and its functions by
+// self time, printed.
+const profileDir = option("--profile", "");
 const phone = { width: 915, height: 412 };
 const tablet = { width: 1180, height: 820 };
 const runs = [
@@ -105,6 +109,23 @@ function watchThePage() {
 const quantile = (sorted, q) => (sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] : 0);
 const ms = (v) => (v === undefined || v === null ? "-" : `${Math.round(v)} ms`);
 
+// The functions that held the main thread longest in a CPU profile, by self time.
+function printSelfTimes(name, cpu) {
+  const byId = new Map(cpu.nodes.map((n) => [n.id, n]));
+  const self = new Map();
+  let total = 0;
+  cpu.samples.forEach((id, i) => {
+    const dt = (cpu.timeDeltas[i + 1] ?? 0) / 1000;
+    const f = byId.get(id).callFrame;
+    const key = `${f.functionName || "(anonymous)"} ${f.url ? path.basename(f.url) : ""}`.trim();
+    self.set(key, (self.get(key) || 0) + dt);
+    total += dt;
+  });
+  const top = [...self.entries()].filter(([k]) => k !== "(idle)").sort((a, b) => b[1] - a[1]).slice(0, 25);
+  console.log(`  ${name}: profile to the menu, ${Math.round(total)} ms sampled, ${Math.round(self.get("(idle)") || 0)} ms idle; by self time:`);
+  for (const [k, v] of top) console.log(`    ${v.toFixed(1).padStart(7)} ms  ${k}`);
+}
+
 async function run(config) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vestalo-web-bench-"));
   const browser = await puppeteer.launch({
@@ -143,12 +164,25 @@ async function run(config) {
     await cdp.send("Emulation.setCPUThrottlingRate", { rate: config.cpu });
     await page.setViewport({ width: config.width, height: config.height, deviceScaleFactor: config.scale, isMobile: true, hasTouch: true, isLandscape: true });
     await page.evaluateOnNewDocument(watchThePage);
+    if (profileDir) {
+      await cdp.send("Profiler.enable");
+      await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+      await cdp.send("Profiler.start");
+    }
     const started = Date.now();
     await page.goto(`${origin}/?autoplay&runs=1&seed=3&verbose`);
     await page.waitForFunction(() => window.Module && Module.vestaloFirstFrame !== undefined, { timeout: 60000, polling: 50 });
     let finished = false;
     let nextShot = 0;
+    let profiling = !!profileDir;
     while (Date.now() - started < seconds * 1000) {
+      if (profiling && (await page.evaluate(() => window.vestaloBench.loads.some((s) => s.scene === 2)))) {
+        profiling = false;
+        const { profile: cpu } = await cdp.send("Profiler.stop");
+        fs.mkdirSync(profileDir, { recursive: true });
+        fs.writeFileSync(path.join(profileDir, `${config.name}.cpuprofile`), JSON.stringify(cpu));
+        printSelfTimes(config.name, cpu);
+      }
       finished = await page.evaluate(() => Module.vestaloExitCode !== undefined);
       if (finished) break;
       const second = (Date.now() - started) / 1000;

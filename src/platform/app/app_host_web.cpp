@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <memory>
 
 #include "app.h"
@@ -30,6 +31,7 @@
 #include "platform/core/prefstore.h"
 #include "platform/core/world.h"
 #include "platform/render/display.h"
+#include "platform/render/gpu_fence.h"
 #include "platform/services/web/web_device.h"
 
 namespace engine::host {
@@ -67,32 +69,6 @@ EM_JS(void, vestalo_scene_frame, (int scene), {
     if (typeof performance === "undefined") return;
     (Module.vestaloSceneFrames = Module.vestaloSceneFrames || []).push({ scene: scene, t: performance.now() });
 });
-// A fence after the frame's draws, with the GPU's own queue flushed.
-EM_JS(void, vestalo_gpu_fence, (), {
-    var gl = typeof GLctx === "object" && GLctx;
-    if (!gl || typeof gl.fenceSync !== "function" || gl.isContextLost()) return;
-    var fence = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
-    if (fence) (Module.vestaloGpuFences = Module.vestaloGpuFences || []).push(fence);
-    gl.flush();
-});
-// How many drawn frames the GPU has not finished. The status is read
-// without waiting (the browser updates it between tasks).
-EM_JS(int, vestalo_gpu_frames_in_flight, (), {
-    var gl = typeof GLctx === "object" && GLctx;
-    var fences = Module.vestaloGpuFences;
-    if (!gl || !fences) return 0;
-    while (fences.length && gl.getSyncParameter(fences[0], gl.SYNC_STATUS) === gl.SIGNALED) gl.deleteSync(fences.shift());
-    return fences.length;
-});
-// Given up on: a lost context's fences never signal.
-EM_JS(void, vestalo_gpu_forget_fences, (), {
-    var gl = typeof GLctx === "object" && GLctx;
-    var fences = Module.vestaloGpuFences || [];
-    while (fences.length) {
-        var fence = fences.shift();
-        if (gl && !gl.isContextLost()) gl.deleteSync(fence);
-    }
-});
 // clang-format on
 
 using Clock = std::chrono::steady_clock;
@@ -118,6 +94,8 @@ struct HostState {
     std::unique_ptr<PixelDensity> density;
     Clock::time_point lastFrame;
     int scene = -1;
+    // A mark after each drawn frame the GPU has not finished, oldest first.
+    std::deque<std::unique_ptr<GpuFence>> framesWithGpu;
     // Since when frames pass undrawn for the GPU, and how many so far.
     bool gpuWaiting = false;
     Clock::time_point gpuWaitSince;
@@ -130,7 +108,9 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 // True while the GPU has too many drawn frames: this display frame passes.
 bool gpuBehind(Clock::time_point now) {
-    if (vestalo_gpu_frames_in_flight() < kFramesInFlight) {
+    auto& frames = state.framesWithGpu;
+    while (!frames.empty() && frames.front()->passed()) frames.pop_front();
+    if (static_cast<int>(frames.size()) < kFramesInFlight) {
         state.gpuWaiting = false;
         return false;
     }
@@ -141,7 +121,7 @@ bool gpuBehind(Clock::time_point now) {
     if (seconds(now - state.gpuWaitSince) >= kLongestGpuWait) {
         log::debug("web: the GPU has not finished a frame in ", static_cast<int>(kLongestGpuWait * 1000),
                    " ms; drawing anyway");
-        vestalo_gpu_forget_fences();
+        frames.clear();  // a lost context's marks never pass
         state.gpuWaiting = false;
         return false;
     }
@@ -213,7 +193,7 @@ bool beforeFrame(App& app, bool& resumeClock) {
 }
 
 void afterFrame(App& app) {
-    vestalo_gpu_fence();
+    if (auto fence = placeGpuFence(app.display().sdl())) state.framesWithGpu.push_back(std::move(fence));
     if (app.frames() == 1) vestalo_first_frame();
     if (const double took = seconds(Clock::now() - state.frameStarted); took > 0.1)
         log::debug("web: frame ", app.frames(), " took ", static_cast<int>(took * 1000), " ms");
