@@ -230,7 +230,7 @@ void App::setHoldStage(std::unique_ptr<World> stage, std::function<bool(int, int
     if (hold_) {
         hold_->setScreenSize(display_->width(), display_->height());
         hold_->addHook(Hook::draw, [this] {
-            if (!drawFrames) return;
+            if (!drawFrames || !drawThisFrame_) return;
             display_->renderer().drawFrame(*hold_, display_->width(), display_->height());
             display_->present();
         });
@@ -249,7 +249,7 @@ void App::resizeScreen(int width, int height) {
 
 void App::draw() {
     applyVirtualCameras(*world_);
-    if (drawFrames) {
+    if (drawFrames && drawThisFrame_) {
         display_->renderer().drawFrame(*world_, display_->width(), display_->height());
         display_->present();
     }
@@ -324,11 +324,11 @@ bool App::frame() {
         if (frameLog_) frameLog_->finish();
         return false;
     }
-    bool resumeClock = false;
-    const bool run = host::beforeFrame(*this, resumeClock);
+    const host::FramePlan plan = host::beforeFrame(*this);
     const std::uint64_t now = SDL_GetPerformanceCounter();
-    if (resumeClock || lastCounter_ == 0) lastCounter_ = now;
-    if (!run) return true;
+    if (plan.resumeClock || lastCounter_ == 0) lastCounter_ = now;
+    if (!plan.run) return true;
+    drawThisFrame_ = plan.draw;
     double dt = fixedDt_;
     if (dt <= 0) {
         dt = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -336,12 +336,13 @@ bool App::frame() {
     }
     step(dt);
     if (perFrame_) perFrame_(*this);
-    host::afterFrame(*this);
+    host::afterFrame(*this, plan.draw && drawFrames);
+    drawThisFrame_ = true;
     return true;
 }
 
 double App::frameInterval() const {
-    if (fixedDt_ > 0 || !display_->windowed()) return 0;
+    if (!display_->windowed() || (fixedDt_ > 0 && !host::pacesFixedSteps())) return 0;
     // With no target set, a window still keeps to 144 rather than spin.
     const int target = device_->targetFrameRate() > 0 ? device_->targetFrameRate() : 144;
     return 1.0 / target;

@@ -103,7 +103,8 @@ public:
     // work. False once the app is done (then the preferences are flushed).
     bool frame();
     // The least time a frame lasts: a window on the real clock keeps to the
-    // target rate; fixed steps and headless runs go as fast as they can.
+    // target rate; headless runs go as fast as they can, and so do fixed
+    // steps where the platform lets them (the desktop's, not a page's).
     double frameInterval() const;
     // One frame of dt real seconds (the fixed step when dt < 0).
     void step(double dt = -1);
@@ -143,6 +144,7 @@ private:
     std::unique_ptr<World> hold_;
     std::function<bool(int, int)> holds_;
     std::unique_ptr<FrameLog> frameLog_;  // --frame-log
+    bool drawThisFrame_ = true;           // false while the platform has the frame stepped only
     Vec2 pointer_{};
     bool fingerDown_ = false;
     bool mouseHeld_ = false;

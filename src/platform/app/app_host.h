@@ -17,11 +17,19 @@ namespace host {
 void defaultWindowSize(int& width, int& height);
 // The phone's services for this platform.
 std::unique_ptr<DesktopDevice> makeDevice(DesktopDeviceConfig config);
-// Before a frame: false to skip it (the page is hidden); resumeClock is set
-// when the clock must not count the time since the last frame.
-bool beforeFrame(App& app, bool& resumeClock);
-// After a frame: background work in slices, storage syncs.
-void afterFrame(App& app);
+// What the platform says of the frame about to start.
+struct FramePlan {
+    bool run = true;           // false: the frame is skipped (the page is hidden)
+    bool resumeClock = false;  // the clock must not count the time since the last frame
+    bool draw = true;          // false: it is stepped but not drawn (the display has not shown the last one)
+};
+FramePlan beforeFrame(App& app);
+// After a frame (drawn or not): background work in slices, storage syncs.
+void afterFrame(App& app, bool drawn);
+// Whether a fixed step keeps to the target frame rate too: a page is always
+// watched, while the desktop's fixed steps (tests, the headless autoplay)
+// run as fast as they can.
+bool pacesFixedSteps();
 
 }  // namespace host
 }  // namespace engine

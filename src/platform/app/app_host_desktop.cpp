@@ -14,8 +14,10 @@ std::unique_ptr<DesktopDevice> makeDevice(DesktopDeviceConfig config) {
     return std::make_unique<DesktopDevice>(std::move(config));
 }
 
-bool beforeFrame(App&, bool&) { return true; }
+FramePlan beforeFrame(App&) { return {}; }
 
-void afterFrame(App&) {}
+void afterFrame(App&, bool) {}
+
+bool pacesFixedSteps() { return false; }
 
 }  // namespace engine::host

@@ -8,6 +8,12 @@
 // own while they keep up, lower while they are slow; the game's screen is
 // the canvas, the photo stays at the device's full density.
 //
+// The game steps at its target frame rate (the loading sets 140 a second),
+// the display shows some 60: a step is drawn only once the display has
+// shown the last drawn one (a display frame has passed since), so no frame
+// is drawn that nobody sees. A step that resizes the canvas is always
+// drawn (a resized canvas is blank until drawn).
+//
 // At most two drawn frames are with the GPU at a time (a fence after each,
 // WebGL 2): while the GPU is behind, the browser's frame passes without a
 // draw. Without that the page queues frames faster than a slow GPU draws
@@ -44,6 +50,19 @@ EM_JS(int, vestalo_page_width, (), {
 });
 EM_JS(int, vestalo_page_height, (), {
     return typeof window === "undefined" ? 0 : Math.round(window.innerHeight);
+});
+// Display frames so far: a requestAnimationFrame of its own counts them.
+EM_JS(double, vestalo_display_frames, (), {
+    if (typeof requestAnimationFrame !== "function") return -1;
+    if (Module.vestaloDisplayFrames === undefined) {
+        Module.vestaloDisplayFrames = 0;
+        var tick = function () {
+            Module.vestaloDisplayFrames++;
+            requestAnimationFrame(tick);
+        };
+        requestAnimationFrame(tick);
+    }
+    return Module.vestaloDisplayFrames;
 });
 // How many times the page was hidden so far (the page counts).
 EM_JS(int, vestalo_hidden_count, (), {
@@ -82,6 +101,9 @@ constexpr double kMostWriteSlice = 0.004;
 // how long frames may pass undrawn before one is drawn anyway.
 constexpr int kFramesInFlight = 2;
 constexpr double kLongestGpuWait = 0.5;
+// A step is drawn anyway once this long has passed without a drawn one (a
+// page whose display frames do not come).
+constexpr double kLongestUndrawn = 0.1;
 
 struct HostState {
     int hiddenSeen = 0;
@@ -93,6 +115,9 @@ struct HostState {
     double longestSlice = 0, totalSlices = 0;
     std::unique_ptr<PixelDensity> density;
     Clock::time_point lastFrame;
+    // The display frame the last drawn step came after, and when it was drawn.
+    double drawnAtDisplayFrame = -2;
+    Clock::time_point lastDrawn;
     int scene = -1;
     // A mark after each drawn frame the GPU has not finished, oldest first.
     std::deque<std::unique_ptr<GpuFence>> framesWithGpu;
@@ -150,10 +175,10 @@ namespace {
 // window's size is the canvas's pixels (SDL sets the canvas, its renderer
 // follows and the game hears of it as of a window's size change); the
 // page's style keeps it on the whole screen. Rotation and resizes come the
-// same way: the page's size times the density.
-void applyDensity(App& app, SDL_Window* window, double density) {
+// same way: the page's size times the density. True when it resized the canvas.
+bool applyDensity(App& app, SDL_Window* window, double density) {
     const int cssW = vestalo_page_width(), cssH = vestalo_page_height();
-    if (cssW <= 0 || cssH <= 0) return;
+    if (cssW <= 0 || cssH <= 0) return false;
     const int w = std::max(1, static_cast<int>(std::lround(cssW * density)));
     const int h = std::max(1, static_cast<int>(std::lround(cssH * density)));
     const double device = state.density ? state.density->device() : density;
@@ -161,12 +186,15 @@ void applyDensity(App& app, SDL_Window* window, double density) {
                                     static_cast<int>(std::lround(cssH * device)));
     int nowW = 0, nowH = 0;
     SDL_GetWindowSize(window, &nowW, &nowH);
-    if (nowW != w || nowH != h) SDL_SetWindowSize(window, w, h);
+    if (nowW == w && nowH == h) return false;
+    SDL_SetWindowSize(window, w, h);
+    return true;
 }
 
 }  // namespace
 
-bool beforeFrame(App& app, bool& resumeClock) {
+FramePlan beforeFrame(App& app) {
+    FramePlan plan;
     const Clock::time_point now = Clock::now();
     state.frameStarted = now;
     if (!state.density) {
@@ -175,25 +203,37 @@ bool beforeFrame(App& app, bool& resumeClock) {
     }
     if (const int hidden = vestalo_hidden_count(); hidden != state.hiddenSeen) {
         state.hiddenSeen = hidden;
-        resumeClock = true;  // the time the page was away does not count
+        plan.resumeClock = true;  // the time the page was away does not count
         state.density->pause();
     }
-    if (vestalo_page_hidden()) return false;
+    plan.run = false;
+    if (vestalo_page_hidden()) return plan;
     // The interval runs from the last drawn frame, so the density hears of
     // frames the GPU made pass.
-    if (app.frames() > 0 && gpuBehind(now)) return false;
+    if (app.frames() > 0 && gpuBehind(now)) return plan;
+    plan.run = true;
     const double interval = seconds(now - state.lastFrame);
     state.lastFrame = now;
     if (app.frames() > 1 && state.density->frame(interval)) {
         log::info("web: drawing at ", state.density->density(), " device pixels a CSS pixel (frames ",
                   state.density->density() < state.density->device() ? "slow" : "quick again", ")");
     }
-    if (SDL_Window* window = app.display().window()) applyDensity(app, window, state.density->density());
-    return true;
+    bool resized = false;
+    if (SDL_Window* window = app.display().window()) resized = applyDensity(app, window, state.density->density());
+    // Drawn when the display has shown the last drawn step (or cannot tell).
+    const double shown = vestalo_display_frames();
+    plan.draw = app.frames() == 0 || resized || shown < 0 || shown != state.drawnAtDisplayFrame ||
+                seconds(now - state.lastDrawn) >= kLongestUndrawn;
+    if (plan.draw) {
+        state.drawnAtDisplayFrame = shown;
+        state.lastDrawn = now;
+    }
+    return plan;
 }
 
-void afterFrame(App& app) {
-    if (auto fence = placeGpuFence(app.display().sdl())) state.framesWithGpu.push_back(std::move(fence));
+void afterFrame(App& app, bool drawn) {
+    if (drawn)
+        if (auto fence = placeGpuFence(app.display().sdl())) state.framesWithGpu.push_back(std::move(fence));
     if (app.frames() == 1) vestalo_first_frame();
     if (const double took = seconds(Clock::now() - state.frameStarted); took > 0.1)
         log::debug("web: frame ", app.frames(), " took ", static_cast<int>(took * 1000), " ms");
@@ -231,5 +271,7 @@ void afterFrame(App& app) {
     }
     if (sync) vestalo_sync_storage();
 }
+
+bool pacesFixedSteps() { return true; }
 
 }  // namespace engine::host

@@ -1,7 +1,14 @@
-// The browser's frame runner: the browser calls the task once per display
-// frame. The task is kept here, on the heap, for as long as it runs: main
-// returns at once and its stack is reused.
+// The browser's frame runner: the browser calls the task on its timers, one
+// frame due every task's interval (the target frame rate). A frame waits
+// for its time when that is at least the browser's least timer delay (4 ms
+// for a timer set from a timer) away, else follows at that least delay, so
+// timers that come late are made up (up to two intervals behind). The task
+// is kept here, on the heap, for as long as it runs: main returns at once
+// and its stack is reused.
 #include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "frame_runner.h"
 #include "platform/core/log.h"
@@ -11,6 +18,10 @@ namespace engine {
 namespace {
 
 std::unique_ptr<FrameTask> running;
+double due = 0;  // when the next frame is due (ms, emscripten_get_now)
+
+// The browser's least delay for a timer set from a timer.
+constexpr double kLeastTimerMs = 4;
 
 // clang-format off
 EM_JS(void, vestalo_finished, (int code), {
@@ -21,7 +32,17 @@ EM_JS(void, vestalo_finished, (int code), {
 
 void oneFrame(void* arg) {
     auto* task = static_cast<FrameTask*>(arg);
-    if (task->step()) return;
+    const double started = emscripten_get_now();
+    if (task->step()) {
+        const double interval = task->frameInterval() * 1000.0;
+        const double now = emscripten_get_now();
+        // Due an interval after the last was due, so late timers are made
+        // up; at most two intervals behind are.
+        due = std::max(due + interval, now - 2 * interval);
+        const int wait = due - now >= kLeastTimerMs ? static_cast<int>(std::floor(due - started)) : 0;
+        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, wait);
+        return;
+    }
     emscripten_cancel_main_loop();
     const int code = task->exitCode();
     log::info("vestalo: finished (exit code ", code, ")");
@@ -33,7 +54,7 @@ void oneFrame(void* arg) {
 
 int runFrames(std::unique_ptr<FrameTask> task) {
     running = std::move(task);
-    // 0 frames per second: the browser's own display rate (requestAnimationFrame).
+    // Timed after each frame (oneFrame).
     emscripten_set_main_loop_arg(oneFrame, running.get(), 0, 0);
     return 0;
 }
