@@ -33,6 +33,7 @@
 #include "app.h"
 #include "app_host.h"
 #include "pixel_density.h"
+#include "web_pacing.h"
 #include "platform/core/log.h"
 #include "platform/core/prefstore.h"
 #include "platform/core/world.h"
@@ -101,9 +102,6 @@ constexpr double kMostWriteSlice = 0.004;
 // how long frames may pass undrawn before one is drawn anyway.
 constexpr int kFramesInFlight = 2;
 constexpr double kLongestGpuWait = 0.5;
-// A step is drawn anyway once this long has passed without a drawn one (a
-// page whose display frames do not come).
-constexpr double kLongestUndrawn = 0.1;
 
 struct HostState {
     int hiddenSeen = 0;
@@ -115,9 +113,8 @@ struct HostState {
     double longestSlice = 0, totalSlices = 0;
     std::unique_ptr<PixelDensity> density;
     Clock::time_point lastFrame;
-    // The display frame the last drawn step came after, and when it was drawn.
-    double drawnAtDisplayFrame = -2;
-    Clock::time_point lastDrawn;
+    StepDrawing drawing;
+    Clock::time_point started = Clock::now();
     int scene = -1;
     // A mark after each drawn frame the GPU has not finished, oldest first.
     std::deque<std::unique_ptr<GpuFence>> framesWithGpu;
@@ -220,14 +217,7 @@ FramePlan beforeFrame(App& app) {
     }
     bool resized = false;
     if (SDL_Window* window = app.display().window()) resized = applyDensity(app, window, state.density->density());
-    // Drawn when the display has shown the last drawn step (or cannot tell).
-    const double shown = vestalo_display_frames();
-    plan.draw = app.frames() == 0 || resized || shown < 0 || shown != state.drawnAtDisplayFrame ||
-                seconds(now - state.lastDrawn) >= kLongestUndrawn;
-    if (plan.draw) {
-        state.drawnAtDisplayFrame = shown;
-        state.lastDrawn = now;
-    }
+    plan.draw = state.drawing.draw(seconds(now - state.started), vestalo_display_frames(), app.frames() == 0, resized);
     return plan;
 }
 

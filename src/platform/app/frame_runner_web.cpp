@@ -7,11 +7,9 @@
 // and its stack is reused.
 #include <emscripten.h>
 
-#include <algorithm>
-#include <cmath>
-
 #include "frame_runner.h"
 #include "platform/core/log.h"
+#include "web_pacing.h"
 
 namespace engine {
 
@@ -19,9 +17,6 @@ namespace {
 
 std::unique_ptr<FrameTask> running;
 double due = 0;  // when the next frame is due (ms, emscripten_get_now)
-
-// The browser's least delay for a timer set from a timer.
-constexpr double kLeastTimerMs = 4;
 
 // clang-format off
 EM_JS(void, vestalo_finished, (int code), {
@@ -34,12 +29,7 @@ void oneFrame(void* arg) {
     auto* task = static_cast<FrameTask*>(arg);
     const double started = emscripten_get_now();
     if (task->step()) {
-        const double interval = task->frameInterval() * 1000.0;
-        const double now = emscripten_get_now();
-        // Due an interval after the last was due, so late timers are made
-        // up; at most two intervals behind are.
-        due = std::max(due + interval, now - 2 * interval);
-        const int wait = due - now >= kLeastTimerMs ? static_cast<int>(std::floor(due - started)) : 0;
+        const int wait = nextFrameWait(due, started, emscripten_get_now(), task->frameInterval() * 1000.0);
         emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, wait);
         return;
     }
