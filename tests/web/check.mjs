@@ -319,6 +319,35 @@ try {
   const lowCanvas = await low.page.evaluate(() => document.getElementById("canvas").width);
   check(lowScreen >= 0 && lowCanvas === kViewport.width,
     `at 1 pixel a CSS pixel the game's screen is the canvas (${lowCanvas} wide, ${lowScreen >= 0 ? "" : "not "}heard)`);
+  // Small pictures are made together in a sheet and cut apart: each has the
+  // pixels it has made alone (edges rounded alike within 3 of 255), its own
+  // gradient among others of the same id.
+  const sheet = await low.page.evaluate(async () => {
+    const doc = (colour, w, h) =>
+      `<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 60" width="${w}" height="${h}" preserveAspectRatio="none">` +
+      `<defs><linearGradient id="fill"><stop offset="0" stop-color="${colour}"/><stop offset="1" stop-color="#ffffff" stop-opacity="0.3"/></linearGradient></defs>` +
+      `<ellipse cx="50" cy="30" rx="48" ry="28" fill="url(#fill)" stroke="#4a2c40" stroke-width="4"/></svg>`;
+    const pieces = [["#ff4f9a", 161, 97], ["#3aa0ff", 300, 180], ["#38c172", 97, 61], ["#ffb000", 512, 307]]
+      .map(([c, w, h]) => ({ text: doc(c, w, h), width: w, height: h }));
+    const read = (bitmap) => {
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const g = canvas.getContext("2d");
+      g.drawImage(bitmap, 0, 0);
+      return g.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    };
+    const together = await Module.vestaloSheet.makeSheet(pieces);
+    let worst = 0, sizes = true;
+    for (let i = 0; i < pieces.length; i++) {
+      const alone = await Module.vestaloSheet.makeOne(pieces[i].text, pieces[i].width, pieces[i].height);
+      sizes = sizes && together[i].width === alone.width && together[i].height === alone.height;
+      const a = read(alone), b = read(together[i]);
+      for (let k = 0; k < a.length && k < b.length; k++) worst = Math.max(worst, Math.abs(a[k] - b[k]));
+    }
+    return { sizes, worst };
+  });
+  check(sheet.sizes && sheet.worst <= 3,
+    `pictures made together in a sheet have the pixels each has alone, within the 3 of 255 the readers differ by ` +
+    `(largest difference ${sheet.worst})`);
   await low.page.close();
 
   // ---- 3. offline, same profile: the collection ----

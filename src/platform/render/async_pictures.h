@@ -40,6 +40,16 @@ public:
     virtual Upload upload(int id, SDL_Texture* texture, std::size_t maxBytes) = 0;
     // Not wanted any more, whatever its state.
     virtual void drop(int id) = 0;
+    // Starts what start() has gathered: the browser reads small pictures
+    // asked for together as one document. Called after a frame's starts.
+    virtual void flush() {}
+    // The share of one picture at the maker's a picture of this size takes
+    // (the small ones made together take less).
+    virtual double share(int width, int height) const {
+        (void)width;
+        (void)height;
+        return 1;
+    }
     // The SDL pixel format of the textures upload() fills.
     virtual std::uint32_t format() const = 0;
 };

@@ -1,8 +1,9 @@
 // The browser's own SVG reader: the document goes into a blob URL, an Image
 // decodes it, createImageBitmap makes it at the size asked for, all while
-// the page's thread goes on; the bitmap then goes straight into the SDL
-// texture's WebGL texture (texSubImage2D from the bitmap: no copy through
-// the WebAssembly heap, no conversion of ours).
+// the page's thread goes on (small ones together, in a sheet: pictures.js);
+// the bitmap then goes straight into the SDL texture's WebGL texture
+// (texSubImage2D from the bitmap: no copy through the WebAssembly heap, no
+// conversion of ours).
 #include <SDL.h>
 #include <emscripten.h>
 
@@ -16,35 +17,59 @@ namespace {
 
 // clang-format off
 EM_JS(int, vestalo_pictures_usable, (), {
-    return typeof createImageBitmap === "function" && typeof Image === "function" && typeof Blob === "function" &&
-           typeof URL === "function" && typeof GLctx === "object" && GLctx ? 1 : 0;
+    if (typeof createImageBitmap !== "function" || typeof Image !== "function" || typeof Blob !== "function" ||
+        typeof URL !== "function" || typeof GLctx !== "object" || !GLctx || !Module.vestaloSheet) return 0;
+    // Bitmaps landing (or failing) for their entries, in order.
+    Module.vestaloPictureLands = function (entries, made) {
+        made.then(function (bitmaps) {
+            entries.forEach(function (entry, i) {
+                if (entry.dropped) return bitmaps[i].close();
+                entry.bitmap = bitmaps[i];
+                entry.state = 1;
+            });
+        }, function (e) {
+            entries.forEach(function (entry) {
+                entry.state = -1;
+                entry.error = String((e && e.message) || e);
+            });
+        });
+    };
+    return 1;
 });
+// A small picture waits for flush() to go with the others in a sheet
+// (pictures.js); a larger one starts at once.
 EM_JS(int, vestalo_picture_start, (const char* document, int length, int width, int height), {
-    var pictures = Module.vestaloPictures || (Module.vestaloPictures = { next: 1, made: new Map(), started: 0, landed: 0 });
+    var pictures = Module.vestaloPictures ||
+                   (Module.vestaloPictures = { next: 1, made: new Map(), gathered: [], started: 0, landed: 0, sheets: 0 });
     var id = pictures.next++;
     var entry = { state: 0, bitmap: null, error: "", dropped: false };
     pictures.made.set(id, entry);
     pictures.started++;
-    var url = URL.createObjectURL(new Blob([HEAPU8.slice(document, document + length)], { type: "image/svg+xml" }));
-    var image = new Image();
-    image.decoding = "async";
-    image.src = url;
-    image.decode().then(function () {
-        // Straight alpha, as the textures hold it: converted here, off the
-        // page's thread, not by the upload.
-        return createImageBitmap(image, { resizeWidth: width, resizeHeight: height, resizeQuality: "high",
-                                          premultiplyAlpha: "none" });
-    }).then(function (bitmap) {
-        URL.revokeObjectURL(url);
-        if (entry.dropped) return bitmap.close();
-        entry.bitmap = bitmap;
-        entry.state = 1;
-    }, function (e) {
-        URL.revokeObjectURL(url);
-        entry.state = -1;
-        entry.error = String((e && e.message) || e);
-    });
+    var text = new TextDecoder().decode(HEAPU8.subarray(document, document + length));
+    if (Module.vestaloSheet.small(width, height)) {
+        pictures.gathered.push({ entry: entry, text: text, width: width, height: height });
+        return id;
+    }
+    Module.vestaloPictureLands([entry], Module.vestaloSheet.makeOne(text, width, height).then(function (b) { return [b]; }));
     return id;
+});
+// The gathered small pictures go, as one sheet (alone when only one).
+EM_JS(void, vestalo_pictures_flush, (), {
+    var pictures = Module.vestaloPictures;
+    if (!pictures || !pictures.gathered.length) return;
+    var pieces = pictures.gathered.filter(function (p) { return !p.entry.dropped; });
+    pictures.gathered = [];
+    if (!pieces.length) return;
+    var entries = pieces.map(function (p) { return p.entry; });
+    if (pieces.length === 1) {
+        Module.vestaloPictureLands(entries, Module.vestaloSheet.makeOne(pieces[0].text, pieces[0].width, pieces[0].height)
+                                                .then(function (b) { return [b]; }));
+        return;
+    }
+    Module.vestaloSheet.split(pieces).forEach(function (some) {
+        pictures.sheets++;
+        Module.vestaloPictureLands(some.map(function (p) { return p.entry; }), Module.vestaloSheet.makeSheet(some));
+    });
 });
 EM_JS(int, vestalo_picture_state, (int id), {
     var entry = Module.vestaloPictures && Module.vestaloPictures.made.get(id);
@@ -110,6 +135,11 @@ class BrowserPictures : public AsyncPictures {
 public:
     explicit BrowserPictures(SDL_Renderer* renderer) : renderer_(renderer) {}
 
+    void flush() override { vestalo_pictures_flush(); }
+    double share(int width, int height) const override {
+        return width <= kMostSheetSide && height <= kMostSheetSide ? kSheetShare : 1;
+    }
+
     int start(const std::string& document, int width, int height) override {
         return vestalo_picture_start(document.data(), static_cast<int>(document.size()), width, height);
     }
@@ -137,6 +167,10 @@ public:
     std::uint32_t format() const override { return SDL_PIXELFORMAT_ABGR8888; }  // R, G, B, A in memory: WebGL's RGBA
 
 private:
+    // As pictures.js gathers them: up to 512 px a side, and some eight such
+    // go in the time one larger one does.
+    static constexpr int kMostSheetSide = 512;
+    static constexpr double kSheetShare = 1.0 / 8;
     SDL_Renderer* renderer_;
 };
 

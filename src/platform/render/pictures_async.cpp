@@ -210,12 +210,16 @@ void Renderer::asyncStep(std::uint64_t started, double nanoseconds) {
                        static_cast<int>(ms), " ms");
         it = jobs_.erase(it);
     }
-    int away = static_cast<int>(std::count_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.async > 0; }));
+    // How many are at the maker's, small ones (made together) counted as a share of one.
+    double away = 0;
+    for (const Job& j : jobs_)
+        if (j.async > 0) away += async_->share(j.rw, j.rh);
     for (Job& job : jobs_) {
         if (job.async != 0 || !madeAway(job)) continue;
         if (nanosSince(started) >= nanoseconds) break;
-        if (away >= (job.forScreen ? kMostAwayForScreen : kMostAwayAhead)) continue;
-        ++away;
+        const double share = async_->share(job.rw, job.rh);
+        if (away + share > (job.forScreen ? kMostAwayForScreen : kMostAwayAhead) + 1e-9) continue;
+        away += share;
         const double s = static_cast<double>(job.rw) / job.clip.w;
         const int fullW = std::max(1, static_cast<int>(std::lround(job.key.w * s)));
         const int fullH = std::max(1, static_cast<int>(std::lround(job.key.h * s)));
@@ -225,7 +229,7 @@ void Renderer::asyncStep(std::uint64_t started, double nanoseconds) {
         job.async = document.empty() ? 0 : async_->start(document, job.rw, job.rh);
         if (job.async == 0) {
             job.async = -1;  // made here, in slices
-            --away;
+            away -= share;
             continue;
         }
         if (!job.pending) {
@@ -233,6 +237,7 @@ void Renderer::asyncStep(std::uint64_t started, double nanoseconds) {
             pendingBytes_ += job.pending;
         }
     }
+    async_->flush();
     countBytes();
 }
 
