@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "platform/core/world.h"
 #include "platform/render/async_pictures.h"
@@ -36,6 +37,10 @@ public:
     bool refuse = false;  // start() says it cannot
     int started = 0;
     int bands = 0;        // upload() calls
+    // What a small picture takes of a place at the browser's (1: as a
+    // large one); and `started` at each flush().
+    double smallShare = 1;
+    std::vector<int> flushedAt;
 
     int start(const std::string& document, int width, int height) override {
         if (refuse) return 0;
@@ -83,6 +88,8 @@ public:
     }
     void drop(int id) override { held.erase(id); }
     std::uint32_t format() const override { return SDL_PIXELFORMAT_ABGR8888; }
+    void flush() override { flushedAt.push_back(started); }
+    double share(int width, int height) const override { return width <= 512 && height <= 512 ? smallShare : 1; }
 
     void landAll() {
         for (auto& [id, h] : held) h.ready = true;
@@ -291,6 +298,40 @@ TEST(StandIns, TheScreensPictureGoesAheadOfThePhotosMany) {
     EXPECT_EQ(stage.browser->held.count(screens), 0u) << "it went in first";
     EXPECT_EQ(static_cast<int>(stage.browser->held.size()), photoStarted) << "the photo's still wait";
     EXPECT_EQ(r.stats().rasterised, 0);
+}
+
+// Small pictures made together take a share of a place at the browser's:
+// the photo's seven small ones go in one frame's spare time, where as many
+// large ones wait their turn; what a frame starts goes together (one flush
+// after its starts).
+TEST(StandIns, SmallPicturesAskedForTogetherGoTogether) {
+    for (const double share : {1.0, 1.0 / 8}) {
+        SCOPED_TRACE(share);
+        Stage stage(true);
+        stage.browser->smallShare = share;
+        for (int i = 1; i <= 6; ++i) {
+            Node& n = stage.world.createNode("Dress" + std::to_string(i));
+            n.add<SpriteRenderer>(Sprite::fromFile(art("girl/dress" + std::to_string(i) + ".svg"), 60));
+            n.setLocalPosition({-4.0f + 1.6f * static_cast<float>(i - 1), -2.5f, 0});
+        }
+        stage.draw();
+        stage.browser->landAll();
+        for (int i = 0; i < 20 && !stage.browser->held.empty(); ++i) stage.draw();
+        ASSERT_TRUE(stage.browser->held.empty());
+        Renderer& r = stage.renderer();
+        r.photoMakesBelowPixels = 0;
+
+        const int before = stage.browser->started;
+        const int wants = r.madeAwayFor(stage.world, stage.camera, stage.w * 4 / 3, stage.h * 4 / 3);
+        ASSERT_GE(wants, 7);
+        stage.browser->flushedAt.clear();
+        r.warmStep(1000);
+        const int started = stage.browser->started - before;
+        if (share < 1) EXPECT_EQ(started, wants) << "all at once, together";
+        else EXPECT_LT(started, wants) << "a few at a time";
+        ASSERT_FALSE(stage.browser->flushedAt.empty());
+        EXPECT_EQ(stage.browser->flushedAt.back(), stage.browser->started) << "flushed after the frame's starts";
+    }
 }
 
 // Over the budget, the frame cannot make again what it evicts: what the
