@@ -8,8 +8,9 @@ Module.vestaloSheet = (function () {
   // Pictures up to this size go into sheets, at most this wide; a gap
   // between them keeps each one's edge its own.
   var kMostSide = 512, kSheetWidth = 2048, kGap = 2;
-  // A sheet's pixels at most (some 8 MB at once), so more pieces make more sheets.
-  var kMostSheetPixels = 2048 * 1024;
+  // A sheet's pixels at most: reading one holds the thread in one go (some
+  // 25 ms on a slow phone at this size), so more pieces make more sheets.
+  var kMostSheetPixels = 512 * 1024;
 
   function small(width, height) {
     return width <= kMostSide && height <= kMostSide;
