@@ -101,6 +101,10 @@ constexpr double kMostWriteSlice = 0.004;
 // Drawn frames the GPU may still be working on when the next is drawn; and
 // how long frames may pass undrawn before one is drawn anyway.
 constexpr int kFramesInFlight = 2;
+// After a photo the canvas's density does not hear of the frames for this
+// long: the photo's frame, its read-back and the panel it opens are slow by
+// themselves, and a step down there would remake every picture at once.
+constexpr double kPhotoHold = 1.5;
 constexpr double kLongestGpuWait = 0.5;
 
 struct HostState {
@@ -116,6 +120,7 @@ struct HostState {
     StepDrawing drawing;
     Clock::time_point started = Clock::now();
     int scene = -1;
+    long long photos = 0;
     // A mark after each drawn frame the GPU has not finished, oldest first.
     std::deque<std::unique_ptr<GpuFence>> framesWithGpu;
     // Since when frames pass undrawn for the GPU, and how many so far.
@@ -211,6 +216,10 @@ FramePlan beforeFrame(App& app) {
     plan.run = true;
     const double interval = seconds(now - state.lastFrame);
     state.lastFrame = now;
+    if (const long long photos = app.render().photosTaken(); photos != state.photos) {
+        state.photos = photos;
+        state.density->hold(kPhotoHold);
+    }
     if (app.frames() > 1 && state.density->frame(interval)) {
         log::info("web: drawing at ", state.density->density(), " device pixels a CSS pixel (frames ",
                   state.density->density() < state.density->device() ? "slow" : "quick again", ")");

@@ -35,6 +35,13 @@ bool PixelDensity::change(int step) {
     return true;
 }
 
+void PixelDensity::hold(double seconds) {
+    recent_.clear();
+    recentSum_ = 0;
+    quickFor_ = 0;
+    settling_ = std::max(settling_, seconds);
+}
+
 bool PixelDensity::frame(double seconds) {
     if (fixed_ || steps_.size() < 2) return false;
     if (skipNext_ || !(seconds > 0) || !std::isfinite(seconds)) {

@@ -27,6 +27,10 @@ public:
     bool frame(double seconds);
     // The page was away (hidden): the next interval does not count.
     void pause() { skipNext_ = true; }
+    // A moment whose frames say nothing of the scene's drawing (the photo,
+    // and the panel it opens): the next `seconds` of frames do not count,
+    // nor do the frames before.
+    void hold(double seconds);
 
     // A display frame at 60 Hz; over `kSlow` of it is slow, under `kQuick`
     // is quick enough to try a step up.

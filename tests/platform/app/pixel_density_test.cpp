@@ -69,6 +69,31 @@ TEST(Densities, AStepUpThatFailsWaitsLongerEachTime) {
     EXPECT_LE(ups, 5);
 }
 
+// The photo's frames are slow by themselves (the stage drawn one and a half
+// screens wide, its rows read back, the panel it opens): while held they
+// do not step the density down, and slow frames after the hold still do.
+TEST(Densities, AHeldMomentDoesNotCount) {
+    struct Case {
+        const char* name;
+        double slowBefore, slowHeld, slowAfter;
+        double expected;
+    };
+    for (const Case& c : {Case{"slow only while held", 0.5, 1.4, 0, 2.625},
+                          Case{"slow before and while held, quick after", 0.3, 1.4, 0, 2.625},
+                          Case{"slow on after the hold", 0, 1.4, 1.0, 2.0}}) {
+        SCOPED_TRACE(c.name);
+        PixelDensity density(2.625);
+        for (double t = 0; t < 5; t += k60Hz) density.frame(k60Hz);
+        for (double t = 0; t < c.slowBefore; t += 0.05) density.frame(0.05);
+        density.hold(1.5);
+        for (double t = 0; t < c.slowHeld; t += 0.05) density.frame(0.05);
+        for (double t = 0; t < 0.1; t += k60Hz) density.frame(k60Hz);
+        for (double t = 0; t < c.slowAfter; t += 0.05) density.frame(0.05);
+        for (double t = 0; t < 1; t += k60Hz) density.frame(k60Hz);
+        EXPECT_DOUBLE_EQ(density.density(), c.expected);
+    }
+}
+
 TEST(Densities, TheStepsAreTheDeviceThenTwoOneAndAHalfAndOne) {
     EXPECT_EQ(PixelDensity(2.625).steps(), (std::vector<double>{2.625, 2.0, 1.5, 1.0}));
     EXPECT_EQ(PixelDensity(3).steps(), (std::vector<double>{3.0, 2.0, 1.5, 1.0}));
