@@ -11,7 +11,7 @@
 //   - the bytes of the first visit (page and service worker, as sent).
 // Figures are printed, never asserted; the goals are printed beside them.
 //
-//   node bench/web.mjs [--dir build/web] [--seconds 90] [--only phone-x1] [--tasks] [--shots DIR] [--log DIR]
+//   node bench/web.mjs [--dir build/web] [--seconds 90] [--only phone-x1] [--tasks] [--shots DIR] [--log DIR] [--profile DIR]
 // (--only tablet-x1: a tablet held sideways, 1180 x 820 at 2; not in the default runs)
 // Uses the browser check's puppeteer-core (tests/web: scripts/web --test
 // installs it).
