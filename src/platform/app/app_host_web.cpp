@@ -101,11 +101,11 @@ constexpr double kMostWriteSlice = 0.004;
 // Drawn frames the GPU may still be working on when the next is drawn; and
 // how long frames may pass undrawn before one is drawn anyway.
 constexpr int kFramesInFlight = 2;
+constexpr double kLongestGpuWait = 0.5;
 // After a photo the canvas's density does not hear of the frames for this
 // long: the photo's frame, its read-back and the panel it opens are slow by
 // themselves, and a step down there would remake every picture at once.
 constexpr double kPhotoHold = 1.5;
-constexpr double kLongestGpuWait = 0.5;
 
 struct HostState {
     int hiddenSeen = 0;

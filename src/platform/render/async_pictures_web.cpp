@@ -40,7 +40,7 @@ EM_JS(int, vestalo_pictures_usable, (), {
 // (pictures.js); a larger one starts at once.
 EM_JS(int, vestalo_picture_start, (const char* document, int length, int width, int height), {
     var pictures = Module.vestaloPictures ||
-                   (Module.vestaloPictures = { next: 1, made: new Map(), gathered: [], started: 0, landed: 0, sheets: 0 });
+                   (Module.vestaloPictures = { next: 1, made: new Map(), gathered: [], started: 0, landed: 0 });
     var id = pictures.next++;
     var entry = { state: 0, bitmap: null, error: "", dropped: false };
     pictures.made.set(id, entry);
@@ -53,21 +53,13 @@ EM_JS(int, vestalo_picture_start, (const char* document, int length, int width, 
     Module.vestaloPictureLands([entry], Module.vestaloSheet.makeOne(text, width, height).then(function (b) { return [b]; }));
     return id;
 });
-// The gathered small pictures go, as one sheet (alone when only one).
+// The gathered small pictures go, in sheets (alone when only one).
 EM_JS(void, vestalo_pictures_flush, (), {
     var pictures = Module.vestaloPictures;
     if (!pictures || !pictures.gathered.length) return;
     var pieces = pictures.gathered.filter(function (p) { return !p.entry.dropped; });
     pictures.gathered = [];
-    if (!pieces.length) return;
-    var entries = pieces.map(function (p) { return p.entry; });
-    if (pieces.length === 1) {
-        Module.vestaloPictureLands(entries, Module.vestaloSheet.makeOne(pieces[0].text, pieces[0].width, pieces[0].height)
-                                                .then(function (b) { return [b]; }));
-        return;
-    }
     Module.vestaloSheet.split(pieces).forEach(function (some) {
-        pictures.sheets++;
         Module.vestaloPictureLands(some.map(function (p) { return p.entry; }), Module.vestaloSheet.makeSheet(some));
     });
 });
@@ -129,15 +121,20 @@ EM_JS(void, vestalo_picture_drop, (int id), {
     entry.dropped = true;
     if (entry.bitmap) entry.bitmap.close();
 });
+// The largest side pictures.js gathers into sheets.
+EM_JS(int, vestalo_sheet_most_side, (), {
+    return Module.vestaloSheet.mostSide;
+});
 // clang-format on
 
 class BrowserPictures : public AsyncPictures {
 public:
-    explicit BrowserPictures(SDL_Renderer* renderer) : renderer_(renderer) {}
+    explicit BrowserPictures(SDL_Renderer* renderer)
+        : renderer_(renderer), mostSheetSide_(vestalo_sheet_most_side()) {}
 
     void flush() override { vestalo_pictures_flush(); }
     double share(int width, int height) const override {
-        return width <= kMostSheetSide && height <= kMostSheetSide ? kSheetShare : 1;
+        return width <= mostSheetSide_ && height <= mostSheetSide_ ? kSheetShare : 1;
     }
 
     int start(const std::string& document, int width, int height) override {
@@ -167,11 +164,11 @@ public:
     std::uint32_t format() const override { return SDL_PIXELFORMAT_ABGR8888; }  // R, G, B, A in memory: WebGL's RGBA
 
 private:
-    // As pictures.js gathers them: up to 512 px a side, and some eight such
-    // go in the time one larger one does.
-    static constexpr int kMostSheetSide = 512;
+    // Some eight pictures made together in a sheet go in the time one
+    // larger one does.
     static constexpr double kSheetShare = 1.0 / 8;
     SDL_Renderer* renderer_;
+    int mostSheetSide_;
 };
 
 }  // namespace

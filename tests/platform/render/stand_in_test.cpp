@@ -264,8 +264,9 @@ TEST(StandIns, APhotoDoesNotWaitForASmallPicture) {
 // screen frame's picture asked for afterwards is not queued behind them:
 // it is started in the same frame's spare time and goes in first, while
 // the photo's wait with no more than a few of theirs started at once.
-TEST(StandIns, TheScreensPictureGoesAheadOfThePhotosMany) {
-    Stage stage(true);
+// Six dresses in a row below the head, every picture of the screen made
+// and in; the last dress.
+Node* sixDressesMade(Stage& stage) {
     Node* last = nullptr;
     for (int i = 1; i <= 6; ++i) {
         last = &stage.world.createNode("Dress" + std::to_string(i));
@@ -275,6 +276,12 @@ TEST(StandIns, TheScreensPictureGoesAheadOfThePhotosMany) {
     stage.draw();
     stage.browser->landAll();
     for (int i = 0; i < 20 && !stage.browser->held.empty(); ++i) stage.draw();
+    return last;
+}
+
+TEST(StandIns, TheScreensPictureGoesAheadOfThePhotosMany) {
+    Stage stage(true);
+    Node* last = sixDressesMade(stage);
     ASSERT_TRUE(stage.browser->held.empty());
     Renderer& r = stage.renderer();
     r.photoMakesBelowPixels = 0;  // this small stage's pictures count
@@ -309,14 +316,7 @@ TEST(StandIns, SmallPicturesAskedForTogetherGoTogether) {
         SCOPED_TRACE(share);
         Stage stage(true);
         stage.browser->smallShare = share;
-        for (int i = 1; i <= 6; ++i) {
-            Node& n = stage.world.createNode("Dress" + std::to_string(i));
-            n.add<SpriteRenderer>(Sprite::fromFile(art("girl/dress" + std::to_string(i) + ".svg"), 60));
-            n.setLocalPosition({-4.0f + 1.6f * static_cast<float>(i - 1), -2.5f, 0});
-        }
-        stage.draw();
-        stage.browser->landAll();
-        for (int i = 0; i < 20 && !stage.browser->held.empty(); ++i) stage.draw();
+        sixDressesMade(stage);
         ASSERT_TRUE(stage.browser->held.empty());
         Renderer& r = stage.renderer();
         r.photoMakesBelowPixels = 0;

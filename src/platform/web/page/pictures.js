@@ -94,8 +94,11 @@ Module.vestaloSheet = (function () {
     });
   }
 
-  // A bitmap a piece, in the pieces' order.
+  // A bitmap a piece, in the pieces' order (one piece is made alone).
   function makeSheet(pieces) {
+    if (pieces.length === 1) {
+      return makeOne(pieces[0].text, pieces[0].width, pieces[0].height).then(function (bitmap) { return [bitmap]; });
+    }
     var sheet = compose(pieces);
     return makeOne(sheet.text, sheet.width, sheet.height).then(function (whole) {
       return Promise.all(pieces.map(function (p, i) {
@@ -111,5 +114,5 @@ Module.vestaloSheet = (function () {
     });
   }
 
-  return { small: small, split: split, compose: compose, makeOne: makeOne, makeSheet: makeSheet };
+  return { mostSide: kMostSide, small: small, split: split, compose: compose, makeOne: makeOne, makeSheet: makeSheet };
 })();
