@@ -2,7 +2,7 @@
 // frame due every task's interval (the target frame rate). A frame waits
 // for its time when that is at least the browser's least timer delay (4 ms
 // for a timer set from a timer) away, else follows at that least delay, so
-// timers that come late are made up (up to two intervals behind). The task
+// timers that come late are made up (up to kMostMadeUpMs behind). The task
 // is kept here, on the heap, for as long as it runs: main returns at once
 // and its stack is reused.
 #include <emscripten.h>

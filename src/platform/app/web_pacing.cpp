@@ -16,7 +16,7 @@ bool StepDrawing::draw(double now, double shownFrames, bool first, bool resized)
 }
 
 int nextFrameWait(double& due, double started, double now, double interval) {
-    due = std::max(due + interval, now - 2 * interval);
+    due = std::max(due + interval, now - kMostMadeUpMs);
     return due - now >= kLeastTimerMs ? static_cast<int>(std::floor(due - started)) : 0;
 }
 

@@ -25,9 +25,17 @@ private:
 // The browser's least delay for a timer set from a timer, ms.
 constexpr double kLeastTimerMs = 4;
 
+// How far behind its schedule the steps may fall and still make it up, ms.
+// A picture the browser makes holds the page's thread for tens of ms, and
+// the loading's bar fills by steps, not by time: lost steps would make the
+// menu late by all the holds put together. A longer stall (a page frozen
+// for seconds) is let go rather than run through in a rush.
+constexpr double kMostMadeUpMs = 250;
+
 // The wait, in ms from `started` (the frame's start), before the next frame;
 // `due` (ms) moves on by `interval` each frame so that late timers are made
-// up, never more than two intervals behind `now`. 0: the least delay.
+// up (at the least delay), never more than kMostMadeUpMs behind `now`.
+// 0: the least delay.
 int nextFrameWait(double& due, double started, double now, double interval);
 
 }  // namespace engine

@@ -86,23 +86,36 @@ TEST(NextFrameWait, KeepsTheTargetRateAndMakesUpLateTimers) {
     }
 }
 
-TEST(NextFrameWait, ALongHoldIsNotMadeUpByARush) {
-    // A frame held 100 ms (a picture's bitmap): some two intervals of it are
-    // made up, at the least delay; the rest is let go (made up whole, the
-    // next 40 frames would come in some 185 ms rather than 285).
+// A frame held (a picture's bitmap, or a page frozen for seconds), then
+// frames of 1 ms work for a second: the steps a second after the hold. A
+// hold is made up whole, at the least delay, so the steps are as many as the
+// time asks; of a stall only kMostMadeUpMs is made up.
+TEST(NextFrameWait, HoldsAreMadeUpAStallIsLetGo) {
     const double interval = 1000.0 / 140;
-    double due = 0;
-    (void)nextFrameWait(due, 0, 1, interval);
-    double now = 100;
-    const double afterHold = now;
-    const int frames = 40;
-    for (int i = 0; i < frames; ++i) {
-        const double started = now;
-        now += 1;
-        now = std::max(started + nextFrameWait(due, started, now, interval), now + kLeastTimerMs);
+    struct Case {
+        const char* name;
+        double hold;
+        double lostMs;  // time whose steps never run
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a 40 ms hold is made up", 40, 0},
+             {"a 100 ms hold is made up", 100, 0},
+             {"of a two seconds' stall only the last part is made up", 2000, 2000 - kMostMadeUpMs},
+         }) {
+        SCOPED_TRACE(c.name);
+        double due = 0;
+        (void)nextFrameWait(due, 0, 1, interval);  // the held frame
+        double now = c.hold;
+        int steps = 1;
+        while (now < c.hold + 1000) {
+            const double started = now;
+            now += 1;
+            now = std::max(started + nextFrameWait(due, started, now, interval), now + kLeastTimerMs);
+            ++steps;
+        }
+        const double expected = (now - c.lostMs) / interval;
+        EXPECT_NEAR(steps, expected, 2);
     }
-    EXPECT_GE(now - afterHold, frames * interval - 4 * interval);
-    EXPECT_LE(now - afterHold, frames * interval + 1);
 }
 
 }  // namespace
