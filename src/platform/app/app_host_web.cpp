@@ -208,12 +208,12 @@ FramePlan beforeFrame(App& app) {
         plan.resumeClock = true;  // the time the page was away does not count
         state.density->pause();
     }
-    plan.run = false;
-    if (vestalo_page_hidden()) return plan;
     // The interval runs from the last drawn frame, so the density hears of
     // frames the GPU made pass.
-    if (app.frames() > 0 && gpuBehind(now)) return plan;
-    plan.run = true;
+    if (vestalo_page_hidden() || (app.frames() > 0 && gpuBehind(now))) {
+        plan.run = false;
+        return plan;
+    }
     const double interval = seconds(now - state.lastFrame);
     state.lastFrame = now;
     if (const long long photos = app.render().photosTaken(); photos != state.photos) {

@@ -17,24 +17,8 @@ namespace {
 
 // clang-format off
 EM_JS(int, vestalo_pictures_usable, (), {
-    if (typeof createImageBitmap !== "function" || typeof Image !== "function" || typeof Blob !== "function" ||
-        typeof URL !== "function" || typeof GLctx !== "object" || !GLctx || !Module.vestaloSheet) return 0;
-    // Bitmaps landing (or failing) for their entries, in order.
-    Module.vestaloPictureLands = function (entries, made) {
-        made.then(function (bitmaps) {
-            entries.forEach(function (entry, i) {
-                if (entry.dropped) return bitmaps[i].close();
-                entry.bitmap = bitmaps[i];
-                entry.state = 1;
-            });
-        }, function (e) {
-            entries.forEach(function (entry) {
-                entry.state = -1;
-                entry.error = String((e && e.message) || e);
-            });
-        });
-    };
-    return 1;
+    return typeof createImageBitmap === "function" && typeof Image === "function" && typeof Blob === "function" &&
+           typeof URL === "function" && typeof GLctx === "object" && GLctx && Module.vestaloSheet ? 1 : 0;
 });
 // A small picture waits for flush() to go with the others in a sheet
 // (pictures.js); a larger one starts at once.
@@ -50,7 +34,7 @@ EM_JS(int, vestalo_picture_start, (const char* document, int length, int width, 
         pictures.gathered.push({ entry: entry, text: text, width: width, height: height });
         return id;
     }
-    Module.vestaloPictureLands([entry], Module.vestaloSheet.makeOne(text, width, height).then(function (b) { return [b]; }));
+    Module.vestaloSheet.lands([entry], Module.vestaloSheet.makeOne(text, width, height).then(function (b) { return [b]; }));
     return id;
 });
 // The gathered small pictures go, in sheets (alone when only one).
@@ -60,7 +44,7 @@ EM_JS(void, vestalo_pictures_flush, (), {
     var pieces = pictures.gathered.filter(function (p) { return !p.entry.dropped; });
     pictures.gathered = [];
     Module.vestaloSheet.split(pieces).forEach(function (some) {
-        Module.vestaloPictureLands(some.map(function (p) { return p.entry; }), Module.vestaloSheet.makeSheet(some));
+        Module.vestaloSheet.lands(some.map(function (p) { return p.entry; }), Module.vestaloSheet.makeSheet(some));
     });
 });
 EM_JS(int, vestalo_picture_state, (int id), {

@@ -114,5 +114,24 @@ Module.vestaloSheet = (function () {
     });
   }
 
-  return { mostSide: kMostSide, small: small, split: split, compose: compose, makeOne: makeOne, makeSheet: makeSheet };
+  // The bitmaps of `made` (a promise of one a picture) landing in their
+  // entries ({state, bitmap, error, dropped}: the game's pictures at the
+  // browser's), in order; or all failing.
+  function lands(entries, made) {
+    made.then(function (bitmaps) {
+      entries.forEach(function (entry, i) {
+        if (entry.dropped) return bitmaps[i].close();
+        entry.bitmap = bitmaps[i];
+        entry.state = 1;
+      });
+    }, function (e) {
+      entries.forEach(function (entry) {
+        entry.state = -1;
+        entry.error = String((e && e.message) || e);
+      });
+    });
+  }
+
+  return { mostSide: kMostSide, small: small, split: split, compose: compose, makeOne: makeOne, makeSheet: makeSheet,
+           lands: lands };
 })();
