@@ -101,6 +101,11 @@ public:
     Vec2 measureText(const std::string& text, float pixelSize);
 
     bool naive = false;  // benchmark: scale and modulate per draw
+    // An image drawn larger than it is stays at its own size and is
+    // stretched smoothly where it is drawn. On where the drawing is
+    // accelerated; SDL's software renderer is slow at scaled copies (and
+    // rounds them by the clip), so there it is stretched once, ahead.
+    bool stretchImagesWhereDrawn = false;  // set by the constructor
     // Screen frames kept in a target and drawn again only where they
     // changed (see frame_record.h); off: every frame drawn whole.
     bool retainFrames = false;

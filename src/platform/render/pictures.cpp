@@ -325,6 +325,14 @@ Renderer::Job Renderer::makeJob(const Key& key, const PixelRect& clip, const std
     job.clip = clip;
     job.data = data;
     textureSizeFor(clip, job.rw, job.rh);
+    // An image drawn larger than it is (the device's edge glows stretch a
+    // 64-pixel gradient along a whole side) keeps its own size on that side
+    // and is stretched smoothly where it is drawn: the pixels of a copy
+    // stretched to the drawn size, without holding a copy that large.
+    if (stretchImagesWhereDrawn && data && !data->svg && data->image && !data->image->empty()) {
+        job.rw = std::min(job.rw, data->image->width());
+        job.rh = std::min(job.rh, data->image->height());
+    }
     return job;
 }
 
@@ -497,6 +505,8 @@ bool Renderer::finish(Job& job) {
         return false;
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    if (!job.data->svg && (job.rw < job.clip.w || job.rh < job.clip.h))
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);  // an image stretched where drawn
     insert(job.key, texture, job.clip, job.rw, job.rh, job.photoOnly, opaque);
     return true;
 }

@@ -94,6 +94,7 @@ Renderer::Renderer(SDL_Renderer* target) : sdl_(target), text_(std::make_unique<
     SDL_RendererInfo info{};
     if (sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0) {
         software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::string(info.name) == "software";
+        stretchImagesWhereDrawn = !software_;
         maxTextureW_ = info.max_texture_width;
         maxTextureH_ = info.max_texture_height;
     }

@@ -281,6 +281,40 @@ TEST(CutPictures, AScaleTweenDrawsFromTheRestingSizeAndMakesTheSizeItStopsAt) {
     }
 }
 
+TEST(StretchedImages, AGradientKeepsItsOwnSizeAndDrawsAsOneStretchedAhead) {
+    // The device's edge glow: 64 pixels of fading white, stretched along a
+    // whole side of the screen. It used to be copied at the drawn size first.
+    auto glow = std::make_shared<Image>(64, 1);
+    for (int i = 0; i < 64; ++i) {
+        const float t = 1.0f - static_cast<float>(i) / 63;
+        glow->setPixel(i, 0, {255, 255, 255, static_cast<std::uint8_t>(255.0f * t * t)});
+    }
+    // 18 pixels a world unit: the glow drawn 144 x 180, 2.25 times as wide and 180 times as tall.
+    auto ahead = std::make_shared<Image>(144, 180);
+    {
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(glow->data()), 64, 1, 32,
+                                                               64 * 4, SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* to = SDL_CreateRGBSurfaceWithFormatFrom(ahead->data(), 144, 180, 32, 144 * 4,
+                                                             SDL_PIXELFORMAT_RGBA32);
+        ASSERT_TRUE(from && to);
+        SDL_Rect whole{0, 0, 144, 180};
+        ASSERT_EQ(SDL_SoftStretchLinear(from, nullptr, to, &whole), 0) << SDL_GetError();
+        SDL_FreeSurface(from);
+        SDL_FreeSurface(to);
+    }
+    Stage stretched(400, 180), exact(400, 180);
+    // As a GPU's renderer does; stretched by the software renderer's smooth scaling here.
+    stretched.renderer().stretchImagesWhereDrawn = true;
+    stretched.sprite("Glow", Sprite::fromImage(glow, 8), {0, 0, 0}).node().setLocalScale({1, 80, 1});
+    exact.sprite("Glow", Sprite::fromImage(ahead, 18), {0, 0, 0});
+    const Image a = stretched.draw(), b = exact.draw();
+    EXPECT_EQ(stretched.renderer().stats().cachedBytes, std::size_t{64 * 4});
+    EXPECT_EQ(exact.renderer().stats().cachedBytes, std::size_t{144 * 180 * 4});
+    const Difference d = compare(a, b, 3);
+    EXPECT_EQ(d.over, 0) << "largest " << d.largest;
+    EXPECT_GT(a.pixel(130, 90).r, 200) << "drawn at all: white at its bright side";
+}
+
 TEST(SharedPictures, ThePhotoFromTheScreensPicturesEqualsOneDrawnCold) {
     Stage stage(400, 180);
     stage.sprite("Back", Sprite::fromFile(art("stage/show_bg2.svg")), {0, 0, 0}, 1.4f);
