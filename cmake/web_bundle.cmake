@@ -7,6 +7,25 @@
 # (vestalo.wasm?v=HASH): an address never names two contents, so the service
 # worker can take them from what the page already downloaded instead of
 # fetching them a second time.
+#
+# The packer writes the build's own path to the data file and a random id
+# into vestalo.js; both would make two builds of the same tree differ. The
+# path becomes the file's name (the page asks for it by name anyway) and the
+# id a hash of the data it names, so a new data file still gets a new id.
+file(READ "${OUT}/vestalo.js" script)
+string(REPLACE "${OUT}/vestalo.data" "vestalo.data" script "${script}")
+file(SHA256 "${OUT}/vestalo.data" data_hash)
+string(REGEX REPLACE "^(........)(....)(....)(....)(............).*$" "\\1-\\2-\\3-\\4-\\5" data_id "${data_hash}")
+string(REGEX REPLACE "\"package_uuid\":\"[0-9a-f-]+\"" "\"package_uuid\":\"${data_id}\"" script "${script}")
+file(WRITE "${OUT}/vestalo.js.new" "${script}")
+file(SHA256 "${OUT}/vestalo.js" before)
+file(SHA256 "${OUT}/vestalo.js.new" after)
+if(before STREQUAL after)
+  file(REMOVE "${OUT}/vestalo.js.new")
+else()
+  file(RENAME "${OUT}/vestalo.js.new" "${OUT}/vestalo.js")
+endif()
+
 set(BUNDLE "")
 foreach(file vestalo.js vestalo.wasm vestalo.data)
   file(SHA256 "${OUT}/${file}" hash)

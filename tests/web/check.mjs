@@ -23,7 +23,7 @@
 //      browser says cannot be).
 // In 1 and 5 every share comes after a passed grown-ups' check.
 // Throughout: no page errors, no console errors, no request to another site.
-// Prints the first frame's time, the gzipped download and the photo's
+// Prints the first frame's time, the bytes of a first visit and the photo's
 // longest main-thread hold.
 //
 //   node check.mjs --dir build/web [--shot docs/screenshots/browser.png]
@@ -31,7 +31,6 @@ import http from "node:http";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import zlib from "node:zlib";
 import puppeteer from "puppeteer-core";
 
 const args = process.argv.slice(2);
@@ -44,7 +43,7 @@ const shot = option("--shot", "");
 const chromium = process.env.CHROMIUM || "/usr/lib/chromium/chromium";
 
 const kFirstFrameLimitMs = 2000;
-const kDownloadLimitBytes = 3 * 1024 * 1024;
+const kFirstVisitLimitBytes = 2.6 * 1024 * 1024;
 // A phone held sideways, at twice the CSS pixels.
 const kViewport = { width: 640, height: 288, deviceScaleFactor: 2 };
 
@@ -66,7 +65,15 @@ let nextVersion = false;
 let served = 0;
 const bundleFiles = new Set(JSON.parse("[" + /var FILES = \[([^\]]*)\]/.exec(fs.readFileSync(path.join(dir, "sw.js"), "utf8"))[1] + "]")
   .map((f) => (f === "./" ? "index.html" : f.replace(/[?].*/, ""))));
-const bundleBytes = [...bundleFiles].reduce((sum, f) => sum + fs.statSync(path.join(dir, f)).size, 0);
+// A file goes out as its fresh .br beside it when the browser asks for
+// brotli, as a host serving the release's compressed copies sends it.
+const compressedCopy = (file, acceptEncoding) => {
+  const br = `${file}.br`;
+  return /\bbr\b/.test(acceptEncoding || "") && fs.existsSync(br) && fs.statSync(br).mtimeMs >= fs.statSync(file).mtimeMs
+    ? br : null;
+};
+const wireSize = (file) => fs.statSync(compressedCopy(file, "br") || file).size;
+const bundleBytes = [...bundleFiles].reduce((sum, f) => sum + wireSize(path.join(dir, f)), 0);
 const server = http.createServer((req, res) => {
   const url = new URL(req.url, "http://127.0.0.1");
   if (nextVersion && url.pathname === "/sw.js") {
@@ -82,23 +89,26 @@ const server = http.createServer((req, res) => {
     res.end();
     return;
   }
-  res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-cache" });
-  served += fs.statSync(file).size;
-  fs.createReadStream(file).pipe(res);
+  const br = compressedCopy(file, req.headers["accept-encoding"]);
+  res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-cache",
+    "Vary": "Accept-Encoding", ...(br ? { "Content-Encoding": "br" } : {}) });
+  served += fs.statSync(br || file).size;
+  fs.createReadStream(br || file).pipe(res);
 });
 await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
 
-// ---- the download, gzipped ----
+// ---- the download, as the release's brotli copies ----
 let download = 0;
 const sizes = [];
 for (const file of ["vestalo.wasm", "vestalo.js", "vestalo.data"]) {
-  const bytes = zlib.gzipSync(fs.readFileSync(path.join(dir, file)), { level: 9 }).length;
+  const bytes = wireSize(path.join(dir, file));
   download += bytes;
   sizes.push(`${file} ${(bytes / 1048576).toFixed(2)} MB`);
 }
-console.log(`web check: gzipped download ${(download / 1048576).toFixed(2)} MB (${sizes.join(", ")}; limit 3 MB)`);
-check(download <= kDownloadLimitBytes, "the gzipped download is at most 3 MB");
+console.log(`web check: compressed download ${(download / 1048576).toFixed(2)} MB (${sizes.join(", ")})`);
+check(["vestalo.wasm", "vestalo.js", "vestalo.data"].every((f) => compressedCopy(path.join(dir, f), "br")),
+  "the game's files have fresh brotli copies beside them");
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vestalo-web-profile-"));
 const browser = await puppeteer.launch({
@@ -275,6 +285,7 @@ try {
   const firstVisit = served / bundleBytes;
   check(firstVisit <= 1.1, `a first visit moves the bundle once (${(served / 1048576).toFixed(2)} MB, ` +
     `${firstVisit.toFixed(2)} x the bundle's ${(bundleBytes / 1048576).toFixed(2)} MB; at most 1.1 x)`);
+  check(served <= kFirstVisitLimitBytes, `a first visit is at most 2.6 MB on the wire (${(served / 1048576).toFixed(2)} MB)`);
   await page.close();
 
   // ---- 2. reload, touch, real clock: play ----
