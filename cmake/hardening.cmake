@@ -6,8 +6,8 @@
 # path-map flags are left out: the build type and the package build choose
 # those.
 #
-# A flag already given (a package build passes dpkg-buildflags' flags in
-# CFLAGS, CXXFLAGS, CPPFLAGS and LDFLAGS) is not given twice, and a
+# A flag already given (a package build passes dpkg-buildflags' flags, its
+# CPPFLAGS within CFLAGS and CXXFLAGS) is not given twice, and a
 # _FORTIFY_SOURCE level already set is kept: two different levels would be
 # a redefinition warning in every file.
 include(CheckCXXCompilerFlag)
@@ -49,7 +49,7 @@ if(VESTALO_HAS_CF_PROTECTION AND NOT "-fcf-protection" IN_LIST harden_compile)
 endif()
 
 # What the build already passes, so nothing is given twice.
-set(harden_given "$ENV{CPPFLAGS} ${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}")
+set(harden_given "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}")
 separate_arguments(harden_given UNIX_COMMAND "${harden_given}")
 foreach(flag IN LISTS harden_compile)
   if(flag IN_LIST harden_given)
