@@ -1,8 +1,8 @@
 # Writes OUT: the list of the asset folder's files (assets/ minus its notes
-# and licence), for the game's check that the folder it found is complete.
+# and licences), for the game's check that the folder it found is complete.
 # Run by the build with -DASSETS=<folder> -DOUT=<file>.
 file(GLOB_RECURSE files RELATIVE "${ASSETS}" "${ASSETS}/*")
-list(FILTER files EXCLUDE REGEX "(\\.md|^LICENSE)$")
+list(FILTER files EXCLUDE REGEX "(\\.md|^LICENSE|-LICENSE\\.txt)$")
 list(SORT files)
 set(text "// Made by the build from the assets folder (cmake/asset_list.cmake).\n#include \"asset_list.h\"\n\nnamespace {\nconstexpr std::string_view kFiles[] = {\n")
 foreach(f IN LISTS files)

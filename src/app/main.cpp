@@ -12,6 +12,7 @@
 #include "platform/core/world.h"
 
 #include "game.h"
+#include "scenes/scenes.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ bool findAssets(engine::AppOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto parsed = engine::parseCommandLine(argc, argv);
+    auto parsed = engine::parseCommandLine(argc, argv, scenes::kAlbum);
     if (parsed.exit) {
         std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
         return parsed.exitCode;

@@ -57,6 +57,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
 
     fixedDt_ = options_.fixedDt > 0 ? options_.fixedDt : (options_.autoplay ? 1.0 / 60.0 : 0);
     const bool wantWindow = !options_.headless && displayAvailable();
+    if (wantWindow) host::nameTheWindow();
     if (wantWindow && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) sdlStarted_ = true;
 
     prefs_ = std::make_unique<PrefStore>(options_.dataDir / "prefs.txt");

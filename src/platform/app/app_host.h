@@ -1,6 +1,7 @@
 // What the app runner asks of the platform it runs on, one file per platform
-// (app_host_desktop.cpp, app_host_web.cpp): the window's size when none was
-// asked for, the phone's services, and the work a frame leaves behind.
+// (app_host_desktop.cpp, app_host_web.cpp): the window's names and its size
+// when none was asked for, the phone's services, and the work a frame leaves
+// behind.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,8 @@ class App;
 
 namespace host {
 
+// Before the video starts: the names the desktop knows the game's window by.
+void nameTheWindow();
 // The window to open when no size was asked for.
 void defaultWindowSize(int& width, int& height);
 // The phone's services for this platform.

@@ -158,6 +158,9 @@ bool gpuBehind(Clock::time_point now) {
 
 }  // namespace
 
+// A page's canvas has no window class.
+void nameTheWindow() {}
+
 void defaultWindowSize(int& width, int& height) {
     width = std::max(1, vestalo_page_width());
     height = std::max(1, vestalo_page_height());

@@ -8,6 +8,8 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/core/log.h"
+
 namespace engine {
 
 namespace {
@@ -149,7 +151,7 @@ std::string roff(const std::string& text) {
 
 std::string versionLine() { return std::string("vestalo ") + VESTALO_VERSION; }
 
-std::string manPage() {
+std::string manPage(std::string_view albumName) {
     CLI::App app{"Vestalo - a dress-up game for children", "vestalo"};
     AppOptions options;
     std::string size;
@@ -178,13 +180,32 @@ std::string manPage() {
         out << ".TP\n" << names << (value.empty() ? "" : " \\fI" + roff(value) + "\\fR") << "\n"
             << roff(option->get_description()) << "\n";
     }
+    const std::string game = std::string(VESTALO_INSTALL_BINDIR) + "/vestalo";
+    const std::string data = std::string(VESTALO_INSTALL_DATADIR) + "/vestalo";
+    const std::string album = roff(std::string(albumName));
+    const std::string albumFolder = "~/Pictures/" + (album.empty() ? "" : album + "/");
     out << ".SH ENVIRONMENT\n"
         << ".TP\n.B VESTALO_ASSETS\nThe asset folder, when \\fB\\-\\-assets\\fR is not given.\n"
         << ".TP\n.B XDG_DATA_HOME\nThe data folder is \\fI$XDG_DATA_HOME/vestalo\\fR "
            "(default \\fI~/.local/share/vestalo\\fR) unless \\fB\\-\\-data\\-dir\\fR is given.\n"
+        << ".TP\n.B XDG_PICTURES_DIR\nThe pictures folder the album is kept in, unless "
+           "\\fB\\-\\-gallery\\-dir\\fR is given.\n"
         << ".SH FILES\n"
-        << ".TP\n.I share/vestalo\nThe art, sounds, music and font, found beside the program's "
-           "\\fIbin\\fR folder (for \\fI/usr/bin/vestalo\\fR, \\fI/usr/share/vestalo\\fR).\n"
+        << ".TP\n.I " << roff(game) << "\nThe game.\n"
+        << ".TP\n.I " << roff(data) << "\nThe art, sounds, music and font. The game finds them from its own "
+           "place, as \\fIshare/vestalo\\fR beside the folder it runs from; "
+           "\\fB\\-\\-assets\\fR or \\fBVESTALO_ASSETS\\fR name another folder.\n"
+        << ".TP\n.I ~/.local/share/vestalo/\nThe data folder (\\fI$XDG_DATA_HOME/vestalo\\fR where that is "
+           "set, or \\fB\\-\\-data\\-dir\\fR): \\fIprefs.txt\\fR, the progress; \\fIsettings.ini\\fR, "
+           "the settings; \\fIvestalo.lock\\fR, which keeps a second game out of the folder while one runs.\n"
+        << ".TP\n.I ~/.local/share/vestalo/vestalo.log\nThe log, in the data folder: what the game did and "
+           "what went wrong. Past " << (log::kMaxFileBytes >> 20) << " MiB it is set aside as \\fIvestalo.log.1\\fR "
+           "and a new one begun.\n"
+        << ".TP\n.I " << albumFolder << "\nThe album: the photos of the shows, as PNG files, in "
+        << (album.empty() ? std::string("a folder") : "the folder \\fI" + album + "\\fR")
+        << " of the pictures folder (\\fB$XDG_PICTURES_DIR\\fR, else the "
+           "pictures folder of \\fI~/.config/user\\-dirs.dirs\\fR, else \\fI~/Pictures\\fR; "
+           "\\fB\\-\\-gallery\\-dir\\fR names another). The game shows them in its collection.\n"
         << ".SH EXIT STATUS\n";
     for (const auto& c : kExitCodes) out << ".TP\n.B " << c.code << "\n" << roff(c.meaning) << "\n";
     out << ".SH COPYRIGHT\nThe Vestalo authors. The code is under the MIT licence; the art, sounds and "
@@ -192,7 +213,7 @@ std::string manPage() {
     return out.str();
 }
 
-ParseResult parseCommandLine(int argc, const char* const* argv) {
+ParseResult parseCommandLine(int argc, const char* const* argv, std::string_view albumName) {
     ParseResult result;
     AppOptions& o = result.options;
     CLI::App app{"Vestalo - a dress-up game for children", "vestalo"};
@@ -211,7 +232,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
     }
     if (man) {
         result.exit = true;
-        result.message = manPage();
+        result.message = manPage(albumName);
         return result;
     }
     o.seedGiven = app.count("--seed") > 0;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -72,11 +73,13 @@ struct ParseResult {
     std::string message;
 };
 
-ParseResult parseCommandLine(int argc, const char* const* argv);
+// `albumName`: the folder of the pictures folder the game keeps its photos
+// in, for the manual page.
+ParseResult parseCommandLine(int argc, const char* const* argv, std::string_view albumName = {});
 
-// The manual page (roff, section 6), made from the same switches as --help;
-// `vestalo --man-page` prints it for the build.
-std::string manPage();
+// The manual page (roff, section 6), made from the same switches as --help
+// and the install's own paths; `vestalo --man-page` prints it for the build.
+std::string manPage(std::string_view albumName = {});
 // "vestalo <version>", the project's one version.
 std::string versionLine();
 

@@ -110,5 +110,16 @@ TEST(CommandLine, TheManPageHasEverySwitchOfTheHelpAndTheExitCodes) {
     for (const auto& c : kExitCodes) EXPECT_NE(page.find(".B " + std::to_string(c.code) + "\n"), std::string::npos);
 }
 
+TEST(CommandLine, TheManPageNamesTheGamesFilesAndTheAlbumItIsGiven) {
+    const std::string page = manPage("Kelvaro");
+    const std::size_t files = page.find(".SH FILES\n");
+    ASSERT_NE(files, std::string::npos);
+    for (const char* text : {"/vestalo\nThe game.", "/vestalo\nThe art, sounds, music and font.",
+                             ".I ~/.local/share/vestalo/\n", "prefs.txt", "vestalo.log", "vestalo.log.1",
+                             ".I ~/Pictures/Kelvaro/\n", "XDG_PICTURES_DIR"})
+        EXPECT_NE(page.find(text, files), std::string::npos) << text;
+    EXPECT_EQ(manPage().find("Kelvaro"), std::string::npos) << "an album nobody named";
+}
+
 }  // namespace
 }  // namespace engine
