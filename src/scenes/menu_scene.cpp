@@ -124,10 +124,10 @@ void buildMenuScene(engine::World& world, SceneContext& context) {
     Popup notice = buildPopup(popups, "PrivacyNotice", "");
     notice.node.node().find("Backdrop")->get<engine::ui::Image>()->color.a = 0.5f;
     notice.panel.child("Title").at(-40, 290).text(kPrivacyNoticeTitle, 62, kPlum, {900, 100});
-    float y = 150;
+    float y = 140;
     for (const char* paragraph : kPrivacyNotice) {
-        notice.panel.child("Paragraph").at(0, y).text(paragraph, 38, kPlum, {1060, 110}).outline.a = 0;
-        y -= 150;
+        notice.panel.child("Paragraph").at(0, y).text(paragraph, 34, kPlum, {1000, 100}).outline.a = 0;
+        y -= 145;
     }
     N closeNotice = iconButton(notice.panel, "Close", "ui/btn_close.svg", 480, 290, 0.5f, 0.5f);
     closeNotice.node().get<engine::ui::Button>()->onClick(menu, &MianMEn::CloseNotice);

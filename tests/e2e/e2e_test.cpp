@@ -402,10 +402,12 @@ TEST(EndToEnd, AWholePlayThroughWithNoNetworkMakesNoConnectionAttempt) {
     const fs::path data = freshDir("offline-data"), gallery = freshDir("offline-gallery"), shots = freshDir("offline-shots");
     const fs::path trace = data / "trace.txt";
     std::vector<std::string> args = prefix;
-    args.insert(args.end(), {"strace", "-f", "-qq", "-e", "trace=socket,connect,sendto,sendmsg", "-o", trace.string()});
+    args.insert(args.end(), {"strace", "-f", "-qq", "-e", "trace=execve,socket,connect,sendto,sendmsg", "-o", trace.string()});
     for (const auto& a : game(data, gallery, 1)) args.push_back(a);
     args.insert(args.end(), {"--shots", shots.string()});
-    ASSERT_EQ(run(args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}), 0) << fileText(data / "vestalo.log").substr(0, 4000);
+    // The leak checker cannot run under ptrace.
+    ASSERT_EQ(run(args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"}), 0)
+        << fileText(data / "vestalo.log").substr(0, 4000);
     EXPECT_TRUE(fs::exists(gallery / "Kelvaro" / "Vestalo0.png"));
 
     const std::string calls = fileText(trace);
