@@ -25,7 +25,10 @@ void MianMEn::VisitUs() {
     }
     // Grown-ups' reading, behind the same check as a link.
     device->askGrownUp("the privacy notice", [notice = PrivacyNotice->weak()] {
-        if (engine::Node* shown = notice.get()) shown->setActive(true);
+        if (engine::Node* shown = notice.get()) {
+            shown->setActive(true);
+            engine::log::info("menu: the privacy notice is open");
+        }
     });
 }
 
