@@ -247,8 +247,11 @@ void DesktopAds::initialize(const std::string& gameId, bool testMode,
     Impl& s = *impl_;
     if (s.config.showTestAds)
         log::debug("Test ad network: initialise ", gameId, testMode ? " (test mode)" : "");
-    else
+    else if (gameId.empty())
         log::info("ads: no ad network is set: every advert is a no fill, none is shown (--test-ads shows test ones)");
+    else
+        log::info("ads: this build carries no ad network, so the game id ", gameId,
+                  " brings none: every advert is a no fill, none is shown (--test-ads shows test ones)");
     if (s.init == Impl::InitState::initializing) {
         log::warning("Test ad network: already initialising");
         return;
@@ -334,11 +337,13 @@ void DesktopAds::show(const std::string& adUnitId, ShowListener* listener) {
 void DesktopAds::bannerLoad(const std::string& adUnitId, BannerLoadOptions options) {
     Impl* impl = impl_.get();
     impl->later(impl->config.loadDelaySeconds, [impl, adUnitId, options] {
-        if (impl->init != Impl::InitState::ready || impl->config.failLoad || !impl->config.showTestAds) {
-            if (options.errorCallback)
-                options.errorCallback(impl->config.failLoad          ? "Test network: no banner fill (injected)"
-                                      : impl->init != Impl::InitState::ready ? "Test network: not initialised"
-                                                                             : "No ad network: no banner fill");
+        const bool ready = impl->init == Impl::InitState::ready;
+        if (!ready || impl->config.failLoad || !impl->config.showTestAds) {
+            const char* why = impl->config.failLoad      ? "Test network: no banner fill (injected)"
+                              : !impl->config.showTestAds ? (ready ? "No ad network: no banner fill"
+                                                                   : "No ad network: not initialised")
+                                                          : "Test network: not initialised";
+            if (options.errorCallback) options.errorCallback(why);
             return;
         }
         impl->bannerLoaded = true;
