@@ -399,6 +399,11 @@ TEST(EndToEnd, AWholePlayThroughWithNoNetworkMakesNoConnectionAttempt) {
     const std::vector<std::string> prefix = noNetworkPrefix();
     if (prefix.empty()) GTEST_SKIP() << "unshare cannot make a network namespace here (no user namespaces)";
     ASSERT_EQ(run({"sh", "-c", "command -v strace >/dev/null"}), 0) << "strace is missing: scripts/setup installs it";
+    {
+        auto probe = prefix;
+        probe.insert(probe.end(), {"strace", "-qq", "-o", "/dev/null", "true"});
+        ASSERT_EQ(run(probe), 0) << "strace cannot trace here (ptrace refused?)";
+    }
     const fs::path data = freshDir("offline-data"), gallery = freshDir("offline-gallery"), shots = freshDir("offline-shots");
     const fs::path trace = data / "trace.txt";
     std::vector<std::string> args = prefix;
