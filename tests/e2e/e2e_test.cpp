@@ -461,6 +461,9 @@ TEST(EndToEnd, PlaysInARealWindowOnAVirtualDisplay) {
                            {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                             "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
     ASSERT_EQ(status, 0);
+    // The consent's privacy button opened the game's own notice in the window.
+    EXPECT_NE(fileText(data / "vestalo.log").find("[info] menu: the privacy notice is open"), std::string::npos);
+    EXPECT_TRUE(fs::exists(shots / "privacy.png"));
     auto shot = engine::loadPng(shots / "step1.png");
     ASSERT_TRUE(shot.has_value());
     // Not a blank or black window: the stage has many colours and is bright.
