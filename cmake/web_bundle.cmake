@@ -1,5 +1,5 @@
 # Puts the page beside the built game (cmake -DPAGE=... -DOUT=... -P): the
-# page, its script, the manifest and icons, and the service worker, whose
+# page, its script, the privacy notice's page, the manifest and icons, and the service worker, whose
 # cache version is a hash of the bundle, so every new build replaces the
 # old offline copy.
 #
@@ -34,7 +34,7 @@ endforeach()
 string(SHA256 BUNDLE "${BUNDLE}")
 string(SUBSTRING "${BUNDLE}" 0 16 BUNDLE)
 configure_file("${PAGE}/index.html" "${OUT}/index.html" @ONLY)
-foreach(file page.js manifest.webmanifest)
+foreach(file page.js manifest.webmanifest privacy.html)
   configure_file("${PAGE}/${file}" "${OUT}/${file}" COPYONLY)
 endforeach()
 file(MAKE_DIRECTORY "${OUT}/icons")
@@ -43,7 +43,7 @@ foreach(icon icon-192.png icon-512.png)
 endforeach()
 
 set(files ./ index.html page.js vestalo.js?v=${BUNDLE} vestalo.wasm?v=${BUNDLE} vestalo.data?v=${BUNDLE}
-  manifest.webmanifest icons/icon-192.png icons/icon-512.png)
+  manifest.webmanifest privacy.html icons/icon-192.png icons/icon-512.png)
 set(hashes "")
 foreach(file IN LISTS files)
   string(REGEX REPLACE "[?].*" "" file "${file}")

@@ -128,6 +128,7 @@ private:
         if (app.headless() && options_.frameLog.empty()) app.drawFrames = false;
         autoplay_ = std::make_unique<scenes::Autoplay>(app.world(), options_.seed);
         scenes::Autoplay& autoplay = *autoplay_;
+        autoplay.readPrivacyNotice = settings_.privacyPolicyUrl.empty();
         if (auto* ads = dynamic_cast<engine::DesktopAds*>(&app.ads())) {
             autoplay.adShowing = [ads] { return ads->adShowing(); };
             autoplay.closeAd = [ads] { return ads->closeAd(); };

@@ -105,8 +105,8 @@ std::string GameSettings::defaultFileText() {
     out << "# Vestalo settings. One `key = value` a line; lines starting with # are\n"
            "# comments. A missing key keeps its default.\n"
            "\n"
-           "# The privacy-policy page opened from the main menu (https:// only).\n"
-           "# Empty: the privacy button opens nothing.\n"
+           "# A privacy-policy page to open in place of the game's own privacy\n"
+           "# notice (https:// only). Empty: the game's own notice.\n"
            "privacy_policy_url = "
         << d.privacyPolicyUrl
         << "\n"
@@ -117,7 +117,8 @@ std::string GameSettings::defaultFileText() {
         << d.storePageUrl
         << "\n"
            "\n"
-           "# The ad service's game ids. The Android one is the one in use.\n"
+           "# The ad network's game ids. The Android one is the one in use. This\n"
+           "# build has no ad network: it shows no advert whatever they say.\n"
            "ads_android_game_id = "
         << d.adsAndroidGameId
         << "\n"
@@ -125,7 +126,8 @@ std::string GameSettings::defaultFileText() {
         << d.adsIosGameId
         << "\n"
            "\n"
-           "# yes: ask for test ads only. Switch to no only with a real ad account.\n"
+           "# yes: ask a real ad network for test adverts only. Switch to no only\n"
+           "# in a build with a real network and a real ad account.\n"
            "ads_test_mode = "
         << (d.adsTestMode ? "yes" : "no") << "\n";
     return out.str();

@@ -8,19 +8,25 @@
 // that does not fit keeps the default (a bad line is logged).
 //
 //   key                  default   meaning
-//   privacy_policy_url   (empty)   the privacy-policy page the menu's privacy
-//                                  button opens; https:// only
+//   privacy_policy_url   (empty)   a privacy-policy page that takes the place
+//                                  of the game's own privacy notice: the
+//                                  consent's privacy button opens it (after
+//                                  the grown-ups' check); https:// only
 //   store_page_url       (empty)   the game's store page the rating popup
 //                                  opens; https:// only
-//   ads_android_game_id  (empty)   the ad service's game id (the one in use)
+//   ads_android_game_id  (empty)   the ad network's game id (the one in use)
 //   ads_ios_game_id      (empty)   the iPhone game id (kept, not used)
 //   ads_test_mode        yes       yes/no (also true/false, on/off, 1/0):
-//                                  ask the ad service for test ads only
+//                                  ask a real ad network for its test
+//                                  adverts only
 //
 // An empty link opens nothing (logged); a link that is not https:// is
-// refused when the file is read. An empty game id is handed to the ad
-// service as it is, which reports the failure in the log. Test mode stays on
-// until someone with a real ad account switches it off.
+// refused when the file is read; an empty privacy link leaves the game's own
+// notice in place. The game ids and the test mode are handed to the ad
+// network as they are. The desktop and browser builds carry no real network:
+// their stand-in shows no advert whatever these say (its test adverts only
+// with --test-ads). Test mode stays on until someone with a real ad account
+// and a build that links its network switches it off.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include "platform/core/log.h"
 #include "platform/core/prefstore.h"
 #include "platform/core/world.h"
+#include "platform/services/device.h"
 
 void MianMEn::click() {
     if (normalbt) normalbt->play();
@@ -12,7 +13,28 @@ void MianMEn::click() {
 
 void MianMEn::VisitUs() {
     click();
-    openSettingsUrl(world().services().device, privacyPolicyUrl, "privacy-policy");
+    // A packager's policy page wins over the game's own notice.
+    if (!privacyPolicyUrl.empty()) {
+        openSettingsUrl(world().services().device, privacyPolicyUrl, "privacy-policy");
+        return;
+    }
+    engine::DeviceServices* device = world().services().device;
+    if (!PrivacyNotice || !device) {
+        engine::log::warning("menu: no privacy notice to show");
+        return;
+    }
+    // Grown-ups' reading, behind the same check as a link.
+    device->askGrownUp("the privacy notice", [notice = PrivacyNotice->weak()] {
+        if (engine::Node* shown = notice.get()) {
+            shown->setActive(true);
+            engine::log::info("menu: the privacy notice is open");
+        }
+    });
+}
+
+void MianMEn::CloseNotice() {
+    click();
+    if (PrivacyNotice) PrivacyNotice->setActive(false);
 }
 
 void MianMEn::AcceptUs() {

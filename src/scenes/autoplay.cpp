@@ -64,7 +64,12 @@ engine::Input Autoplay::nextInput() {
                 sharing_ = false;
             } else {
                 if (onMoment) onMoment("grownups");
-                closeGrownUpCheck();
+                // A grown-up reads the game's own notice; an outside page
+                // stays closed.
+                if (readPrivacyNotice && answerGrownUpCheck)
+                    answerGrownUpCheck(true);
+                else
+                    closeGrownUpCheck();
             }
             acted();
         }
@@ -112,7 +117,13 @@ engine::Input Autoplay::nextInput() {
 void Autoplay::menu(engine::Input& in) {
     engine::Node* consent = world_.find("Popups/PrivacyPopup");
     engine::Node* settings = world_.find("Popups/SettingsPopup");
-    if (consent && consent->activeSelf()) {
+    engine::Node* notice = world_.find("Popups/PrivacyNotice");
+    if (notice && notice->activeSelf()) {
+        if (wait(1.2)) {
+            if (onMoment) onMoment("privacy");
+            tapWidget("Popups/PrivacyNotice/Panel/Close", in);
+        }
+    } else if (consent && consent->activeSelf()) {
         if (wait(0.8)) {
             if (!policyTried_ && onMoment) onMoment("consent");
             if (!policyTried_ && grownUpCheckOpen) {

@@ -30,8 +30,9 @@ public:
     bool finished() const { return finished_; }
 
     // Moments worth a screenshot: "consent", "settings", "rating", "menu", "step1".."step6", "show", "share",
-    // "collection", "grownups" for the check before the privacy link, "grownups-share" before the
-    // share sheet, "sharesheet" for the stand-in sheet, "ad" and "ad-close" for the first advert.
+    // "collection", "grownups" for the check before the privacy link, "privacy" for the game's own
+    // privacy notice behind it, "grownups-share" before the share sheet, "sharesheet" for the
+    // stand-in sheet, "ad" and "ad-close" for the first advert (with the stand-in's test adverts).
     std::function<void(const std::string& moment)> onMoment;
     // Full-screen ads of the stand-in network, closed like a player would.
     std::function<bool()> adShowing;
@@ -39,13 +40,17 @@ public:
     // The stand-in share sheet, closed after a look.
     std::function<bool()> shareSheetOpen;
     std::function<bool()> closeShareSheet;
-    // The grown-ups' check before a link: looked at once ("grownups"), then
-    // left with "Not now", as a child's parent would when not wanting to read.
+    // The grown-ups' check before the privacy link: looked at once
+    // ("grownups"), then answered right to read the game's own notice when
+    // readPrivacyNotice, else left with "Not now" (an outside page is never
+    // opened).
     // Before the share sheet ("grownups-share"): "Not now" first, then a
     // wrong answer (a child trying), then a grown-up answers it right.
     std::function<bool()> grownUpCheckOpen;
     std::function<bool()> closeGrownUpCheck;
     std::function<bool(bool right)> answerGrownUpCheck;
+    // The privacy link opens the game's own notice (no policy page set).
+    bool readPrivacyNotice = false;
 
     int taps() const { return taps_; }
     int reshuffles() const { return reshuffles_; }

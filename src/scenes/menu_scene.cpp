@@ -3,6 +3,7 @@
 #include "characters.h"
 #include "common.h"
 #include "menu_life.h"
+#include "privacy_notice.h"
 #include "screen_fit.h"
 #include "touch_answer.h"
 #include "old Script/Game_level_menu_controller.h"
@@ -103,24 +104,34 @@ void buildMenuScene(engine::World& world, SceneContext& context) {
     menu.normalbt = &controllers.child("Click").sound("sfx/click.wav", 0.9f);
     Popup consent = buildPopup(popups, "PrivacyPopup", "Hello!");
     consent.node.node().find("Backdrop")->get<engine::ui::Image>()->color.a = 0.5f;
-    // The policy's button shows only where there is a policy page to open:
-    // a button that opens nothing would be a dead touch.
+    // The privacy button opens the game's own notice, or the policy page a
+    // packager set in its place; either after the grown-ups' check.
     const bool policyLink = !context.settings.privacyPolicyUrl.empty();
     consent.panel.child("Body").at(0, 90).text(
         policyLink ? "Your progress and photos stay on this device.\nPlease read our privacy policy with a grown-up."
-                   : "Your progress and photos stay on this device.",
+                   : "Your progress and photos stay on this device.\nPlease read our privacy notice with a grown-up.",
         42, kPlum, {1000, 240});
-    if (policyLink) {
-        N policy = consent.panel.child("Policy").at(-250, -150);
-        policy.image("ui/btn_privacy.svg");
-        policy.button().onClick(menu, &MianMEn::VisitUs);
-        policy.child("Label").at(0, -115).text("Privacy policy", 40, kPlum, {400, 70});
-    }
-    N accept = consent.panel.child("Accept").at(policyLink ? 180 : 0, -150);
+    N policy = consent.panel.child("Policy").at(-250, -150);
+    policy.image("ui/btn_privacy.svg");
+    policy.button().onClick(menu, &MianMEn::VisitUs);
+    policy.child("Label").at(0, -115).text(policyLink ? "Privacy policy" : "Privacy notice", 40, kPlum, {400, 70});
+    N accept = consent.panel.child("Accept").at(180, -150);
     accept.image("ui/btn_accept.svg");
     accept.button().onClick(menu, &MianMEn::AcceptUs);
     accept.child("Label").text("Accept", 60, kCream, {400, 100});
     menu.PRicvacy = consent.node;
+    // Over the consent, on the same canvas: the notice a grown-up reads.
+    Popup notice = buildPopup(popups, "PrivacyNotice", "");
+    notice.node.node().find("Backdrop")->get<engine::ui::Image>()->color.a = 0.5f;
+    notice.panel.child("Title").at(-40, 290).text(kPrivacyNoticeTitle, 62, kPlum, {900, 100});
+    float y = 140;
+    for (const char* paragraph : kPrivacyNotice) {
+        notice.panel.child("Paragraph").at(0, y).text(paragraph, 34, kPlum, {1000, 100}).outline.a = 0;
+        y -= 145;
+    }
+    N closeNotice = iconButton(notice.panel, "Close", "ui/btn_close.svg", 480, 290, 0.5f, 0.5f);
+    closeNotice.node().get<engine::ui::Button>()->onClick(menu, &MianMEn::CloseNotice);
+    menu.PrivacyNotice = notice.node;
     N privacy = iconButton(ui, "Privacy", "ui/btn_privacy.svg", 125, 125, 0, 0);
     privacy.node().get<engine::ui::Button>()->onClick(menu, &MianMEn::OpenPrivacy);
     controllers.add<load_privacy_firsttime>().loadpolicyfirst = consent.node;

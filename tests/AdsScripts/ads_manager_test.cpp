@@ -296,7 +296,7 @@ TEST(AdsRegistry, AnInterstitialWithNoManagerIsSkippedAndLogged) {
     EXPECT_TRUE(h.ads.calls.empty());
 }
 
-// ------------------------------------------------ against the test network
+// ------------------------------------------------ against the stand-in network
 
 struct TestNetwork : ::testing::Test {
     engine::Harness h;
@@ -304,8 +304,10 @@ struct TestNetwork : ::testing::Test {
     AdsManager* ads = nullptr;
     engine::log::LogCapture log;
 
-    void open(engine::DesktopAdsConfig config) {
+    // The stand-in with its test adverts (--test-ads) unless told otherwise.
+    void open(engine::DesktopAdsConfig config, bool testAds = true) {
         config.world = &h.world;
+        config.showTestAds = testAds;
         network = std::make_unique<engine::DesktopAds>(config);
         h.world.services().ads = network.get();
         h.open([this](engine::World& w) { ads = &addManager(w); });
@@ -331,6 +333,35 @@ TEST_F(TestNetwork, AWholeInterstitialHoldsTimeUntilClosed) {
     h.advance(engine::DesktopAds::kAdSeconds);
     ASSERT_TRUE(network->closeAd());
     h.frame();
+    EXPECT_EQ(h.world.time().timeScale, 1.0f);
+}
+
+// With no network set the manager's steps all run as with a real network
+// that has nothing to show: initialised, every kind loaded (a no fill),
+// every show asked for and turned away, each said in the log, and the
+// game's time never held.
+TEST_F(TestNetwork, WithNoNetworkSetEveryStepRunsAndNoAdvertHoldsTheTime) {
+    open({}, false);
+    EXPECT_TRUE(log.contains("Ad service initialization complete."));
+    for (const char* unit : {"Interstitial_Android", "Rewarded_Android"})
+        EXPECT_TRUE(log.contains(std::string("Error loading Ad Unit ") + unit + ": NO_FILL - No ad network: no fill"))
+            << unit;
+    EXPECT_TRUE(log.contains("Banner Error: No ad network: no banner fill"));
+    for (int n = 1; n <= 3; ++n) {
+        showInterstitial();
+        EXPECT_EQ(h.world.time().timeScale, 1.0f);
+        h.advance(0.2);
+        EXPECT_FALSE(network->adShowing());
+        EXPECT_EQ(h.world.time().timeScale, 1.0f);
+        EXPECT_EQ(log.count("ads: no advert shown for Interstitial_Android (no ad network is set)"), n);
+        EXPECT_EQ(log.count("Error showing Ad Unit Interstitial_Android: NOT_READY - No ad network: nothing to show"), n);
+    }
+    ads->ShowRewardedAd();
+    ads->ShowBanner();
+    h.advance(0.2);
+    EXPECT_EQ(log.count("ads: no advert shown for Rewarded_Android (no ad network is set)"), 1);
+    EXPECT_EQ(log.count("ads: no banner shown for Banner_Android (no ad network is set)"), 1);
+    EXPECT_FALSE(network->bannerShowing());
     EXPECT_EQ(h.world.time().timeScale, 1.0f);
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,75 @@ TEST(EndToEnd, APortraitAutoplaySaysTheScreenIsWaitingToBeTurned) {
         << fileText(data / "stderr.txt");
 }
 
+// The first of these that runs a command in a new network namespace (no
+// network but its own loopback), or nothing when none can.
+std::vector<std::string> noNetworkPrefix() {
+    for (std::vector<std::string> prefix : {std::vector<std::string>{"unshare", "-n"},
+                                            std::vector<std::string>{"unshare", "-r", "-n"}}) {
+        auto probe = prefix;
+        probe.push_back("true");
+        if (run(probe) == 0) return prefix;
+    }
+    return {};
+}
+
+// A whole play-through with no network at all: it plays through, saves its
+// photo, shows the privacy notice behind the grown-ups' check, shows no
+// advert (each counted moment says so in the log), and never so much as
+// tries to reach another machine: no internet socket and no connection.
+TEST(EndToEnd, AWholePlayThroughWithNoNetworkMakesNoConnectionAttempt) {
+    const std::vector<std::string> prefix = noNetworkPrefix();
+    if (prefix.empty()) GTEST_SKIP() << "unshare cannot make a network namespace here (no user namespaces)";
+    ASSERT_EQ(run({"sh", "-c", "command -v strace >/dev/null"}), 0) << "strace is missing: scripts/setup installs it";
+    {
+        auto probe = prefix;
+        probe.insert(probe.end(), {"strace", "-qq", "-o", "/dev/null", "true"});
+        ASSERT_EQ(run(probe), 0) << "strace cannot trace here (ptrace refused?)";
+    }
+    const fs::path data = freshDir("offline-data"), gallery = freshDir("offline-gallery"), shots = freshDir("offline-shots");
+    const fs::path trace = data / "trace.txt";
+    std::vector<std::string> args = prefix;
+    args.insert(args.end(), {"strace", "-f", "-qq", "-e", "trace=execve,socket,connect,sendto,sendmsg", "-o", trace.string()});
+    for (const auto& a : game(data, gallery, 1)) args.push_back(a);
+    args.insert(args.end(), {"--shots", shots.string()});
+    // The leak checker cannot run under ptrace.
+    ASSERT_EQ(run(args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"}), 0)
+        << fileText(data / "vestalo.log").substr(0, 4000);
+    EXPECT_TRUE(fs::exists(gallery / "Kelvaro" / "Vestalo0.png"));
+
+    const std::string calls = fileText(trace);
+    ASSERT_NE(calls.find("execve"), std::string::npos) << "strace followed the game: " << calls.substr(0, 400);
+    std::istringstream lines(calls);
+    int checked = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++checked;
+        EXPECT_EQ(line.find("AF_INET"), std::string::npos) << line;  // AF_INET6 too
+        if (line.find("connect(") != std::string::npos) {
+            EXPECT_NE(line.find("AF_UNIX"), std::string::npos) << "only a local socket: " << line;
+        }
+    }
+    EXPECT_GT(checked, 0);
+
+    const std::string log = fileText(data / "vestalo.log");
+    EXPECT_NE(log.find("[info] ads: no advert shown for Interstitial_Android (no ad network is set)"), std::string::npos);
+    EXPECT_EQ(log.find("Ad Loaded:"), std::string::npos);
+    EXPECT_FALSE(fs::exists(shots / "ad.png")) << "no advert screen";
+    EXPECT_TRUE(fs::exists(shots / "privacy.png")) << "the notice, read by the autoplay's grown-up";
+}
+
+// --test-ads brings the stand-in's advert screens back, at their moments.
+TEST(EndToEnd, TestAdsShowTheStandInAdvertsAtTheirMoments) {
+    const fs::path data = freshDir("test-ads-data"), gallery = freshDir("test-ads-gallery"), shots = freshDir("test-ads-shots");
+    auto args = game(data, gallery, 1);
+    args.insert(args.end(), {"--test-ads", "--shots", shots.string()});
+    ASSERT_EQ(run(args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}), 0);
+    const std::string log = fileText(data / "vestalo.log");
+    EXPECT_NE(log.find("Ad Loaded: Interstitial_Android"), std::string::npos);
+    EXPECT_EQ(log.find("no advert shown"), std::string::npos);
+    EXPECT_TRUE(fs::exists(shots / "ad.png")) << "the advert the show's end asks for";
+    EXPECT_TRUE(fs::exists(shots / "ad-close.png"));
+}
+
 TEST(EndToEnd, PlaysInARealWindowOnAVirtualDisplay) {
     if (run({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "no xvfb-run";
     const fs::path data = freshDir("window-data"), gallery = freshDir("window-gallery"),
@@ -391,6 +461,9 @@ TEST(EndToEnd, PlaysInARealWindowOnAVirtualDisplay) {
                            {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                             "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
     ASSERT_EQ(status, 0);
+    // The consent's privacy button opened the game's own notice in the window.
+    EXPECT_NE(fileText(data / "vestalo.log").find("[info] menu: the privacy notice is open"), std::string::npos);
+    EXPECT_TRUE(fs::exists(shots / "privacy.png"));
     auto shot = engine::loadPng(shots / "step1.png");
     ASSERT_TRUE(shot.has_value());
     // Not a blank or black window: the stage has many colours and is bright.

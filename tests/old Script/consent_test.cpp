@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "old Script/MianMEn.h"
 #include "old Script/PrefKeys.h"
@@ -105,8 +107,8 @@ TEST(Consent, VisitOpensThePolicyPageWithAClick) {
     EXPECT_TRUE(m.popup->activeSelf());  // the menu stays as it was
 }
 
-TEST(Consent, APolicyLinkThatIsNotHttpsOrIsMissingOpensNothing) {
-    for (const char* url : {"", "http://policy.invalid/", "file:///etc/passwd", "javascript:x"}) {
+TEST(Consent, APolicyLinkThatIsNotHttpsOpensNothing) {
+    for (const char* url : {"http://policy.invalid/", "file:///etc/passwd", "javascript:x"}) {
         SCOPED_TRACE(url);
         Menu m;
         m.open(false);
@@ -115,6 +117,30 @@ TEST(Consent, APolicyLinkThatIsNotHttpsOrIsMissingOpensNothing) {
         m.menu->VisitUs();
         EXPECT_TRUE(m.h.device.openedUrls.empty());
         EXPECT_FALSE(log.lines().empty());
+    }
+}
+
+// No policy page set: the privacy button shows the game's own notice, and
+// only once the device's grown-ups' check is passed.
+TEST(Consent, WithNoPolicyPageVisitShowsTheNoticeOnlyAfterTheGrownUpsCheck) {
+    for (const bool passes : {false, true}) {
+        SCOPED_TRACE(passes);
+        Menu m;
+        m.open(false);
+        engine::Node& notice = m.popup->parent()->createChild("Notice");
+        notice.setActive(false);
+        m.menu->PrivacyNotice = &notice;
+        m.menu->privacyPolicyUrl.clear();
+        m.h.device.grownUpsPass = passes;
+        m.menu->VisitUs();
+        EXPECT_EQ(m.h.device.grownUpChecks, std::vector<std::string>{"the privacy notice"});
+        EXPECT_EQ(notice.activeSelf(), passes);
+        EXPECT_TRUE(m.h.device.openedUrls.empty());
+        EXPECT_TRUE(m.popup->activeSelf()) << "the consent stays behind it";
+        m.menu->CloseNotice();
+        EXPECT_FALSE(notice.activeSelf());
+        m.h.frame();
+        EXPECT_EQ(m.clicks(), 2);
     }
 }
 

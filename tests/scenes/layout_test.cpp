@@ -356,8 +356,14 @@ TEST_P(Layout, EveryPopup) {
         fresh.loadScene(scenes::kMenuScene);
         fresh.advance(1.0);
         EXPECT_NE(topPopup(fresh.world), nullptr);
-        EXPECT_EQ(fresh.world.find("Popups/PrivacyPopup/Panel/Policy") != nullptr, *settings != 0);
+        EXPECT_NE(fresh.world.find("Popups/PrivacyPopup/Panel/Policy"), nullptr);
         check(fresh.world, *settings ? "menu, consent with a policy" : "menu, consent");
+        if (*settings) continue;
+        // The game's own notice over it (the double's grown-up passes at once).
+        ASSERT_TRUE(engine::ui::tap(fresh.world, "Popups/PrivacyPopup/Panel/Policy"));
+        fresh.advance(1.0);
+        ASSERT_TRUE(fresh.world.find("Popups/PrivacyNotice")->activeSelf());
+        check(fresh.world, "menu, privacy notice");
     }
 
     // The phone stand-ins' popups in the game's look, over the dress-up:

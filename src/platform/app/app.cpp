@@ -102,6 +102,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
     adsConfig.failInit = has(options_.failAds, "init");
     adsConfig.failLoad = has(options_.failAds, "load");
     adsConfig.failShow = has(options_.failAds, "show");
+    adsConfig.showTestAds = options_.testAds;
     adsConfig.world = world_.get();
     ads_ = std::make_unique<DesktopAds>(adsConfig);
 

@@ -113,6 +113,9 @@ void addSwitches(CLI::App& app, AppOptions& o, std::string& size, bool& manPage)
     app.add_option("--gallery-dir", o.galleryDir, "Desktop stand-in: where the gallery keeps its albums (default: the pictures folder)")
         ->type_name("DIR")
         ->check(kNotEmptyPath);
+    app.add_flag("--test-ads", o.testAds,
+                 "Show the stand-in ad network's test adverts at their moments (tests, demos, screenshots); "
+                 "without it no advert is shown");
     app.add_option("--fail-ads", o.failAds, "Desktop stand-in: make the ad network fail at init, load and/or show")
         ->type_name("WHAT")
         ->check(CLI::IsMember({"init", "load", "show"}))

@@ -57,6 +57,7 @@ struct AppOptions {
     double fixedDt = 0;          // > 0: every frame advances this many seconds
     bool denyStorage = false;
     std::filesystem::path galleryDir;
+    bool testAds = false;              // the stand-in network's test adverts; else no fill
     std::vector<std::string> failAds;  // injected ad-network failures: init, load, show
     std::filesystem::path settingsFile;
     bool verbose = false;

@@ -4,8 +4,9 @@
 // never from inside the call that caused it, so a listener may call the
 // service again from a callback.
 //
-// DesktopAds (desktop_ads.h) is an offline test network with injectable
-// failures; RecordingAds (recording_ads.h) is the test double.
+// DesktopAds (desktop_ads.h) stands in for a network: with nothing to show
+// (no fill) by default, an offline test network with injectable failures
+// with --test-ads; RecordingAds (recording_ads.h) is the test double.
 #pragma once
 
 #include <functional>

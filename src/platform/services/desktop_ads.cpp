@@ -245,7 +245,13 @@ bool DesktopAds::isInitialized() const { return impl_->init == Impl::InitState::
 void DesktopAds::initialize(const std::string& gameId, bool testMode,
                             InitializationListener* listener) {
     Impl& s = *impl_;
-    log::debug("Test ad network: initialise ", gameId, testMode ? " (test mode)" : "");
+    if (s.config.showTestAds)
+        log::debug("Test ad network: initialise ", gameId, testMode ? " (test mode)" : "");
+    else if (gameId.empty())
+        log::info("ads: no ad network is set: every advert is a no fill, none is shown (--test-ads shows test ones)");
+    else
+        log::info("ads: this build carries no ad network, so the game id ", gameId,
+                  " brings none: every advert is a no fill, none is shown (--test-ads shows test ones)");
     if (s.init == Impl::InitState::initializing) {
         log::warning("Test ad network: already initialising");
         return;
@@ -286,6 +292,12 @@ void DesktopAds::load(const std::string& adUnitId, LoadListener* listener) {
                                            "Test network: no fill (injected)");
             return;
         }
+        if (!impl->config.showTestAds) {
+            if (listener)
+                listener->OnAdFailedToLoad(adUnitId, LoadError::noFill,
+                                           "No ad network: no fill");
+            return;
+        }
         impl->loaded.insert(adUnitId);
         if (listener) listener->OnAdLoaded(adUnitId);
     });
@@ -298,6 +310,13 @@ void DesktopAds::show(const std::string& adUnitId, ShowListener* listener) {
             if (listener) listener->OnAdShowFailure(adUnitId, error, message);
         });
     };
+    if (!impl->config.showTestAds) {
+        // Said every time: a counted moment that shows nothing is still seen in the log.
+        log::info("ads: no advert shown for ", adUnitId, " (no ad network is set)");
+        if (impl->init != Impl::InitState::ready)
+            return fail(ShowError::notInitialized, "No ad network: not initialised");
+        return fail(ShowError::notReady, "No ad network: nothing to show");
+    }
     if (impl->showing) return fail(ShowError::alreadyShowing, "Test network: an ad is showing");
     if (impl->init != Impl::InitState::ready)
         return fail(ShowError::notInitialized, "Test network: not initialised");
@@ -318,11 +337,13 @@ void DesktopAds::show(const std::string& adUnitId, ShowListener* listener) {
 void DesktopAds::bannerLoad(const std::string& adUnitId, BannerLoadOptions options) {
     Impl* impl = impl_.get();
     impl->later(impl->config.loadDelaySeconds, [impl, adUnitId, options] {
-        if (impl->init != Impl::InitState::ready || impl->config.failLoad) {
-            if (options.errorCallback)
-                options.errorCallback(impl->config.failLoad
-                                          ? "Test network: no banner fill (injected)"
-                                          : "Test network: not initialised");
+        const bool ready = impl->init == Impl::InitState::ready;
+        if (!ready || impl->config.failLoad || !impl->config.showTestAds) {
+            const char* why = impl->config.failLoad      ? "Test network: no banner fill (injected)"
+                              : !impl->config.showTestAds ? (ready ? "No ad network: no banner fill"
+                                                                   : "No ad network: not initialised")
+                                                          : "Test network: not initialised";
+            if (options.errorCallback) options.errorCallback(why);
             return;
         }
         impl->bannerLoaded = true;
@@ -334,6 +355,10 @@ void DesktopAds::bannerLoad(const std::string& adUnitId, BannerLoadOptions optio
 void DesktopAds::bannerShow(const std::string& adUnitId, BannerOptions options) {
     Impl* impl = impl_.get();
     impl->later(0, [impl, adUnitId, options] {
+        if (!impl->config.showTestAds) {
+            log::info("ads: no banner shown for ", adUnitId, " (no ad network is set)");
+            return;
+        }
         if (!impl->bannerLoaded) {
             log::warning("Test ad network: banner ", adUnitId, " shown before it loaded");
             return;

@@ -1,4 +1,12 @@
-// DesktopAds: an offline test ad network for the desktop.
+// DesktopAds: the ad network of the desktop and browser builds, which carry
+// no real one.
+//
+// By default it answers as a real network with nothing to show: it
+// initialises, every load and banner load is a no fill, and every show is
+// turned away as not ready, each show with an info line saying that no
+// advert was shown. No screen ever opens, so the game's time scale is never
+// held. With showTestAds (--test-ads, the page's ?test-ads) it is an offline
+// test network for tests, demos and screenshots instead:
 //
 // It takes a moment to initialise and to load (real time: the game's time
 // scale is 0 while an ad shows), shows a full-screen test ad over the game
@@ -29,6 +37,7 @@ struct DesktopAdsConfig {
     bool failInit = false;          // OnInitializationFailed(internalError)
     bool failLoad = false;          // OnAdFailedToLoad(noFill); banner: errorCallback
     bool failShow = false;          // OnAdShowFailure(internalError) for a loaded unit
+    bool showTestAds = false;       // the test screens; false: no fill, nothing shown
     World* world = nullptr;         // the frame loop and the screen it draws on
 };
 

@@ -104,6 +104,7 @@ public:
     void share(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,
                const Sprite& shown) override;
     bool openUrl(const std::string& url) override;
+    bool askGrownUp(const std::string& what, std::function<void()> passed) override;
     void getReadyToAsk() override;
 
     void quit() override { quitRequested_ = true; }
@@ -152,9 +153,6 @@ protected:
 
 private:
     struct Impl;
-    // Runs `passed` once a grown-up has passed the check; false (logged)
-    // when there is no screen to ask on.
-    bool askGrownUp(const std::string& what, std::function<void()> passed);
     bool mayWrite(const std::string& album, const std::string& fileName, bool hasPicture) const;
     std::unique_ptr<Impl> impl_;
     std::filesystem::path galleryDir_;

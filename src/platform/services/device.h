@@ -90,6 +90,11 @@ public:
     // (the desktop's: grownup_check.h); true when it was taken to the check.
     // Anything else is refused (false, logged).
     virtual bool openUrl(const std::string& url) = 0;
+    // Runs `passed` once a grown-up has passed the same check, for what the
+    // game shows only to grown-ups (its privacy notice); `what` names it in
+    // the log. True when it was taken to the check; false (logged) when there
+    // is no screen to ask on, and then `passed` never runs.
+    virtual bool askGrownUp(const std::string& what, std::function<void()> passed) = 0;
 
     virtual void quit() = 0;
     virtual bool quitRequested() const = 0;

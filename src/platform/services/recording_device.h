@@ -3,6 +3,7 @@
 // real ones (unsafe gallery names and non-https URLs are refused).
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ public:
     std::vector<Saved> saved;
     std::vector<Shared> shares;
     std::vector<std::string> openedUrls, refusedUrls;
+    std::vector<std::string> grownUpChecks;
+    bool grownUpsPass = true;
     bool quitCalled = false;
     bool screenSleepNever = false;
     bool multiTouch = true;
@@ -72,6 +75,13 @@ public:
     void share(const std::string& text,
                std::shared_ptr<const std::vector<std::uint8_t>> png) override {
         shares.push_back({text, std::move(png)});
+    }
+    // The double's grown-up passes every check at once unless told not to;
+    // each check asked for is recorded.
+    bool askGrownUp(const std::string& what, std::function<void()> passed) override {
+        grownUpChecks.push_back(what);
+        if (grownUpsPass && passed) passed();
+        return true;
     }
     bool openUrl(const std::string& url) override {
         if (!isHttpsUrl(url)) {

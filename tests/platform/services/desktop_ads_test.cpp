@@ -1,13 +1,17 @@
-// The offline test ad network: its timeline runs in real time, every
+// The stand-in ad network. With no network set it answers as a real one
+// with nothing to show and opens no screen. With its test adverts on (as
+// with --test-ads) it is an offline test network: its timeline runs in real time, every
 // callback arrives from the frame loop (never inside the call that caused
 // it), injected failures reach the listeners, rewarded ads can be skipped or
 // watched, the banner strip comes and goes, and the ad keeps taps from the game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/services/desktop_ads.h"
 #include "platform/ui/ui.h"
@@ -44,8 +48,15 @@ struct Listener : InitializationListener, LoadListener, ShowListener {
     }
 };
 
+// The stand-in as --test-ads makes it.
+DesktopAdsConfig testAds() {
+    DesktopAdsConfig c;
+    c.showTestAds = true;
+    return c;
+}
+
 struct Stage {
-    explicit Stage(DesktopAdsConfig config = {}) {
+    explicit Stage(DesktopAdsConfig config = testAds()) {
         config.world = &world;
         ads.emplace(config);
         world.drawEnabled = false;
@@ -139,7 +150,7 @@ TEST(DesktopAds, InjectedFailuresReachTheListener) {
         bool loadFirst;
         std::string expected;
     };
-    DesktopAdsConfig failInit, failLoad, failShow, none;
+    DesktopAdsConfig failInit = testAds(), failLoad = testAds(), failShow = testAds(), none = testAds();
     failInit.failInit = true;
     failLoad.failLoad = true;
     failShow.failShow = true;
@@ -293,7 +304,7 @@ TEST(DesktopAds, BannerLoadsShowsAndHides) {
 }
 
 TEST(DesktopAds, BannerLoadFailureCallsTheErrorCallback) {
-    DesktopAdsConfig config;
+    DesktopAdsConfig config = testAds();
     config.failLoad = true;
     Stage stage(config);
     Listener l(stage);
@@ -305,6 +316,47 @@ TEST(DesktopAds, BannerLoadFailureCallsTheErrorCallback) {
     });
     stage.advance(0.4);
     EXPECT_FALSE(error.empty());
+}
+
+// No network set (the default): a real network's answers with nothing to
+// show, every show said in the log, and never a screen or a hit target.
+TEST(DesktopAds, WithNoNetworkSetEveryAdvertIsANoFillAndNothingShows) {
+    Stage stage(DesktopAdsConfig{});
+    Listener l(stage);
+    std::vector<std::string> banner;
+    stage.call([&](AdService& a) { a.initialize("", true, &l); });
+    stage.advance(0.6);
+    ASSERT_EQ(l.events, std::vector<std::string>{"init"});
+    EXPECT_TRUE(stage.ads->isInitialized());
+    stage.call([&](AdService& a) {
+        a.load("Interstitial_Android", &l);
+        a.load("Rewarded_Android", &l);
+        a.bannerLoad("Banner_Android", {[&] { banner.push_back("loaded"); },
+                                        [&](const std::string& m) { banner.push_back("error:" + m); }});
+    });
+    stage.advance(0.4);
+    EXPECT_EQ(l.events, (std::vector<std::string>{"init", "loadFailed:Interstitial_Android:NO_FILL",
+                                                  "loadFailed:Rewarded_Android:NO_FILL"}));
+    EXPECT_EQ(banner, std::vector<std::string>{"error:No ad network: no banner fill"});
+
+    log::LogCapture log;
+    for (const char* unit : {"Interstitial_Android", "Interstitial_Android", "Rewarded_Android"}) {
+        stage.call([&](AdService& a) { a.show(unit, &l); });
+        stage.frame();
+        EXPECT_EQ(l.events.back(), std::string("showFailed:") + unit + ":NOT_READY");
+    }
+    stage.call([&](AdService& a) { a.bannerShow("Banner_Android", {}); });
+    stage.advance(6.0);
+    EXPECT_EQ(log.count("ads: no advert shown for Interstitial_Android (no ad network is set)"), 2);
+    EXPECT_EQ(log.count("ads: no advert shown for Rewarded_Android (no ad network is set)"), 1);
+    EXPECT_EQ(log.count("ads: no banner shown for Banner_Android (no ad network is set)"), 1);
+    EXPECT_FALSE(stage.ads->adShowing());
+    EXPECT_FALSE(stage.ads->bannerShowing());
+    EXPECT_EQ(ui::widgetAt(stage.world, {1200, 540}), nullptr) << "nothing covers the game";
+    EXPECT_EQ(std::count_if(l.events.begin(), l.events.end(),
+                            [](const std::string& e) { return e.rfind("start:", 0) == 0; }),
+              0);
+    EXPECT_EQ(l.misplaced, 0);
 }
 
 TEST(DesktopAds, CallbacksStopWhenTheNetworkIsGone) {

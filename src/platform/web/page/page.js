@@ -11,7 +11,7 @@
 
   // The switches a URL may give (?autoplay&runs=2&seed=3), each passed on as
   // its own argument; the game checks the values as on the command line.
-  var flags = ["autoplay", "verbose", "deny-storage"];
+  var flags = ["autoplay", "verbose", "deny-storage", "test-ads"];
   var valued = ["runs", "seed", "frames", "timescale", "fixed-dt", "fail-ads"];
   function argumentsFromQuery(query) {
     var args = [];
