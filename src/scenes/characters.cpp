@@ -153,7 +153,7 @@ AnimClip girlPoint(const char* name, bool right) {
 // minute (a beat every half second) and played faster or slower to the
 // dance music's own tempo (see DanceAlong). Every move lands on the beats:
 //   beats  1-4   hop and clap: up between the beats, a clap on each beat;
-//   beats  5-8   twirl: arms down by her skirt, two turns;
+//   beats  5-8   twirl: two turns, arms flung out, skirt and hair flaring;
 //   beats  9-12  wings: arms out, see-sawing and waving, swaying on each beat;
 //   beats 13-16  disco point: one hand points up, the other on her hip,
 //                changing sides on each beat, with a knee bounce.
