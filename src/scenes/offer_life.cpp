@@ -63,8 +63,9 @@ void OfferLife::showListening(double now) {
     for (const engine::Node* b : bubbles) allAway = allAway && b && std::fabs(b->localScale().x) < 0.05f;
     if (allAway) listened_ = false;
     const double age = listened_ ? now - listenedAt_ : -1;
-    // Solid again in the first part of the hop.
-    const float solid = !listened_ ? 0.0f : static_cast<float>(std::min(1.0, age / 0.12));
+    // Solid again in the first part of the hop, before a tap at once could
+    // send a copy of an item off (it flies as it looked then).
+    const float solid = !listened_ ? 0.0f : static_cast<float>(std::min(1.0, age / 0.1));
     for (const Look& l : bubbleLooks_) l.sprite->color.a = l.alpha * (kSoftAlpha + (1 - kSoftAlpha) * solid);
     for (const Look& l : ringLooks_) l.sprite->color.a = l.alpha * (kSoftRingAlpha + (1 - kSoftRingAlpha) * solid);
     const float flash = listenFlash(age);
