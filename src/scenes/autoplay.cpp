@@ -3,6 +3,7 @@
 #include "Scriptes/StartUpDressController.h"
 #include "platform/core/log.h"
 #include "platform/ui/ui.h"
+#include "offer_life.h"
 #include "photo_album.h"
 #include "scenes.h"
 
@@ -183,8 +184,9 @@ void Autoplay::dressUp(engine::Input& in) {
         clickableSeen_ = true;
         clickableSince_ = now();
     }
-    // The step's picture once both offers are presented.
-    if (!stepShot_ && lastStep_ >= 1 && lastStep_ <= 6) {
+    // The step's picture once both offers are presented and listen (their
+    // hop at the opening of taps is over).
+    if (!stepShot_ && lastStep_ >= 1 && lastStep_ <= 6 && now() - clickableSince_ >= OfferLife::kListenSeconds) {
         stepShot_ = true;
         if (onMoment) onMoment("step" + std::to_string(lastStep_));
     }

@@ -1,6 +1,10 @@
 #include "characters.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string>
+#include <vector>
 
 #include "old Script/BgSoundController.h"
 #include "platform/core/controller.h"
@@ -80,6 +84,24 @@ private:
     bool forward_ = false;
 };
 
+// A floor-length gown hides the skirt under it wholly: a full skirt (the
+// tutu) would poke out at its hips, and further as it flares in the twirl.
+// Scene dressing only: what she wears (the nodes' active flags) stays as the
+// game set it; only the drawing of the skirts follows the gown.
+class SkirtsUnderGown : public engine::Controller {
+public:
+    std::vector<engine::Node*> gowns;
+    std::vector<engine::SpriteRenderer*> skirts;
+
+    void onUpdate() override {
+        bool covered = false;
+        for (const engine::Node* gown : gowns) covered = covered || gown->activeSelf();
+        for (engine::SpriteRenderer* skirt : skirts) skirt->visible = !covered;
+    }
+};
+// The dresses that reach the floor.
+constexpr int kGowns[] = {9};
+
 constexpr Vec2 kNeck{350, 322};
 // The joints of the arm art (tools/art/girl_arms.py draws the arms about them).
 constexpr Vec2 kShoulderRight{292, 390}, kElbowRight{256.83f, 472.85f};
@@ -90,7 +112,7 @@ constexpr float kShadowY = (790 - (763 + 37 / 2.0f)) / 200.0f;
 
 std::string num(const char* prefix, int n) { return prefix + std::to_string(n); }
 
-AnimClip girlIdle() {
+AnimClip girlIdle(const std::vector<float>& faceX) {
     AnimClip c{"idle", 2.4f, true, {}, {}};
     c.key("", AnimProperty::positionY, {{0, 0}, {1.2f, 0.025f}, {2.4f, 0}});
     c.key("Head", AnimProperty::rotation, {{0, -2}, {1.2f, 2}, {2.4f, -2}});
@@ -104,6 +126,10 @@ AnimClip girlIdle() {
     c.key("ArmLU/ArmLL", AnimProperty::rotation, {{0, 0}});
     c.key("Shadow", AnimProperty::positionY, {{0, kShadowY}});
     c.key("Shadow", AnimProperty::scaleXY, {{0, 1}});
+    for (int i = 1; i <= kSkirts; ++i) c.key(num("skirt", i), AnimProperty::scaleX, {{0, 1}});
+    for (int i = 1; i <= kHairs; ++i) c.key("Head/" + num("hair", i) + "/Back", AnimProperty::scaleX, {{0, 1}});
+    for (std::size_t i = 0; i < faceX.size(); ++i)
+        c.key("Head/" + num("face", static_cast<int>(i) + 1), AnimProperty::positionX, {{0, faceX[i]}});
     return c;
 }
 
@@ -127,12 +153,72 @@ AnimClip girlPoint(const char* name, bool right) {
 // minute (a beat every half second) and played faster or slower to the
 // dance music's own tempo (see DanceAlong). Every move lands on the beats:
 //   beats  1-4   hop and clap: up between the beats, a clap on each beat;
-//   beats  5-8   twirl: arms down by her skirt, two turns;
+//   beats  5-8   twirl: two turns, arms flung out, skirt and hair flaring;
 //   beats  9-12  wings: arms out, see-sawing and waving, swaying on each beat;
 //   beats 13-16  disco point: one hand points up, the other on her hip,
 //                changing sides on each beat, with a knee bounce.
 constexpr float kBeat = 0.5f;
 constexpr float kDanceLength = 16 * kBeat;
+
+// The twirl's two turns, two beats each, from beat 5. A figure is flat art,
+// so a turn is its width: it narrows as she turns side-on and widens again
+// mirrored, her back half of the turn seen as her front in the mirror. Side-on
+// she stays well over a third of her width (kTurnNarrowest), and the mirror
+// flips there at once, between two frames, where the figure is narrowest and
+// the flip is least seen; a sliver of a girl never shows.
+constexpr int kTurnFirstBeat = 4, kTurnBeats = 2, kTurns = 2;
+constexpr float kTurnNarrowest = 0.45f;
+constexpr float kSkirtFlare = 1.22f, kHairFlare = 1.15f;  // how much wider while she turns
+
+// The width keys of the turns (scale x: 1 facing front, -1 mirrored), a key
+// every twelfth of a turn along the turn's cosine.
+std::vector<Keyframe> turnWidth() {
+    std::vector<Keyframe> keys{{0, 1}};
+    constexpr int kSteps = 12;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        const float from = static_cast<float>(kTurnFirstBeat + turn * kTurnBeats) * kBeat;
+        for (int k = 0; k <= kSteps; ++k) {
+            const float t = from + static_cast<float>(kTurnBeats) * kBeat * static_cast<float>(k) / kSteps;
+            if (k == kSteps / 4 || k == 3 * kSteps / 4) {
+                // Side-on: the mirror flips.
+                const float before = k == kSteps / 4 ? 1.0f : -1.0f;
+                keys.push_back({t, before * kTurnNarrowest});
+                keys.push_back({t, -before * kTurnNarrowest});
+                continue;
+            }
+            const float c = std::cos(2 * std::numbers::pi_v<float> * static_cast<float>(k) / kSteps);
+            keys.push_back({t, c < 0 ? std::min(c, -kTurnNarrowest) : std::max(c, kTurnNarrowest)});
+        }
+    }
+    keys.push_back({kDanceLength, 1});
+    return keys;
+}
+
+// Where her face sits on her head while she turns (base: its place facing
+// front): it slides towards the side she turns to and comes round from the
+// other after the mirror's flip, as a face does on a turning head.
+constexpr float kFaceSlide = 0.11f;  // world units, at its furthest (side-on)
+std::vector<Keyframe> turnFaceX(float base) {
+    std::vector<Keyframe> keys{{0, base}};
+    constexpr int kSteps = 12;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        const float from = static_cast<float>(kTurnFirstBeat + turn * kTurnBeats) * kBeat;
+        for (int k = 0; k <= kSteps; ++k) {
+            const float t = from + static_cast<float>(kTurnBeats) * kBeat * static_cast<float>(k) / kSteps;
+            keys.push_back({t, base - kFaceSlide * std::sin(2 * std::numbers::pi_v<float> * static_cast<float>(k) / kSteps)});
+        }
+    }
+    keys.push_back({kDanceLength, base});
+    return keys;
+}
+
+// How far things fly out while she turns: up over the first beat of the
+// twirl, held through both turns, down again as she faces front.
+std::vector<Keyframe> flare(float rest, float out) {
+    const float start = static_cast<float>(kTurnFirstBeat) * kBeat;
+    const float end = static_cast<float>(kTurnFirstBeat + kTurns * kTurnBeats) * kBeat;
+    return {{0, rest}, {start, rest}, {start + kBeat * 0.5f, out}, {end - kBeat * 0.5f, out}, {end, rest}, {kDanceLength, rest}};
+}
 
 // One arm's pose: how far the upper arm is raised out from hanging, and how
 // far the forearm turns from the upper arm's line (towards her head when
@@ -141,6 +227,7 @@ struct ArmPose {
     float upper = 0, lower = 0;
 };
 constexpr ArmPose kArmsDown{0, 0};
+constexpr ArmPose kTurnArms{28, 12};  // flung a little out by the turn
 constexpr ArmPose kClap{9, -105};      // both hands meet in front of her tummy
 constexpr ArmPose kClapOpen{38, -40};  // hands apart between the claps
 constexpr ArmPose kWingUp{88, 28};     // out to the side, a little up, the hand waved up
@@ -153,7 +240,7 @@ struct DanceKey {
     ArmPose left, right;
 };
 
-AnimClip girlDance() {
+AnimClip girlDance(const std::vector<float>& faceX) {
     AnimClip c{"dance", kDanceLength, true, {}, {}};
     std::vector<DanceKey> arms;
     std::vector<Keyframe> hop, squash, spin, sway, head;
@@ -167,22 +254,16 @@ AnimClip girlDance() {
         squash.insert(squash.end(), {{at(b), 0.94f}, {at(b, 0.15f), 1}, {at(b, 0.5f), 1.03f}});
         head.push_back({at(b), b % 2 ? -5.0f : 5.0f});
     }
-    // Twirl: arms down on beat 5, then two turns of two beats each (her
-    // width goes through the mirror and back once a turn), a lift on each
-    // beat. The arms hang straight while she turns: a turned part keeps its
-    // own angle when its parent is mirrored, so a raised arm would swing
-    // the wrong way halfway round.
+    // Twirl: two turns of two beats each (turnWidth), a lift on each beat;
+    // her arms fly a little out and her skirt and hair flare while she turns.
     for (int b = 4; b < 8; ++b) {
-        arms.push_back({at(b), kArmsDown, kArmsDown});
+        arms.push_back({at(b), b == 4 ? kArmsDown : kTurnArms, b == 4 ? kArmsDown : kTurnArms});
         if (b == 7) arms.push_back({at(b, 0.5f), kArmsDown, kArmsDown});  // till she faces front again
         hop.insert(hop.end(), {{at(b), 0}, {at(b, 0.5f), 0.06f}});
         squash.push_back({at(b), 1});
-        spin.push_back({at(b), b % 2 ? -1.0f : 1.0f});
         head.push_back({at(b), 0});
     }
-    spin.insert(spin.begin(), {0, 1});
-    spin.push_back({at(8), 1});
-    spin.push_back({kDanceLength, 1});
+    spin = turnWidth();
     // Wings: the arms see-saw, the body sways with them.
     for (int b = 8; b < 12; ++b) {
         const bool even = b % 2 == 0;
@@ -226,6 +307,10 @@ AnimClip girlDance() {
     c.key("", AnimProperty::scaleX, spin);
     c.key("", AnimProperty::rotation, sway);
     c.key("Head", AnimProperty::rotation, head);
+    for (int i = 1; i <= kSkirts; ++i) c.key(num("skirt", i), AnimProperty::scaleX, flare(1, kSkirtFlare));
+    for (int i = 1; i <= kHairs; ++i) c.key("Head/" + num("hair", i) + "/Back", AnimProperty::scaleX, flare(1, kHairFlare));
+    for (std::size_t i = 0; i < faceX.size(); ++i)
+        c.key("Head/" + num("face", static_cast<int>(i) + 1), AnimProperty::positionX, turnFaceX(faceX[i]));
     // The shadow stays on the floor while she hops, and shrinks a little.
     std::vector<Keyframe> shadowY, shadowScale;
     for (const Keyframe& k : hop) {
@@ -255,9 +340,9 @@ AnimClip rabbitDance() {
                 right.insert(right.end(), {{at(b), 30}, {at(b, 0.5f), -70}});
                 head.push_back({at(b), even ? 6.0f : -6.0f});
                 break;
-            case 1:  // turning, arms down (see the girl's twirl)
-                left.push_back({at(b), 0});
-                right.push_back({at(b), 0});
+            case 1:  // turning, arms flung out (see the girl's twirl)
+                left.push_back({at(b), b == 4 ? 0.0f : 35.0f});
+                right.push_back({at(b), b == 4 ? 0.0f : -35.0f});
                 head.push_back({at(b), 0});
                 break;
             case 2:  // arms up, swaying
@@ -274,9 +359,7 @@ AnimClip rabbitDance() {
                 break;
         }
     }
-    for (int b = 4; b <= 8; ++b) spin.push_back({at(b), b % 2 ? -1.0f : 1.0f});
-    spin.insert(spin.begin(), {0, 1});
-    spin.push_back({kDanceLength, 1});
+    spin = turnWidth();
     sway.insert(sway.begin(), {{0, 0}, {at(7, 0.5f), 0}});
     sway.push_back({kDanceLength, 0});
     hop.push_back({kDanceLength, 0});
@@ -307,9 +390,7 @@ AnimClip petDance() {
         squash.insert(squash.end(), {{at(b), move == 1 ? 1.0f : 0.9f}, {at(b, 0.2f), 1}});
         tilt.push_back({at(b), move == 2 ? (even ? 12.0f : -12.0f) : move == 3 ? (even ? -8.0f : 8.0f) : 0.0f});
     }
-    for (int b = 4; b <= 8; ++b) spin.push_back({at(b), b % 2 ? -1.0f : 1.0f});
-    spin.insert(spin.begin(), {0, 1});
-    spin.push_back({kDanceLength, 1});
+    spin = turnWidth();
     hop.push_back({kDanceLength, 0});
     squash.push_back({kDanceLength, 0.9f});
     tilt.push_back({kDanceLength, 0});
@@ -400,12 +481,18 @@ Girl buildGirl(const N& parent) {
     g.accessories.push_back(
         comesForward(part(body, f, kSoles, "acc3", "girl/acc3.svg", oAccessory), oAccessory, dNecklace).active(false));
 
+    // Each face's place on the head facing front (the dance slides it as she turns).
+    std::vector<float> faceX;
+    for (engine::Node* face : g.faces) faceX.push_back(face->localPosition().x);
     auto& anim = body.add<engine::AnimController>();
-    anim.setIdle(girlIdle());
+    anim.setIdle(girlIdle(faceX));
     anim.addTriggerState("right", girlPoint("right", true));
     anim.addTriggerState("left", girlPoint("left", false));
-    anim.addBoolState("dance", girlDance());
+    anim.addBoolState("dance", girlDance(faceX));
     g.anim = &anim;
+    auto& under = body.add<SkirtsUnderGown>();
+    for (int gown : kGowns) under.gowns.push_back(g.dresses[static_cast<std::size_t>(gown - 1)]);
+    for (engine::Node* skirt : g.skirts) under.skirts.push_back(skirt->get<engine::SpriteRenderer>());
     auto& front = body.add<ArmsInFront>();
     front.anim = &anim;
     front.pieces = std::move(forward);

@@ -285,6 +285,8 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     touch.wobbly = {left.node, right.node};
     auto& life = touchNode.add<OfferLife>();
     life.breathing = {left.items, right.items};
+    life.bubbles = {left.node, right.node};
+    life.rings = {left.ring, right.ring};
     N hand = stage.child("HintHand").scale(0.75f);
     hand.sprite("ui/hint_hand.svg", "Ui particles", 32, {83.0f / 200.0f, 1.0f - 16.0f / 240.0f});
     life.hand = hand;

@@ -1,6 +1,9 @@
 #include "offer_life.h"
 
+#include <algorithm>
+
 #include "platform/core/world.h"
+#include "platform/render/sprite.h"
 #include "platform/ui/ui.h"
 
 #include <cmath>
@@ -21,24 +24,74 @@ float OfferLife::breath(double t, int index) {
     return 1 + kBreathDepth * static_cast<float>(std::sin(phase));
 }
 
+float OfferLife::listenHop(double age) {
+    if (age < 0 || age >= kListenSeconds) return 1;
+    // Up and back in the first 0.2 s, then a small dip to rest.
+    if (age < 0.2) return 1 + 0.2f * static_cast<float>(std::sin(kPi * age / 0.2));
+    return 1 - 0.05f * static_cast<float>(std::sin(kPi * (age - 0.2) / (kListenSeconds - 0.2)));
+}
+
+float OfferLife::listenFlash(double age) {
+    if (age < 0 || age >= kListenSeconds) return 1;
+    return 1 + 0.14f * static_cast<float>(std::sin(kPi * age / kListenSeconds));
+}
+
 void OfferLife::onStart() {
     if (hand) hand->setActive(false);
     idleSince_ = time().realTime;
+    // Every picture in the bubbles (their art, the offered items with what
+    // stands behind them, the sparkles) and the rings, at their own alpha.
+    auto collect = [](engine::Node& top, std::vector<Look>& into) {
+        std::vector<engine::Node*> open{&top};
+        while (!open.empty()) {
+            engine::Node* n = open.back();
+            open.pop_back();
+            if (auto* s = n->get<engine::SpriteRenderer>()) into.push_back({s, s->color.a});
+            for (const auto& c : n->children()) open.push_back(c.get());
+        }
+    };
+    for (engine::Node* b : bubbles)
+        if (b) collect(*b, bubbleLooks_);
+    for (engine::Node* r : rings)
+        if (r) collect(*r, ringLooks_);
+}
+
+void OfferLife::showListening(double now) {
+    // A new pair grows from nothing: both bubbles popped away means the
+    // listening of the last pair is over.
+    bool allAway = !bubbles.empty();
+    for (const engine::Node* b : bubbles) allAway = allAway && b && std::fabs(b->localScale().x) < 0.05f;
+    if (allAway) listened_ = false;
+    const double age = listened_ ? now - listenedAt_ : -1;
+    // Solid again in the first part of the hop, before a tap at once could
+    // send a copy of an item off (it flies as it looked then).
+    const float solid = !listened_ ? 0.0f : static_cast<float>(std::min(1.0, age / 0.1));
+    for (const Look& l : bubbleLooks_) l.sprite->color.a = l.alpha * (kSoftAlpha + (1 - kSoftAlpha) * solid);
+    for (const Look& l : ringLooks_) l.sprite->color.a = l.alpha * (kSoftRingAlpha + (1 - kSoftRingAlpha) * solid);
+    const float flash = listenFlash(age);
+    for (engine::Node* r : rings)
+        if (r) r->setLocalScale({flash, flash, 1});
 }
 
 void OfferLife::onUpdate() {
     const double now = time().realTime;
+    const bool wait = waiting && waiting();
+    if (wait && !listened_) {
+        listened_ = true;
+        listenedAt_ = now;
+    }
+    showListening(now);
+    const float hop = listenHop(listened_ ? now - listenedAt_ : -1);
     int index = 0;
     for (engine::Node* group : breathing) {
         if (!group) continue;
-        const float s = breath(now, index);
+        const float s = breath(now, index) * hop;
         group->setLocalScale({s, s, 1});
         const double sway = std::sin(2 * kPi * now / (kBreathPeriod * 2) + index * kPi);
         group->setRotationZ(kSwayDegrees * static_cast<float>(sway));
         ++index;
     }
 
-    const bool wait = waiting && waiting();
     if (input().pointerDown || (wait && !wasWaiting_)) idleSince_ = now;
     wasWaiting_ = wait;
     const bool hint = wait && now - idleSince_ >= idleSeconds;

@@ -3,6 +3,11 @@
 // after a few seconds with no touch a hand glides between the bubbles and
 // taps them, until the child touches the stage or the step moves on.
 //
+// The bubbles show when they start to listen: from the moment they grow
+// for a new pair they look soft (see-through, their rings faint), and the
+// frame taps open they turn solid, their items hop and their rings flash.
+// So a bubble that is fully grown but not listening yet does not look ready.
+//
 // Like TouchAnswer it only draws: it reads whether the step waits for a
 // choice through `waiting` and changes no controller's state.
 #pragma once
@@ -22,6 +27,9 @@ public:
     // The item groups inside the bubbles (scaled and swayed about their own
     // origin; the bubbles themselves belong to the game's tweens).
     std::vector<engine::Node*> breathing;
+    // The bubbles (their art and everything in them soften) and their rings;
+    // the bubbles' scale and the rings' active flags belong to the game.
+    std::vector<engine::Node*> bubbles, rings;
     // The hint hand (a sprite node, hidden while not hinting) and the two
     // points it taps, in world units.
     engine::Node* hand = nullptr;
@@ -37,11 +45,26 @@ public:
 
     static float breath(double t, int index);  // the scale factor of group `index` at t
     static constexpr double kHintLoop = 2.4;   // seconds of one tap-glide-tap round
+    // The look of a pair not listening yet, and how the listening arrives.
+    static constexpr float kSoftAlpha = 0.55f, kSoftRingAlpha = 0.3f;
+    static constexpr double kListenSeconds = 0.35;
+    static float listenHop(double age);    // the items' extra scale, `age` s after taps opened
+    static float listenFlash(double age);  // the rings' extra scale
+
+    bool listening() const { return listened_; }
 
 private:
     void moveHand(double t);
+    void showListening(double now);
     double idleSince_ = 0;
     bool wasWaiting_ = false;
+    struct Look {
+        engine::SpriteRenderer* sprite;
+        float alpha;  // as authored
+    };
+    std::vector<Look> bubbleLooks_, ringLooks_;
+    bool listened_ = false;  // taps opened since this pair grew
+    double listenedAt_ = -1;
 };
 
 // After the last pick no pair follows: the bubble left over pops away (with

@@ -4,7 +4,9 @@
 // segment and its long axis turns with the arm, measured on the drawn
 // pixels (each part rendered alone through a camera); while she dances her
 // raised arms come in front of her hair with their sleeves still on top of
-// them; and the rabbit and the pets dance along, at the music's tempo.
+// them; no skirt shows outside the floor-length gown; no dancer turns
+// thinner than a third of its width in the twirl; and the rabbit and the
+// pets dance along, at the music's tempo.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <ostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Scriptes/StartUpDressController.h"
@@ -358,6 +361,48 @@ TEST_F(GirlPoses, DancingArmsComeInFrontOfTheHairAndKeepTheirSleevesOnTop) {
     EXPECT_LT(order(upper), hairFront) << "the arms go back when the dance ends";
 }
 
+// A skirt worn under the floor-length gown shows nowhere: the girl drawn
+// with it looks the same as with no skirt at all, at rest and while her
+// skirt flares in the twirl. Under a top that ends at the hips it shows.
+TEST_F(GirlPoses, NoSkirtShowsOutsideTheFloorLengthGown) {
+    dress->Skirt = girl.skirts;
+    auto picture = [&](const std::string& skirt) {
+        dress->FindSKirt(skirt);
+        h.frame(0);  // the scene's dressing sees what she wears
+        return render->renderOnce(*camera, kW, kH);
+    };
+    auto differing = [](const Image& a, const Image& b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) n += !(a.pixel(x, y) == b.pixel(x, y));
+        return n;
+    };
+    struct Moment {
+        const char* name;
+        bool dancing;
+        double at;
+    };
+    const Moment moments[] = {{"at rest", false, 1.2}, {"twirling", true, 2.5}, {"twirling on", true, 3.1}};
+    for (const Moment& m : moments) {
+        girl.anim->setBool("dance", false);
+        h.advance(1.0);
+        if (m.dancing) girl.anim->setBool("dance", true);
+        h.advance(m.at);
+        for (const char* top : {"dress9", "dress1"}) {
+            dress->FindDress(top);
+            const auto bare = picture("no skirt");
+            for (int k = 1; k <= scenes::kSkirts; ++k) {
+                const std::string skirt = "skirt" + std::to_string(k);
+                const int shown = differing(*picture(skirt), *bare);
+                if (std::string(top) == "dress9")
+                    EXPECT_EQ(shown, 0) << m.name << ": " << shown << " pixels of " << skirt << " show outside the gown";
+                else
+                    EXPECT_GT(shown, 200) << m.name << ": " << skirt << " under " << top;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -424,6 +469,83 @@ TEST_P(DanceAlong, TheFriendsDanceWithTheGirlOnTheSongsBeat) {
     h.frame();
     for (engine::AnimController* a : friends()) EXPECT_FALSE(a->getBool("dance")) << a->node().name();
     EXPECT_FLOAT_EQ(girl.anim->speed, 1);
+}
+
+// The twirl is a turn, not a squash: through the whole of the show's loop,
+// sampled thirty times a second, the girl, the rabbit and the pet are each
+// drawn at least a third as wide as they stand facing front (a turn drawn as
+// a width through nothing shrinks each to a line four times a loop).
+TEST(DanceTurn, NoFigureIsThinnerThanAThirdOfItsWidthThroughTheShowsLoop) {
+    constexpr int kW = 720, kH = 400;
+    scenes::Assets assets{VESTALO_ASSET_DIR};
+    engine::Harness h(kW, kH);
+    scenes::Girl girl;
+    scenes::Rabbit rabbit;
+    std::vector<Node*> pets;
+    engine::Camera* camera = nullptr;
+    h.open([&](engine::World& w) {
+        scenes::N stage = scenes::root(w, assets, "ShowStage");
+        girl = scenes::buildGirl(stage.child("Characters"));
+        rabbit = scenes::buildRabbit(stage.child("Rabbit"), {-2.6f, -2.1f}, 0.7f);
+        scenes::N petRow = stage.child("Pets").at(2.6f, -1.8f);
+        pets.push_back(scenes::buildPet(petRow, 1, "Character", 20));
+        scenes::danceAlong(stage, girl, rabbit, pets);
+        scenes::N cam = scenes::root(w, assets, "Camera").at(0, 1.0f, -10);
+        camera = &cam.add<engine::Camera>();
+        camera->orthographicSize = 3.2f;
+        camera->background = {0, 1, 0, 1};
+    });
+    h.frame();
+    auto display = engine::Display::openHeadless(kW, kH);
+    ASSERT_NE(display, nullptr);
+    engine::SdlRenderService render(h.world, *display);
+
+    struct Figure {
+        const char* name;
+        Node* root;
+        int restWidth = 0, narrowest = 1 << 30;
+        double narrowestAt = 0;
+    };
+    std::vector<Figure> figures{{"the girl", girl.group}, {"the rabbit", rabbit.root}, {"the pet", pets.front()}};
+    // How wide `only` is drawn, in pixels, when nothing else is.
+    auto widthOf = [&](const Node* only) {
+        std::vector<std::pair<SpriteRenderer*, bool>> saved;
+        h.world.forEachNode([&](Node& n) {
+            auto* s = n.get<SpriteRenderer>();
+            if (!s) return;
+            bool inside = false;
+            for (const Node* up = &n; up && !inside; up = up->parent()) inside = up == only;
+            saved.emplace_back(s, s->visible);
+            s->visible = s->visible && inside;
+        });
+        const auto picture = render.renderOnce(*camera, kW, kH);
+        for (auto& [s, was] : saved) s->visible = was;
+        int left = kW, right = -1;
+        const engine::Rgba8 key{0, 255, 0, 255};
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (!(picture->pixel(x, y) == key)) left = std::min(left, x), right = std::max(right, x);
+        return right < left ? 0 : right - left + 1;
+    };
+
+    girl.anim->setBool("dance", true);
+    h.frame(0);
+    for (Figure& f : figures) {
+        f.restWidth = widthOf(f.root);
+        ASSERT_GT(f.restWidth, 30) << f.name << " is drawn";
+    }
+    const double loop = 8.0;  // sixteen beats at 120 a minute, the tempo with no music
+    for (double t = 0; t < loop; t += 1.0 / 30) {
+        h.frame(1.0 / 30);
+        for (Figure& f : figures) {
+            const int w = widthOf(f.root);
+            if (w < f.narrowest) f.narrowest = w, f.narrowestAt = t;
+        }
+    }
+    for (const Figure& f : figures)
+        EXPECT_GE(3 * f.narrowest, f.restWidth)
+            << f.name << " is " << f.narrowest << " pixels wide " << f.narrowestAt << " s into the loop, facing front "
+            << f.restWidth;
 }
 
 INSTANTIATE_TEST_SUITE_P(DanceSongs, DanceAlong,

@@ -178,6 +178,59 @@ TEST(LastOutfit, APlayThroughKeepsWhatTheGirlWearsInMemoryAndTheMenuShowsItUntil
     EXPECT_TRUE(restarted.on("Characters/Body/Head/" + h.prefs.getString(PrefKeys::Hairs)));
 }
 
+// The way a child goes within one launch: the six picks, the show, the
+// photo, the collection, then Home: the menu's girl wears the outfit the
+// play-through finished with, not the one it started with (which is all the
+// stored keys hold, so after a restart she wears that one).
+TEST(LastOutfit, AfterTheCollectionAndHomeTheMenuGirlWearsTheFinishedOutfit) {
+    engine::Harness h(1280, 720);
+    auto context = newContext();
+    scenes::registerGameScenes(h.world, context);
+    h.loadScene(scenes::kDressUpScene);
+    scenes::Autoplay autoplay(h.world, 5);
+    std::optional<scenes::Outfit> finished;
+    auto wornNow = [] {
+        StartUpDressController* dress = StartUpDressController::instance.get();
+        const auto worn = [](const StartUpDressController::Nodes& nodes) {
+            for (engine::Node* n : nodes)
+                if (n->activeSelf()) return n->name();
+            return std::string();
+        };
+        return scenes::Outfit{worn(dress->DressTop), worn(dress->Skirt),  worn(dress->Hairs),
+                              worn(dress->Accsories), worn(dress->Shoes), worn(dress->Expersions), -1};
+    };
+    for (int frame = 0; frame < 120 * 60 && h.world.sceneIndex() != scenes::kCollectionScene; ++frame) {
+        if (!finished && h.world.sceneIndex() == scenes::kDressUpScene && StartUpDressController::instance.get() &&
+            StartUpDressController::instance.get()->State >= 7)
+            finished = wornNow();
+        engine::Input in = autoplay.nextInput();
+        if (in.pointerDown) h.tapAt(in.pointerPosition.x, in.pointerPosition.y);
+        h.frame();
+    }
+    ASSERT_TRUE(finished.has_value()) << "the six picks were made";
+    ASSERT_EQ(h.world.sceneIndex(), scenes::kCollectionScene) << "the play-through went on to the collection";
+    // A pick never offers what she wears, so the finished dress is not the start one.
+    const std::string started = h.prefs.getString(PrefKeys::Dress);
+    EXPECT_NE(finished->dress, started);
+
+    h.advance(1.0);
+    h.tapWidget("Canvas/Home");
+    for (int frame = 0; frame < 120 && h.world.sceneIndex() != scenes::kMenuScene; ++frame) h.frame();
+    ASSERT_EQ(h.world.sceneIndex(), scenes::kMenuScene);
+    h.frame();
+    const auto shown = [&](const std::string& path) {
+        engine::Node* n = h.world.find(path);
+        return n && n->activeSelf();
+    };
+    EXPECT_TRUE(shown("Characters/Body/" + finished->dress)) << finished->dress;
+    EXPECT_FALSE(shown("Characters/Body/" + started)) << started;
+    EXPECT_TRUE(shown("Characters/Body/" + finished->skirt)) << finished->skirt;
+    EXPECT_TRUE(shown("Characters/Body/Head/" + finished->hair)) << finished->hair;
+    EXPECT_TRUE(shown("Characters/Body/Head/" + finished->accessory)) << finished->accessory;
+    EXPECT_TRUE(shown("Characters/Body/" + finished->shoes)) << finished->shoes;
+    EXPECT_TRUE(shown("Characters/Body/Head/" + finished->face)) << finished->face;
+}
+
 TEST(MenuLife, TheGirlGigglesAndTheRabbitWavesWhenTouched) {
     MenuStage s;
     ASSERT_NE(s.camera, nullptr);

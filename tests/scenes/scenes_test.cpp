@@ -163,7 +163,9 @@ TEST_P(OfferedFaces, TakeTheGirlsTint) {
         for (engine::Node* face : *offered) {
             engine::Node* behind = face->find("Behind");
             ASSERT_NE(behind, nullptr) << face->name();
-            EXPECT_EQ(behind->get<engine::SpriteRenderer>()->color, tint) << face->name();
+            // The tint's colour (its alpha is the bubble's: soft until the offers listen).
+            const engine::Color c = behind->get<engine::SpriteRenderer>()->color;
+            EXPECT_EQ((engine::Color{c.r, c.g, c.b, tint.a}), tint) << face->name();
             ++faces;
         }
     }

@@ -1,9 +1,10 @@
 // The dress-up stage answers every touch in the frame it lands, and the
 // chosen item sets off soon after the tap; the offers breathe, a hand hints
-// at them after a quiet while, and the pet offer pops in with the rabbit
-// pointing at it. All on the manual clock, as events.
+// at them after a quiet while, the bubbles look ready only once they
+// listen, and the pet offer pops in with the rabbit pointing at it. All on the manual clock, as events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -138,6 +139,70 @@ TEST_F(DressUpTouch, OffersBreatheAndAHandHintsAfterAQuietWhile) {
     EXPECT_FALSE(life->hinting());
     h.advance(0.6);
     EXPECT_TRUE(life->hinting());
+}
+
+// Fully grown bubbles that do not listen yet do not look ready: 1.5 s and
+// 2.5 s after the dress-up opens both are shown but soft (see-through,
+// faint rings) and a tap picks nothing; the frame after taps open they turn
+// solid, their items hop and their rings flash, and at 3.0 s a tap picks.
+// The next pair grows soft again.
+TEST_F(DressUpTouch, TheBubblesLookReadyOnlyFromTheMomentTheyListen) {
+    auto* life = h.world.find("DressUpStage/TouchAnswer")->get<scenes::OfferLife>();
+    ASSERT_NE(life, nullptr);
+    engine::Node* bubbles[] = {dress->LeftBubble, dress->RightBubble};
+    engine::Node* rings[] = {dress->ring2, dress->ring1};
+    auto alpha = [](engine::Node* n) { return n->get<engine::SpriteRenderer>()->color.a; };
+    auto shownItem = [](engine::Node* bubble) -> engine::Node* {
+        for (const auto& item : bubble->find("Items")->children())
+            if (item->activeSelf()) return item.get();
+        return nullptr;
+    };
+    auto expectSoft = [&](const char* when) {
+        for (int side = 0; side < 2; ++side) {
+            EXPECT_GE(bubbles[side]->localScale().x, 0.99f) << when << ": the bubble is fully grown";
+            EXPECT_LE(alpha(bubbles[side]), scenes::OfferLife::kSoftAlpha + 0.01f) << when;
+            engine::Node* item = shownItem(bubbles[side]);
+            ASSERT_NE(item, nullptr) << when;
+            EXPECT_LE(alpha(item), scenes::OfferLife::kSoftAlpha + 0.01f) << when;
+            EXPECT_LE(alpha(rings[side]), scenes::OfferLife::kSoftRingAlpha + 0.01f) << when;
+        }
+    };
+    const double opened = h.world.time().realTime;
+    for (const double at : {1.5, 2.5}) {
+        h.advance(opened + at - h.world.time().realTime);
+        ASSERT_FALSE(dress->ClickAbles) << "taps open later than " << at << " s";
+        expectSoft((std::to_string(at) + " s in").c_str());
+        EXPECT_FALSE(life->listening());
+    }
+    // The frame after taps open: solid within a few frames, a hop and a flash.
+    ASSERT_TRUE(runUntil([&] { return dress->ClickAbles; }, 1));
+    const double openedTaps = h.world.time().realTime - opened;
+    EXPECT_LT(openedTaps, 3.0);
+    float largestHop = 0, largestRing = 0;
+    for (int i = 0; i < 15; ++i) {
+        h.frame();
+        largestHop = std::max(largestHop, dress->RightBubble->find("Items")->localScale().x);
+        largestRing = std::max(largestRing, rings[1]->localScale().x);
+    }
+    EXPECT_TRUE(life->listening());
+    EXPECT_GT(largestHop, scenes::OfferLife::breath(0, 0) * 1.1f) << "the items hop when taps open";
+    EXPECT_GT(largestRing, 1.08f) << "the rings flash when taps open";
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_FLOAT_EQ(alpha(bubbles[side]), 1.0f);
+        EXPECT_FLOAT_EQ(alpha(shownItem(bubbles[side])), 1.0f);
+        EXPECT_FLOAT_EQ(alpha(rings[side]), 1.0f);
+    }
+    // At 3.0 s a tap picks, and the item flies solid.
+    h.advance(opened + 3.0 - h.world.time().realTime);
+    tap(0.72f, 0.5f);
+    EXPECT_TRUE(dress->rightclick);
+    // The next pair grows soft and waits for its own listening.
+    ASSERT_TRUE(runUntil([&] { return dress->State == 2 && dress->RightBubble->localScale().x > 0.99f; }, 3));
+    ASSERT_FALSE(dress->ClickAbles);
+    expectSoft("the second pair");
+    ASSERT_TRUE(runUntil([&] { return dress->ClickAbles; }, 3));
+    h.advance(0.3);
+    EXPECT_FLOAT_EQ(alpha(dress->RightBubble), 1.0f);
 }
 
 TEST_F(DressUpTouch, ThePetOfferPopsInWithASoundAndTheRabbitPointsAtIt) {

@@ -118,8 +118,13 @@ Vec3 Node::worldScale() const {
 }
 
 float Node::worldRotationZ() const {
-    float r = 0;
-    for (const Node* n = this; n; n = n->parent_) r += n->rotationZ_;
+    // A mirror turns what lies under it the other way: seen through a parent
+    // flipped on one axis, a child's counter-clockwise turn is clockwise.
+    float r = rotationZ_;
+    for (const Node* n = parent_; n; n = n->parent_) {
+        if ((n->localScale_.x < 0) != (n->localScale_.y < 0)) r = -r;
+        r += n->rotationZ_;
+    }
     return r;
 }
 

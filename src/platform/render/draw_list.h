@@ -45,6 +45,7 @@ struct ScreenPiece {
     float x = 0, y = 0, w = 0, h = 0;  // the rectangle, output pixels
     Color color = Color::white();
     float part = 1;  // cut: the share of the picture from its left edge
+    bool flipX = false, flipY = false;  // picture: drawn mirrored (a node scaled by -1)
     // text: its words, size in output pixels, outline, alignment in the rectangle
     std::string text;
     float pixelSize = 0;

@@ -554,7 +554,8 @@ void Renderer::drawScreenPiece(const ScreenPiece& piece) {
     switch (piece.kind) {
         case ScreenPiece::Kind::fill: fillRect(piece.x, piece.y, piece.w, piece.h, piece.color); return;
         case ScreenPiece::Kind::picture:
-            drawSprite(piece.sprite, piece.x, piece.y, piece.w, piece.h, piece.color);
+            drawSprite(piece.sprite, piece.x, piece.y, piece.w, piece.h, piece.color, 0, 0.5f, 0.5f, piece.flipX,
+                       piece.flipY);
             return;
         case ScreenPiece::Kind::cut: {
             // The picture at the full rectangle's size, a plain copy of its left part.

@@ -199,6 +199,13 @@ void Image::fillDrawList(std::vector<ScreenPiece>& pieces, int width, int height
         }
     }
     piece.sprite = sprite;
+    // A node scaled by -1 on the way down from the canvas mirrors its picture.
+    const Canvas* on = canvas();
+    const Node* canvasNode = on ? &on->node() : nullptr;
+    for (const Node* n = &node(); n && n != canvasNode; n = n->parent()) {
+        if (n->localScale().x < 0) piece.flipX = !piece.flipX;
+        if (n->localScale().y < 0) piece.flipY = !piece.flipY;
+    }
     pieces.push_back(std::move(piece));
 }
 

@@ -2,6 +2,7 @@
 // position, children by index, active flags, deferred destruction.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,48 @@ TEST(Node, WorldPositionReadsAndWritesThroughParents) {
         Node& grandchild = child.createChild("grandchild");
         grandchild.setWorldPosition({7, 8, 0});
         expectNear(grandchild.worldPosition(), {7, 8, 0}, c.what);
+    }
+}
+
+// What the renderer draws a part with, its world scale and its world turn,
+// lands each of its points where the nodes' own transforms put them, also
+// under mirrored parents (a mirror turns what lies under it the other way).
+TEST(Node, WorldScaleAndTurnDrawAPartWhereItsTransformsPutIt) {
+    struct Level {
+        Vec3 scale;
+        float rotation;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Level> chain;  // from the top down; the last is the part
+    };
+    const std::vector<Case> cases = {
+        {"turned parent, turned child", {{{1, 1, 1}, 30}, {{1, 1, 1}, 20}}},
+        {"mirrored parent, turned child", {{{-1, 1, 1}, 0}, {{1, 1, 1}, 40}}},
+        {"parent mirrored upside down, turned child", {{{1, -1, 1}, 0}, {{1, 1, 1}, 40}}},
+        {"mirrored and turned parent, turned child", {{{-2, 2, 1}, 25}, {{1, 1, 1}, -60}}},
+        {"mirrored twice over", {{{-1, 1, 1}, 10}, {{-1, 1, 1}, 35}, {{1, 1, 1}, 50}}},
+        {"mirrored grandparent, turned parent and child", {{{-1, 1, 1}, 0}, {{1, 1, 1}, 30}, {{1, 1, 1}, 45}}},
+        {"mirrored part itself", {{{1, 1, 1}, 20}, {{-1, 1, 1}, 30}}},
+    };
+    for (const auto& c : cases) {
+        World world;
+        Node* n = &world.createNode("top");
+        for (std::size_t i = 0; i < c.chain.size(); ++i) {
+            if (i > 0) n = &n->createChild("level");
+            n->setLocalPosition({0.5f * static_cast<float>(i), 1, 0});
+            n->setLocalScale(c.chain[i].scale);
+            n->setRotationZ(c.chain[i].rotation);
+        }
+        const Node& part = *n;
+        const Vec3 s = part.worldScale(), origin = part.localToWorld({0, 0, 0});
+        const float r = part.worldRotationZ() * 3.14159265f / 180.0f;
+        for (const Vec3 p : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0.7f, -0.4f, 0}}) {
+            const Vec3 scaled{p.x * s.x, p.y * s.y, 0};
+            const Vec3 drawn{origin.x + scaled.x * std::cos(r) - scaled.y * std::sin(r),
+                             origin.y + scaled.x * std::sin(r) + scaled.y * std::cos(r), origin.z};
+            expectNear(drawn, part.localToWorld(p), c.what);
+        }
     }
 }
 

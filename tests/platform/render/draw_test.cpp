@@ -224,6 +224,69 @@ TEST_F(DrawStage, RenderOnceUsesItsOwnSizeAndTakesOnlyItsCanvases) {
     EXPECT_EQ(shot->pixel(100, 50), kWhite);  // the overlay covers the screen
 }
 
+// A picture mirrored by its node's scale (the album's next arrow is its
+// back arrow scaled by -1) draws mirrored on a canvas, on the screen and in
+// the photo, and a turned part under a mirrored parent turns the mirrored
+// way, on the fast path and the naive one.
+TEST_F(DrawStage, MirroredPicturesDrawMirroredOnTheScreenAndInThePhoto) {
+    SdlRenderService service(world, *display);
+    // The world: a red|green square turned a quarter under a mirrored parent.
+    Node& mirror = world.createNode("Mirror");
+    mirror.setLocalPosition({6, 0, 0});
+    mirror.setLocalScale({-1, 1, 1});
+    Node& arm = mirror.createChild("Arm");
+    arm.setRotationZ(90);
+    arm.add<SpriteRenderer>(solid(20, 20, kRed, kGreen));
+    // The screen: a red|green square mirrored by its own node, and one mirrored by its parent's.
+    auto mirrored = [&](Node& canvasNode) {
+        Node& own = canvasNode.createChild("Own");
+        own.setLocalPosition({-270, 0, 0});
+        own.setLocalScale({-1, 1, 1});
+        auto& a = own.add<ui::Image>(solid(20, 20, kRed, kGreen));
+        a.size = {432, 432};  // 40 px at 100 px per 1080
+        a.preserveAspect = false;
+        Node& group = canvasNode.createChild("Group");
+        group.setLocalScale({-1, 1, 1});
+        Node& inner = group.createChild("Inner");
+        inner.setLocalPosition({-270, 0, 0});  // mirrored: right of the middle, about x = 125
+        auto& b = inner.add<ui::Image>(solid(20, 20, kRed, kGreen));
+        b.size = {432, 432};
+        b.preserveAspect = false;
+    };
+    Node& screen = world.createNode("Screen canvas");
+    screen.add<ui::Canvas>().referenceSize = {1920, 1080};
+    mirrored(screen);
+    for (const bool naive : {false, true}) {
+        display->renderer().naive = naive;
+        const Image image = draw();
+        const char* path = naive ? "naive" : "fast";
+        // Mirrored by its own node, about x = 75: green on the left now.
+        EXPECT_EQ(at(image, 70, 50), kGreen) << path;
+        EXPECT_EQ(at(image, 80, 50), kRed) << path;
+        // Mirrored by its parent, about x = 125.
+        EXPECT_EQ(at(image, 120, 50), kGreen) << path;
+        EXPECT_EQ(at(image, 130, 50), kRed) << path;
+        // A quarter turn puts the left half down; seen in the mirror it stays down.
+        EXPECT_EQ(at(image, 160, 45), kRed) << path;
+        EXPECT_EQ(at(image, 160, 55), kGreen) << path;
+    }
+    display->renderer().naive = false;
+    // The photo draws what its camera's canvas holds the same way.
+    screen.setActive(false);
+    Node& show = world.createNode("Show canvas");
+    auto& showCanvas = show.add<ui::Canvas>();
+    showCanvas.referenceSize = {1920, 1080};
+    showCanvas.renderCamera = &camera;
+    mirrored(show);
+    const auto photo = service.renderOnce(camera, kW, kH);
+    EXPECT_EQ(photo->pixel(70, 50), kGreen);
+    EXPECT_EQ(photo->pixel(80, 50), kRed);
+    EXPECT_EQ(photo->pixel(120, 50), kGreen);
+    EXPECT_EQ(photo->pixel(130, 50), kRed);
+    EXPECT_EQ(photo->pixel(160, 54), kRed);
+    EXPECT_EQ(photo->pixel(160, 44), kGreen);
+}
+
 TEST_F(DrawStage, NaivePathDrawsTheSamePicture) {
     auto& s = sprite("Box", solid(20, 20, kWhite), {2, 1, 0});
     s.color = {0, 1, 1, 1};
