@@ -241,6 +241,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     iconFit.authoredScale = kIconScale;
     iconFit.halfHeight = 0.4f;
     iconFit.floorY = 1.52f;
+    iconFit.halfWidth = 2.0f / kIconScale + 0.4f;  // the outer icons centred at +-2.0, each 0.8 wide at scale 1
 
     // The rabbit presents each pair; its clips drive the bubbles.
     N rabbitRoot = stage.child("Rabbit");
@@ -248,6 +249,10 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     rabbit.anim->addTriggerState("action", presentation("action", false));
     rabbit.anim->addTriggerState("action2", presentation("action2", true));
     dress.Rabbitan = rabbit.anim;
+    auto& besideNotch = rabbitRoot.add<KeepBesideNotch>();  // its face never under a notch
+    besideNotch.camera = rig.camera;
+    besideNotch.centreX = -4.25f;
+    besideNotch.halfWidth = 0.5f;
     auto& bubbles = rabbitRoot.add<BubbleAnimation>();
     bubbles.BubbleLeft = left.node;
     bubbles.BubbleRight = right.node;
@@ -336,6 +341,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
 
     N reshuffle = iconButton(dressHud, "Reshuffle", "ui/btn_reshuffle.svg", -130, 130, 1, 0);
     reshuffle.node().get<engine::ui::Button>()->onClick(dress, &StartUpDressController::ReShafulStateChange);
+    praise.keepClearOf.push_back(reshuffle.node().get<engine::ui::Widget>());
 
     N petPanel = dressHud.child("PetPanel").at(170, -170);
     petPanel.anchor(0, 1).image("ui/pet_panel.svg");
@@ -374,6 +380,9 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     soundcontroll& sc = buildSettings(hud, popups, menuNode, true);
     N home = iconButton(hud, "HomeButton", "ui/btn_home.svg", -325, -125, 1, 1);
     home.node().get<engine::ui::Button>()->onClick(sc, &soundcontroll::Home);
+    // Moved in from a notch, the corner buttons may stand at the row's height.
+    for (const char* beside : {"HomeButton", "SettingsButton", "DressUpHud/PetPanel"})
+        if (engine::Node* n = hud.node().find(beside)) iconFit.keepClearOf.push_back(n->get<engine::ui::Widget>());
 
     // ---------------------------------------------------------------- show stage
     N show = root(world, assets, "ShowStage").at(kShowCentre.x, kShowCentre.y);

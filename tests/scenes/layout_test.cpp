@@ -37,15 +37,40 @@ using Rect = engine::ui::Widget::Rect;
 struct Screen {
     const char* name;
     int width, height;
+    engine::SafeAreaInsets insets;  // pixels
 };
 void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
-const Screen kScreens[] = {{"4:3", 1024, 768}, {"16:9", 1920, 1080}, {"20:9", 2400, 1080}, {"21:9", 2560, 1080}};
+// A phone held sideways: its notch and rounded corners take 59 CSS pixels at
+// each side, the home bar 21 at the bottom, at density 3 on a 1080-pixel
+// screen. A tablet's status bar and home bar take 24 and 20 CSS pixels.
+constexpr engine::SafeAreaInsets kNotch{177, 0, 177, 63};
+constexpr engine::SafeAreaInsets kNotchLeft{177, 0, 0, 63};  // an Android cut-out at one side only
+constexpr engine::SafeAreaInsets kTablet{0, 24, 0, 20};
+const Screen kScreens[] = {{"4:3", 1024, 768, {}},           {"16:9", 1920, 1080, {}},
+                           {"20:9", 2400, 1080, {}},         {"21:9", 2560, 1080, {}},
+                           {"4:3 tablet", 1024, 768, kTablet}, {"16:9 notch", 1920, 1080, kNotch},
+                           {"20:9 notch", 2400, 1080, kNotch}, {"21:9 notch", 2560, 1080, kNotch},
+                           {"20:9 cut-out left", 2400, 1080, kNotchLeft}};
 
-// The part of the screen no rounded corner, notch or bezel takes.
-Rect safeArea(int w, int h) {
-    const float inset = 0.02f * static_cast<float>(h);
-    return {inset, inset, static_cast<float>(w) - 2 * inset, static_cast<float>(h) - 2 * inset};
+// The part of the screen no rounded corner, notch or bezel takes, with a
+// margin of 2% of its height inside it.
+Rect safeArea(int w, int h, engine::SafeAreaInsets insets = {}) {
+    const float sw = static_cast<float>(w - insets.left - insets.right);
+    const float sh = static_cast<float>(h - insets.top - insets.bottom);
+    const float margin = 0.02f * sh;
+    return {static_cast<float>(insets.left) + margin, static_cast<float>(insets.bottom) + margin, sw - 2 * margin,
+            sh - 2 * margin};
 }
+Rect safeArea(const engine::World& world) {
+    return safeArea(world.screenWidth(), world.screenHeight(), world.safeAreaInsets());
+}
+
+// A harness on the case's screen, with its insets.
+struct ScreenHarness : engine::Harness {
+    explicit ScreenHarness(const Screen& s) : engine::Harness(s.width, s.height) {
+        world.setSafeAreaInsets(s.insets);
+    }
+};
 
 bool inside(const Rect& r, const Rect& area) {
     constexpr float slack = 0.5f;  // rounding
@@ -144,7 +169,7 @@ protected:
     void check(engine::World& world, const std::string& view) {
         SCOPED_TRACE(std::string(GetParam().name) + ", " + view);
         const int w = world.screenWidth(), h = world.screenHeight();
-        const Rect safe = safeArea(w, h);
+        const Rect safe = safeArea(world);
         Node* popup = topPopup(world);
         std::vector<std::pair<std::string, Rect>> buttons;
         int widgets = 0;
@@ -174,12 +199,17 @@ protected:
         const engine::Camera* camera = mainCamera(world);
         ASSERT_NE(camera, nullptr);
         const int w = world.screenWidth(), h = world.screenHeight();
+        // The icons lie in the safe area; the rabbit and the offers stand on
+        // the stage, beside a notch but maybe over a home bar.
+        const Rect screen = safeArea(w, h);
+        const Rect stage{safe.x, screen.y, safe.width, screen.height};
         for (const char* path : {"DressUpStage/StepIcons", "DressUpStage/Rabbit", "DressUpStage/LeftBubbleRing",
                                  "DressUpStage/RightBubbleRing"}) {
             Node* n = world.find(path);
             ASSERT_NE(n, nullptr) << path;
             const Rect r = figure(*n, *camera, w, h);
-            EXPECT_TRUE(inside(r, safe)) << path << " " << str(r) << " leaves the safe area " << str(safe);
+            const Rect& area = std::string(path) == "DressUpStage/StepIcons" ? safe : stage;
+            EXPECT_TRUE(inside(r, area)) << path << " " << str(r) << " leaves the safe area " << str(area);
         }
     }
 
@@ -236,7 +266,7 @@ protected:
         ASSERT_TRUE(picture->sprite.valid()) << "the photo shows";
         const Rect photo = picture->screenRect();
         EXPECT_NEAR(photo.width / photo.height, aspect, 0.02f) << "the photo keeps its shape " << str(photo);
-        EXPECT_TRUE(inside(photo, safeArea(w, h))) << str(photo);
+        EXPECT_TRUE(inside(photo, safeArea(world))) << str(photo);
         EXPECT_GT(photo.width, 0.45f * static_cast<float>(w)) << "a big photo " << str(photo);
         Rect frame{1e9f, 1e9f, 0, 0};
         float right = -1e9f, top = -1e9f;
@@ -247,7 +277,7 @@ protected:
         }
         frame.width = right - frame.x, frame.height = top - frame.y;
         EXPECT_TRUE(inside(photo, frame)) << "the frame holds the photo " << str(frame);
-        EXPECT_TRUE(inside(frame, safeArea(w, h))) << "the card " << str(frame);
+        EXPECT_TRUE(inside(frame, safeArea(world))) << "the card " << str(frame);
         // The frame's window is the photo: its sides 46 of 1000 wide, its top 42 of 520.
         const float s = frame.height / 520;
         EXPECT_NEAR(photo.x - frame.x, 46 * s, 2) << "no band at the left";
@@ -281,7 +311,7 @@ std::shared_ptr<scenes::SceneContext> context(const std::filesystem::path& album
 // Every moment the autoplay takes a picture of, from the loading screen to
 // the collection.
 TEST_P(Layout, EveryMomentOfAPlayThrough) {
-    engine::Harness h(GetParam().width, GetParam().height);
+    ScreenHarness h(GetParam());
     scenes::registerGameScenes(h.world, context());
     h.loadScene(scenes::kLoadingScene);
     scenes::Autoplay autoplay(h.world, 11);
@@ -304,7 +334,8 @@ TEST_P(Layout, EveryMomentOfAPlayThrough) {
 
 // The popups and screens the autoplay does not stop at.
 TEST_P(Layout, EveryPopup) {
-    const auto album = std::filesystem::temp_directory_path() / ("vestalo_layout_" + std::to_string(GetParam().width));
+    const auto album = std::filesystem::temp_directory_path() /
+                       ("vestalo_layout_" + std::to_string(GetParam().width) + "_" + std::to_string(GetParam().insets.left));
     std::filesystem::create_directories(album);
     engine::Image picture(60, 20);
     for (int i = 0; i < 8; ++i) {
@@ -314,7 +345,7 @@ TEST_P(Layout, EveryPopup) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
-    engine::Harness h(GetParam().width, GetParam().height);
+    ScreenHarness h(GetParam());
     h.prefs.setInt(PrefKeys::FirstTermPolicy, 1);
     const auto ctx = context(album);
     scenes::registerGameScenes(h.world, ctx);
@@ -349,7 +380,7 @@ TEST_P(Layout, EveryPopup) {
 
     // The consent popup, with and without a policy page to open.
     for (const char* settings : {"", "privacy_policy_url = https://example.org/privacy\n"}) {
-        engine::Harness fresh(GetParam().width, GetParam().height);
+        ScreenHarness fresh(GetParam());
         scenes::registerGameScenes(fresh.world, std::make_shared<scenes::SceneContext>(
                                                     VESTALO_ASSET_DIR, std::filesystem::path{},
                                                     GameSettings::parse(settings)));
@@ -406,7 +437,7 @@ TEST_P(Layout, EveryPopup) {
 // her head (face and crown), of the step icons, of the offers and of the
 // buttons, on every screen.
 TEST_P(Layout, PraiseKeepsClearOfTheFaceTheIconsAndTheOffers) {
-    engine::Harness h(GetParam().width, GetParam().height);
+    ScreenHarness h(GetParam());
     h.prefs.setInt(PrefKeys::FirstTermPolicy, 1);
     scenes::registerGameScenes(h.world, context());
     h.loadScene(scenes::kDressUpScene);
@@ -432,7 +463,7 @@ TEST_P(Layout, PraiseKeepsClearOfTheFaceTheIconsAndTheOffers) {
         comment->get<engine::ui::Text>()->text = "AMAZING";
         h.frame();
         const Rect praise = comment->get<engine::ui::Image>()->screenRect();
-        EXPECT_TRUE(inside(praise, safeArea(w, hh))) << str(praise);
+        EXPECT_TRUE(inside(praise, safeArea(h.world))) << str(praise);
         EXPECT_EQ(praise.x + praise.width / 2 > static_cast<float>(w) / 2, right) << "on the picked side";
         for (const auto& [what, area] : keep)
             EXPECT_FALSE(overlap(praise, area)) << "the praise " << str(praise) << " covers " << what << " " << str(area);
@@ -531,6 +562,8 @@ INSTANTIATE_TEST_SUITE_P(PhoneInTheBrowser, LayoutAtDensity,
 INSTANTIATE_TEST_SUITE_P(LandscapeScreens, Layout, ::testing::ValuesIn(kScreens), [](const auto& info) {
     std::string name = info.param.name;
     std::replace(name.begin(), name.end(), ':', 'x');
+    std::replace(name.begin(), name.end(), ' ', '_');
+    std::replace(name.begin(), name.end(), '-', '_');
     return "ratio_" + name;
 });
 

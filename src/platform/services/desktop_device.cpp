@@ -231,7 +231,7 @@ struct DesktopDevice::Impl {
         auto& canvas = *canvasNode.get<ui::Canvas>();
         // The dim backdrop covers the screen so taps do not reach the game.
         overlay::addPanel(canvasNode, "Backdrop", overlay::screenSize(*world, canvas) * 1.05f,
-                          {0.18f, 0.08f, 0.16f, 0.6f}, true);
+                          {0.18f, 0.08f, 0.16f, 0.6f}, true).fillsScreen = true;
         auto& panel = overlay::addPicture(canvasNode, "Panel", look.panel, {1500, 980},
                                           {0.98f, 0.95f, 0.9f, 1});
         panel.raycastTarget = true;

@@ -113,7 +113,7 @@ Node& GrownUpCheck::build(const GrownUpSum& sum) {
     auto& canvas = *canvasNode.get<ui::Canvas>();
     // The backdrop takes every tap, so nothing behind the check is pressed.
     overlay::addPanel(canvasNode, "Backdrop", overlay::screenSize(world_, canvas) * 1.05f,
-                      {0.18f, 0.08f, 0.16f, 0.6f}, true);
+                      {0.18f, 0.08f, 0.16f, 0.6f}, true).fillsScreen = true;
     auto& card = overlay::addPicture(canvasNode, "Panel", look_.panel, {1300, 980},
                                      {0.98f, 0.95f, 0.9f, 1});
     card.raycastTarget = true;
