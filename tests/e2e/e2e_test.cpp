@@ -237,6 +237,30 @@ TEST(EndToEnd, AnAutoplayThatSavesNoPhotoSaysSoAndFails) {
     EXPECT_FALSE(fs::exists(data / "wide"));
 }
 
+// A phone's notch moves the buttons in, never the photo: the same play-through
+// with and without insets saves the same picture. A bad --safe-area is a
+// usage error.
+TEST(EndToEnd, InsetsLeaveThePhotoAsItIs) {
+    std::string photos[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path data = freshDir("insets-data-" + std::to_string(i));
+        const fs::path gallery = freshDir("insets-gallery-" + std::to_string(i));
+        auto args = game(data, gallery, 1);
+        if (i == 1) args.insert(args.end(), {"--safe-area", "118,0,118,42"});
+        ASSERT_EQ(runWithin(args, 300), 0);
+        photos[i] = fileText(gallery / "Kelvaro" / "Vestalo0.png");
+    }
+    EXPECT_FALSE(photos[0].empty());
+    EXPECT_TRUE(photos[0] == photos[1]) << "the photo changed with the insets";
+    const fs::path data = freshDir("insets-bad");
+    for (const char* bad : {"1,2,3", "1,2,3,4,5", "-1,0,0,0", "a,0,0,0", "0,0,0,16385", "1;2;3;4"})
+        EXPECT_EQ(runWithin({VESTALO_GAME, "--headless", "--frames", "1", "--safe-area", bad, "--data-dir",
+                             data.string()},
+                            60),
+                  2)
+            << bad;
+}
+
 // Every odd thing where the data folder's files go: the game never hangs,
 // never changes the file a link points at, says why, and goes on without
 // that file; only a lock it cannot take stops it (exit 1).
