@@ -49,9 +49,11 @@ namespace {
 constexpr Vec3 kGirlAtDressUp{0, -2.05f, 0};
 constexpr Vec3 kCameraOffset{0, 2.05f, 0};
 constexpr Vec3 kShowCentre{0.4f, -14.0f, 0};
-// The photo's centre: the girl on her show mark (soles at -16.05), with room
-// above her crown for a hop.
-constexpr float kPhotoCentreY = -14.24f;
+// The photo's view: the girl on her show mark (soles at -16.05, where the
+// theatre's boards begin) with floor under her shoes above the frame's
+// bottom band (a quarter of a unit of it), and room above her crown for a hop.
+constexpr float kPhotoCentreY = -14.42f;
+constexpr float kPhotoHalfHeight = 2.15f;
 constexpr float kBubbleX = 2.75f, kBubbleY = 0.35f;
 constexpr float kItemFit = 1.25f;  // world units an offered item may fill in its bubble
 
@@ -468,7 +470,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     auto& photoCam = photoRig.add<engine::Camera>();
     photoCam.isMain = false;
     photoCam.steady = true;  // a root of its own: never shaken with the screen's camera
-    photoCam.orthographicSize = 2.0f;
+    photoCam.orthographicSize = kPhotoHalfHeight;
     photoCam.background = Color::hex(0x2a1838);
     dico.screnshhotcam = &photoCam;
     // The photo's own frame, drawn only into the photo: a thick white
@@ -517,6 +519,12 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     sticker.text = &viewsSticker.child("Value").at(50, 0).text("0.00 M", 58, kPlum, {240, 90});
     N stamp = keepsake.child("Stamp").at(-200, 105).scale(0.28f);
     stamp.anchor(1, 0).image("ui/logo.svg").raycastTarget = false;
+    auto& inside = stamp.add<StampInsideStage>();
+    inside.photoCamera = &photoCam;
+    inside.stage = show;
+    // The speakers' inner sides at 2020 of the rooms' 2400 (the curtains'
+    // tie-backs a little further out), the rooms drawn at 1.35.
+    inside.openingRight = (2020.0f - 1200.0f) / 200.0f * 1.35f;
     auto& framing = keepsake.add<PhotoFraming>();
     framing.photoCamera = &photoCam;
     framing.show = show;

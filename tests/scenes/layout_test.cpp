@@ -230,6 +230,7 @@ protected:
             const engine::Camera* camera;
             int w, h;
         } frames[] = {{"screen", camera, w, h}, {"photo", photo, photoW, h}};
+        checkPhotoFraming(world, *photo, photoW, h);
         for (const Frame& f : frames) {
             Node* girl = world.find("Characters/Body");
             ASSERT_NE(girl, nullptr);
@@ -252,6 +253,31 @@ protected:
                                                    << what << " " << str(area);
             }
         }
+    }
+
+    // The photo reads as a print of a stage: floor under her shoes above the
+    // frame's bottom band, her crown below its top band, and the game's name
+    // stamped on the stage, not on the speakers or curtains at its sides.
+    void checkPhotoFraming(engine::World& world, const engine::Camera& photo, int w, int h) {
+        const Rect girl = figure(*world.find("Characters/Body"), photo, w, h, {"Shadow"});
+        auto band = [&](const char* name) {
+            return world.find(std::string("PhotoFrame/") + name)->get<engine::ui::Widget>()->screenRect(w, h);
+        };
+        const Rect bottom = band("BottomShade"), top = band("TopShade");
+        const float hh = static_cast<float>(h);
+        EXPECT_GE(girl.y - (bottom.y + bottom.height), 0.04f * hh)
+            << "floor under her shoes: the girl " << str(girl) << ", the bottom band " << str(bottom);
+        EXPECT_GE(top.y - (girl.y + girl.height), 0.02f * hh)
+            << "room above her crown: the girl " << str(girl) << ", the top band " << str(top);
+        // The rooms' speakers stand from 2020 of their 2400 (the curtains' tie-backs further out).
+        const Node* room = world.find("ShowStage/Disco");
+        const auto* art = room->get<engine::SpriteRenderer>();
+        const float roomWidth = art->sprite.worldSize().x * room->worldScale().x;
+        const float speaker = room->worldPosition().x + (2020.0f / 2400.0f - 0.5f) * roomWidth;
+        const float speakerX = photo.worldToScreenPoint({speaker, room->worldPosition().y, 0}, w, h).x;
+        const Rect stamp = band("Stamp");
+        EXPECT_LE(stamp.x + stamp.width, speakerX) << "the name " << str(stamp) << " on the speaker at x " << speakerX;
+        EXPECT_GE(stamp.x, girl.x + girl.width) << "the name " << str(stamp) << " beside the girl " << str(girl);
     }
 
     // A photo in its card: drawn at its own shape (never cut, no bands), as
