@@ -75,15 +75,19 @@ engine::Particles& burst(const N& at, const std::string& art, int count, Color c
 }
 
 // One offered item inside a bubble: a node named like the wardrobe item
-// with its picture scaled to fit.
+// with its pictures scaled to fit, the part behind it (a ponytail, the head
+// under a face) counted too.
 Node* offer(const N& items, const std::string& name, const std::string& art,
             const std::string& behindArt = {}) {
     N n = items.child(name);
     auto& sprite = n.sprite(art, "Bubbles", 5);
-    const Vec2 size = sprite.sprite.worldSize();
+    Vec2 size = sprite.sprite.worldSize();
+    if (!behindArt.empty()) {
+        const Vec2 behind = n.child("Behind").sprite(behindArt, "Bubbles", 4).sprite.worldSize();
+        size = {std::max(size.x, behind.x), std::max(size.y, behind.y)};  // both centred on the node
+    }
     const float fit = std::min(kItemFit / std::max(size.x, 0.01f), kItemFit / std::max(size.y, 0.01f));
     n.scale(std::min(fit, 2.5f));
-    if (!behindArt.empty()) n.child("Behind").sprite(behindArt, "Bubbles", 4);
     n.active(false);
     return n;
 }
@@ -332,9 +336,10 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     iconCover.button().onClick(cover, &IconRowCover::Touched);
     // The burst and the word share a node, the burst drawn first, so that
     // showing and hiding the label shows and hides both.
+    // The longest word ("Awesome") still inside the burst's rays.
     N comment = dressHud.child("Comment").scale(0.8f);
     comment.image("ui/comment_burst.svg").raycastTarget = false;
-    dress.comment = &comment.text("", 96, Color::hex(0xff5fa2), {460, 150});
+    dress.comment = &comment.text("", 64, Color::hex(0xff5fa2), {460, 150});
     comment.active(false);
     auto& praise = touchNode.add<PraisePlace>();
     praise.camera = rig.camera;
@@ -428,10 +433,13 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     // The interface keeps to the corners so that the girl, her outfit and
     // her pet stay free, on the screen and in the photo: the climbing bar
     // under the hearts, its count above it; the torch under the views.
-    N slider = showUi.child("Progress").at(270, -280);
+    // The show's progress reads on its own bar, climbing to a star at its end.
+    N slider = showUi.child("Progress").at(280, -280);
     slider.anchor(0, 1);
-    dico.ViewSlider = &slider.slider({440, 50}, 0, 100, "ui/slider_track.svg", "ui/slider_fill.svg");
-    dico.slidertext = &slider.child("Label").at(0, 62).text("0.00 M", 52, kCream, {300, 80});
+    dico.ViewSlider = &slider.slider({460, 72}, 0, 100, "ui/slider_track.svg", "ui/slider_fill.svg");
+    dico.slidertext = &slider.child("Label").text("0.00 M", 44, kCream, {300, 72});
+    slider.child("Goal").at(250, 0).image("ui/star_full.svg").size = {96, 96};
+    slider.node().find("Goal")->get<engine::ui::Image>()->raycastTarget = false;
     N torch = iconButton(showUi, "Torch", "ui/torch_on.svg", -125, -280, 1, 1);
     dico.flashbtn = torch.node().get<engine::ui::Button>();
     dico.flashbtn->onClick(dico, [&dico] { dico.ClickFlash(); });

@@ -18,7 +18,9 @@
 #include "ScreenShoot/ScreenshotController.h"
 #include "Scriptes/StartUpDressController.h"
 #include "old Script/PrefKeys.h"
+#include "platform/core/asset_folder.h"
 #include "platform/render/camera.h"
+#include "platform/render/display.h"
 #include "platform/render/image.h"
 #include "platform/render/sprite.h"
 #include "platform/services/desktop_device.h"
@@ -50,7 +52,7 @@ const Screen kScreens[] = {{"4:3", 1024, 768, {}},           {"16:9", 1920, 1080
                            {"20:9", 2400, 1080, {}},         {"21:9", 2560, 1080, {}},
                            {"4:3 tablet", 1024, 768, kTablet}, {"16:9 notch", 1920, 1080, kNotch},
                            {"20:9 notch", 2400, 1080, kNotch}, {"21:9 notch", 2560, 1080, kNotch},
-                           {"20:9 cut-out left", 2400, 1080, kNotchLeft}};
+                           {"20:9 cut-out left", 2400, 1080, kNotchLeft}, {"1180x820", 1180, 820, {}}};
 
 // The part of the screen no rounded corner, notch or bezel takes, with a
 // margin of 2% of its height inside it.
@@ -164,8 +166,136 @@ bool under(const Node& n, const Node* root) {
     return false;
 }
 
+// A label's drawn rectangle: its text at its drawn size (measured with the
+// game's font), placed in its widget's rectangle as the renderer places it.
+class TextMeasure {
+public:
+    TextMeasure() : display_(engine::Display::openHeadless(64, 64)) {
+        if (display_) display_->setFontFile(engine::fontFileIn(VESTALO_ASSET_DIR));
+    }
+    Rect drawn(const engine::ui::Text& label) {
+        const Rect r = label.screenRect();
+        if (!display_ || label.size.y <= 0) return r;
+        const engine::Vec2 size = display_->renderer().measureText(label.text, label.fontSize * r.height / label.size.y);
+        float x = r.x + (r.width - size.x) / 2;
+        if (label.align == engine::ui::Text::Align::left) x = r.x;
+        if (label.align == engine::ui::Text::Align::right) x = r.x + r.width - size.x;
+        return {x, r.y + (r.height - size.y) / 2, size.x, size.y};
+    }
+
+private:
+    std::unique_ptr<engine::Display> display_;
+};
+
+// A panel's picture and the part of it a text may use: its art's size and
+// the inner area (art pixels from the top left) inside its border and its
+// bottom band.
+struct PanelArea {
+    const char* panel;  // node path
+    float artW, artH, left, top, right, bottom;
+};
+const PanelArea kPanels[] = {
+    // panel.svg: the cream area 48..1152 x 48..744, a pink band from 696.
+    {"Popups/PrivacyPopup/Panel", 1200, 800, 48, 48, 1152, 696},
+    {"Share sheet/Panel", 1200, 800, 48, 48, 1152, 696},
+    {"Grown-ups check/Panel", 1200, 800, 48, 48, 1152, 696},
+    // panel_small.svg: the cream area 48..852 x 48..504.
+    {"Popups/ExitPopup/Panel", 900, 560, 48, 48, 852, 504},
+    {"Popups/SettingsPopup/Panel", 900, 560, 48, 48, 852, 504},
+    {"Popups/RatePopup/Panel", 900, 560, 48, 48, 852, 504},
+    // comment_burst.svg: the word inside the starburst's rays.
+    {"Canvas/DressUpHud/Comment", 500, 220, 70, 45, 430, 175},
+    // The show's counters: the number on the pill, right of its disc; the
+    // progress on its bar.
+    {"ShowStage/ShowCanvas/Hearts", 360, 110, 120, 0, 340, 110},
+    {"ShowStage/ShowCanvas/Views", 360, 110, 120, 0, 340, 110},
+    {"ShowStage/ShowCanvas/Progress", 1, 1, 0, 0, 1, 1},
+};
+
+bool isUnder(const Node& n, const Node& root) {
+    for (const Node* p = &n; p; p = p->parent())
+        if (p == &root) return true;
+    return false;
+}
+
 class Layout : public ::testing::TestWithParam<Screen> {
 protected:
+    // Every text shown on a panel stays inside the panel's inner area with
+    // a margin, and a margin away from every button on the panel it is not
+    // printed on.
+    void checkTextsInPanels(engine::World& world) {
+        for (const PanelArea& p : kPanels) {
+            Node* panel = world.find(p.panel);
+            if (!panel || !panel->activeInHierarchy()) continue;
+            const auto* picture = panel->get<engine::ui::Widget>();
+            if (!picture || !picture->shown()) continue;
+            const Rect r = picture->screenRect();
+            if (r.width < 8 || r.height < 8) continue;  // popping in
+            const float sx = r.width / p.artW, sy = r.height / p.artH;
+            const Rect inner{r.x + p.left * sx, r.y + (p.artH - p.bottom) * sy, (p.right - p.left) * sx,
+                             (p.bottom - p.top) * sy};
+            // A line kept clear of the border all round; a title has more
+            // room at its ends (one that fills its panel reads crammed).
+            const float margin = 0.02f * r.height;
+            std::vector<std::pair<const Node*, Rect>> buttons;
+            std::vector<Node*> stack{panel};
+            std::vector<std::pair<Node*, Rect>> texts;
+            while (!stack.empty()) {
+                Node* n = stack.back();
+                stack.pop_back();
+                for (const auto& c : n->children()) stack.push_back(c.get());
+                if (!n->activeInHierarchy()) continue;
+                if (auto* b = n->get<engine::ui::Button>(); b && b->shown() && n != panel)
+                    buttons.emplace_back(n, b->screenRect());
+                auto* label = n->get<engine::ui::Text>();
+                if (!label || !label->shown() || label->text.empty() || label->color.a <= 0) continue;
+                const Rect t = measure.drawn(*label);
+                texts.emplace_back(n, t);
+                const float ends = n->name() == "Title" ? 0.06f * inner.width : margin;
+                const Rect within{inner.x + ends, inner.y + margin, inner.width - 2 * ends, inner.height - 2 * margin};
+                EXPECT_TRUE(inside(t, within)) << pathOf(*n) << " \"" << label->text << "\" " << str(t)
+                                               << " leaves its panel's inner area " << str(within);
+            }
+            for (const auto& [n, t] : texts)
+                for (const auto& [b, br] : buttons) {
+                    if (isUnder(*n, *b)) continue;  // its own label
+                    const Rect around{t.x - margin, t.y - margin, t.width + 2 * margin, t.height + 2 * margin};
+                    EXPECT_FALSE(overlap(around, br)) << pathOf(*n) << " " << str(t) << " comes within " << margin
+                                                      << " of " << pathOf(*b) << " " << str(br);
+                }
+        }
+    }
+
+    // Each offered item lies inside its bubble's round (radius 180 of 420,
+    // centred at 210, 200), the parts behind it too.
+    void checkOffersInBubbles(engine::World& world, const engine::Camera& camera) {
+        const int w = world.screenWidth(), h = world.screenHeight();
+        for (const char* path : {"DressUpStage/LeftBubble", "DressUpStage/RightBubble"}) {
+            Node* bubble = world.find(path);
+            const auto* art = bubble ? bubble->get<engine::SpriteRenderer>() : nullptr;
+            if (!art || !bubble->activeInHierarchy()) continue;
+            const float scale = bubble->worldScale().x;
+            if (scale < 0.9f) continue;  // growing or popping
+            const Vec3 c = camera.worldToScreenPoint(bubble->worldPosition(), w, h);
+            const Vec3 edge = camera.worldToScreenPoint(
+                bubble->worldPosition() + Vec3{art->sprite.worldSize().x * scale * 180.0f / 420.0f, 0, 0}, w, h);
+            const float radius = edge.x - c.x;
+            Node* items = bubble->find("Items");
+            // The offers breathe while the child decides: judged at rest.
+            const float breath = std::max(1.0f, items->localScale().x);
+            for (const auto& item : items->children()) {
+                if (!item->activeInHierarchy()) continue;
+                const Rect r = figure(*item, camera, w, h);
+                float far = 0;
+                for (const float x : {r.x, r.x + r.width})
+                    for (const float y : {r.y, r.y + r.height})
+                        far = std::max(far, std::hypot(x - c.x, y - c.y) / breath);
+                EXPECT_LE(far, radius + 1) << path << "/" << item->name() << " " << str(r)
+                                           << " crosses the bubble's outline (radius " << radius << ")";
+            }
+        }
+    }
+
     void check(engine::World& world, const std::string& view) {
         SCOPED_TRACE(std::string(GetParam().name) + ", " + view);
         const int w = world.screenWidth(), h = world.screenHeight();
@@ -192,6 +322,7 @@ protected:
                     << " " << str(buttons[j].second);
         if (view.rfind("step", 0) == 0) checkDressUpWorld(world, safe);
         if (view == "show") checkShowLeavesTheStageFree(world);
+        checkTextsInPanels(world);
         ++views;
     }
 
@@ -211,6 +342,7 @@ protected:
             const Rect& area = std::string(path) == "DressUpStage/StepIcons" ? safe : stage;
             EXPECT_TRUE(inside(r, area)) << path << " " << str(r) << " leaves the safe area " << str(area);
         }
+        checkOffersInBubbles(world, *camera);
     }
 
     // Nothing of the show's interface lies on the girl or on her pet, on the
@@ -328,6 +460,7 @@ protected:
     }
 
     int views = 0;
+    TextMeasure measure;
 };
 
 std::shared_ptr<scenes::SceneContext> context(const std::filesystem::path& album = {}) {
@@ -482,6 +615,14 @@ TEST_P(Layout, PraiseKeepsClearOfTheFaceTheIconsAndTheOffers) {
         {"the reshuffle", h.world.find("Canvas/DressUpHud/Reshuffle")->get<engine::ui::Widget>()->screenRect()},
         {"the pet frame", h.world.find("Canvas/DressUpHud/PetPanel")->get<engine::ui::Widget>()->screenRect()},
     };
+    // Each word on its starburst.
+    for (const char* word : {"Cool", "Wow", "Awesome", "Amazing"}) {
+        SCOPED_TRACE(word);
+        comment->setActive(true);
+        comment->get<engine::ui::Text>()->text = word;
+        h.frame();
+        checkTextsInPanels(h.world);
+    }
     for (const bool right : {true, false}) {
         SCOPED_TRACE(right ? "picked right" : "picked left");
         dress->rightclick = right;
