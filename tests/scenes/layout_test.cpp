@@ -493,8 +493,10 @@ TEST_P(Layout, EveryMomentOfAPlayThrough) {
 
 // The popups and screens the autoplay does not stop at.
 TEST_P(Layout, EveryPopup) {
-    const auto album = std::filesystem::temp_directory_path() /
-                       ("vestalo_layout_" + std::to_string(GetParam().width) + "_" + std::to_string(GetParam().insets.left));
+    std::string name = std::string("vestalo_layout_") + GetParam().name;  // one album each, tests may run at once
+    for (char& c : name)
+        if (c == ' ' || c == ':') c = '_';
+    const auto album = std::filesystem::temp_directory_path() / name;
     std::filesystem::create_directories(album);
     engine::Image picture(60, 20);
     for (int i = 0; i < 8; ++i) {
