@@ -115,9 +115,9 @@ void buildMenuScene(engine::World& world, SceneContext& context) {
         N policy = consent.panel.child("Policy").at(-250, -120);
         policy.image("ui/btn_privacy.svg");
         policy.button().onClick(menu, &MianMEn::VisitUs);
-        policy.child("Label").at(0, -105).text("Privacy policy", 40, kPlum, {400, 70});
+        policy.child("Label").at(0, -115).text("Privacy policy", 40, kPlum, {400, 70});
     }
-    N accept = consent.panel.child("Accept").at(policyLink ? 180 : 0, -130);
+    N accept = consent.panel.child("Accept").at(policyLink ? 180 : 0, -150);
     accept.image("ui/btn_accept.svg");
     accept.button().onClick(menu, &MianMEn::AcceptUs);
     accept.child("Label").text("Accept", 60, kCream, {400, 100});

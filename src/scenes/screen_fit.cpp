@@ -86,4 +86,46 @@ void KeepBesideNotch::place() {
     node().setLocalPosition({shift / pixelsPerUnit, old.y, old.z});
 }
 
+void CoverOrClear::onStart() {
+    authoredY_ = node().localPosition().y;
+    place();
+}
+
+void CoverOrClear::place() {
+    const engine::Vec3 at = node().localPosition();
+    node().setLocalPosition({at.x, authoredY_, at.z});
+    node().setLocalScale({1, 1, 1});
+    if (!camera || card.empty()) return;
+    const int w = world().screenWidth(), h = world().screenHeight();
+    float top = -1e9f, bottom = 1e9f;
+    const engine::ui::Canvas* canvas = nullptr;
+    for (const engine::ui::Widget* part : card) {
+        if (!part || !part->shown()) continue;
+        const engine::ui::Widget::Rect r = part->screenRect();
+        top = std::max(top, r.y + r.height);
+        bottom = std::min(bottom, r.y);
+        canvas = part->canvas();
+    }
+    if (!canvas || top < bottom) return;
+    const float scale = canvas->layoutScale(w, h);
+    if (scale <= 0) return;
+    const float stripTopPx = camera->worldToScreenPoint({0, stripTop, 0}).y;
+    const float stripBottomPx = camera->worldToScreenPoint({0, stripBottom, 0}).y;
+    const float gap = margin * static_cast<float>(h);
+    if (top <= stripBottomPx - gap || top >= stripTopPx + gap) return;  // clear above, or hidden whole
+    // Up, to hide it, when the title leaves room; else down, to show it
+    // whole, when the widget below leaves room; else a little smaller.
+    const float up = stripTopPx + gap - top, down = stripBottomPx - gap - top;
+    if (!above || !above->shown() || top + up <= above->screenRect().y - gap) {
+        node().setLocalPosition({at.x, authoredY_ + up / scale, at.z});
+    } else if (!below || !below->shown() || bottom + down >= below->screenRect().y + below->screenRect().height + gap) {
+        node().setLocalPosition({at.x, authoredY_ + down / scale, at.z});
+    } else {
+        // Shrunk about its middle (the card is centred on its node), its top under the strip.
+        const float centre = 0.5f * (top + bottom);
+        const float shrink = std::clamp((stripBottomPx - gap - centre) / std::max(1.0f, top - centre), 0.5f, 1.0f);
+        node().setLocalScale({shrink, shrink, 1});
+    }
+}
+
 }  // namespace scenes

@@ -14,6 +14,12 @@
 //
 //   KeepBesideNotch: a world figure near a side of the screen (the rabbit)
 //   that steps in from a notch or cut-out at that side, never further.
+//
+//   CoverOrClear: a card on the interface (the album's page) moved up a
+//   little so that it hides a strip of the room behind its top edge (the
+//   curtain rod) whole, or, with no room for that under the title, down so
+//   that the strip is wholly clear above it (or, with no room for that
+//   either, made a little smaller): never a sliver peeking out.
 #pragma once
 
 #include "platform/core/controller.h"
@@ -75,6 +81,22 @@ public:
 
 private:
     void place();
+};
+
+class CoverOrClear : public engine::Controller {
+public:
+    const engine::Camera* camera = nullptr;
+    float stripTop = 0, stripBottom = 0;                 // the strip's world heights
+    std::vector<const engine::ui::Widget*> card;         // the card's pictures: its top is theirs
+    const engine::ui::Widget* above = nullptr;           // stays clear under this (the title)
+    const engine::ui::Widget* below = nullptr;           // and over this (Play)
+    float margin = 0.012f;                               // share of the screen's height
+    void onStart() override;
+    void onUpdate() override { place(); }
+
+private:
+    void place();
+    float authoredY_ = 0;
 };
 
 }  // namespace scenes

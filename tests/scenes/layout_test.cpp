@@ -412,6 +412,29 @@ protected:
         EXPECT_GE(stamp.x, girl.x + girl.width) << "the name " << str(stamp) << " beside the girl " << str(girl);
     }
 
+    // The room's curtain rod (680..1100 x 420..454 of its 2400 x 1700) is
+    // hidden behind the album's card or clear above it, never a sliver
+    // poking out over the card's top.
+    void checkRodHiddenOrClear(engine::World& world, const Rect& card) {
+        const Node* room = world.find("Background");
+        const engine::Camera* camera = mainCamera(world);
+        ASSERT_TRUE(room && camera);
+        const auto* art = room->get<engine::SpriteRenderer>();
+        const engine::Vec2 size = art->sprite.worldSize();
+        const Vec3 at = room->worldPosition();
+        const int w = world.screenWidth(), h = world.screenHeight();
+        auto point = [&](float ax, float ay) {
+            return camera->worldToScreenPoint({at.x + (ax / 2400 - 0.5f) * size.x, at.y + (0.5f - ay / 1700) * size.y, 0},
+                                              w, h);
+        };
+        const Vec3 a = point(680, 454), b = point(1100, 420);
+        const Rect rod{a.x, a.y, b.x - a.x, b.y - a.y};
+        if (rod.x > card.x + card.width || rod.x + rod.width < card.x) return;  // not behind the card
+        const float top = card.y + card.height, gap = 0.01f * static_cast<float>(h);
+        EXPECT_TRUE(top >= rod.y + rod.height + gap || top <= rod.y - gap)
+            << "the curtain rod " << str(rod) << " pokes above the card " << str(card);
+    }
+
     // A photo in its card: drawn at its own shape (never cut, no bands), as
     // wide as the screen lets it be between the arrows, inside the safe area,
     // its frame's window on it, and under no button but its own.
@@ -436,6 +459,7 @@ protected:
         frame.width = right - frame.x, frame.height = top - frame.y;
         EXPECT_TRUE(inside(photo, frame)) << "the frame holds the photo " << str(frame);
         EXPECT_TRUE(inside(frame, safeArea(world))) << "the card " << str(frame);
+        if (cardPath == "Canvas/Page") checkRodHiddenOrClear(world, frame);
         // The frame's window is the photo: its sides 46 of 1000 wide, its top 42 of 520.
         const float s = frame.height / 520;
         EXPECT_NEAR(photo.x - frame.x, 46 * s, 2) << "no band at the left";
@@ -498,7 +522,9 @@ TEST_P(Layout, EveryPopup) {
         if (c == ' ' || c == ':') c = '_';
     const auto album = std::filesystem::temp_directory_path() / name;
     std::filesystem::create_directories(album);
-    engine::Image picture(60, 20);
+    // Photos of this screen's shape (one and a half screens wide).
+    const float aspect = static_cast<float>((GetParam().width / 2) * 3) / static_cast<float>(GetParam().height);
+    engine::Image picture(static_cast<int>(std::lround(40 * aspect)), 40);
     for (int i = 0; i < 8; ++i) {
         const auto bytes = engine::encodePng(picture);
         std::FILE* f = std::fopen((album / ("Vestalo" + std::to_string(i) + ".png")).string().c_str(), "wb");
@@ -581,7 +607,7 @@ TEST_P(Layout, EveryPopup) {
     ctx->albumPictures->waitIdle();
     h.advance(0.2);
     check(h.world, "collection with photos");
-    checkPhotoWhole(h.world, "Canvas/Page", 3, "collection");
+    checkPhotoWhole(h.world, "Canvas/Page", aspect, "collection");
     // The photo opens large with a tap on it (a press and a release in place).
     const Rect page = h.world.find("Canvas/Page/Picture")->get<engine::ui::Image>()->screenRect();
     h.tapAt(page.x + page.width / 2, page.y + page.height / 2);
@@ -590,7 +616,7 @@ TEST_P(Layout, EveryPopup) {
     h.advance(1.0);
     ASSERT_TRUE(h.world.find("Popups/Large")->activeInHierarchy());
     check(h.world, "collection, a photo large");
-    checkPhotoWhole(h.world, "Popups/Large/Photo", 3, "collection, a photo large");
+    checkPhotoWhole(h.world, "Popups/Large/Photo", aspect, "collection, a photo large");
     std::filesystem::remove_all(album);
 }
 
