@@ -90,7 +90,7 @@ public:
     std::vector<const engine::ui::Widget*> card;         // the card's pictures: its top is theirs
     const engine::ui::Widget* above = nullptr;           // stays clear under this (the title)
     const engine::ui::Widget* below = nullptr;           // and over this (Play)
-    float margin = 0.012f;                               // share of the screen's height
+    float margin = 0.005f;                               // share of the screen's height (the strip's outline and a hair)
     void onStart() override;
     void onUpdate() override { place(); }
 

@@ -430,7 +430,7 @@ protected:
         const Vec3 a = point(680, 454), b = point(1100, 420);
         const Rect rod{a.x, a.y, b.x - a.x, b.y - a.y};
         if (rod.x > card.x + card.width || rod.x + rod.width < card.x) return;  // not behind the card
-        const float top = card.y + card.height, gap = 0.01f * static_cast<float>(h);
+        const float top = card.y + card.height, gap = 0.004f * static_cast<float>(h);  // the rod's outline
         EXPECT_TRUE(top >= rod.y + rod.height + gap || top <= rod.y - gap)
             << "the curtain rod " << str(rod) << " pokes above the card " << str(card);
     }
