@@ -236,7 +236,7 @@ void publishTouchTargets(const World& world) {
         const ui::Widget& hit = button->image() ? static_cast<const ui::Widget&>(*button->image()) : *button;
         if (hit.fillsScreen) return;
         const ui::Widget::Rect r = hit.screenRect();
-        if (r.width <= 0 || r.height <= 0) return;
+        if (!(r.width > 0 && r.height > 0) || !std::isfinite(r.x + r.y + r.width + r.height)) return;
         std::string path = node.name();
         for (const Node* up = node.parent(); up; up = up->parent()) path = up->name() + "/" + path;
         std::string quoted;
