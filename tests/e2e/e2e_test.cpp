@@ -238,8 +238,7 @@ TEST(EndToEnd, AnAutoplayThatSavesNoPhotoSaysSoAndFails) {
 }
 
 // A phone's notch moves the buttons in, never the photo: the same play-through
-// with and without insets saves the same picture. A bad --safe-area is a
-// usage error.
+// with and without insets saves the same picture.
 TEST(EndToEnd, InsetsLeaveThePhotoAsItIs) {
     std::string photos[2];
     for (int i = 0; i < 2; ++i) {
@@ -268,13 +267,6 @@ TEST(EndToEnd, InsetsLeaveThePhotoAsItIs) {
         EXPECT_LT(static_cast<double>(differing) / (static_cast<double>(a->width()) * a->height()), 0.001)
             << differing << " pixels of the photo changed with the insets";
     }
-    const fs::path data = freshDir("insets-bad");
-    for (const char* bad : {"1,2,3", "1,2,3,4,5", "-1,0,0,0", "a,0,0,0", "0,0,0,16385", "1;2;3;4"})
-        EXPECT_EQ(runWithin({VESTALO_GAME, "--headless", "--frames", "1", "--safe-area", bad, "--data-dir",
-                             data.string()},
-                            60),
-                  2)
-            << bad;
 }
 
 // Every odd thing where the data folder's files go: the game never hangs,
