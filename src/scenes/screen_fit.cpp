@@ -66,7 +66,7 @@ float KeepUnderViewTop::besideButtons(float y, float scale) const {
         const float room = r.x >= centreX ? r.x - centreX - gap : centreX - (r.x + r.width) - gap;
         most = std::clamp(room / (halfWidth * pixelsPerUnit), 0.0f, most);
     }
-    return most;
+    return std::max(most, 0.4f * authoredScale);  // never shrunk out of sight
 }
 
 void KeepBesideNotch::place() {
