@@ -14,7 +14,7 @@ namespace scenes {
 
 void buildCollectionScene(engine::World& world, SceneContext& context) {
     Assets& assets = context.assets;
-    buildCameraRig(world, assets, {0, 0, 0});
+    const CameraRig rig = buildCameraRig(world, assets, {0, 0, 0});
     answerTouches(world, assets);  // a touch on the room answers too
     root(world, assets, "Background").sprite("stage/dressup_bg1.svg", "Background", 0);
     N controllers = root(world, assets, "Collection");
@@ -46,6 +46,17 @@ void buildCollectionScene(engine::World& world, SceneContext& context) {
     PhotoCard& card = buildPhotoCard(page, assets, {2000, 610});
     card.screenMargin = 260;
     album.card = &card;
+    // The window's curtain rod behind the card's top (680..1100 x 420..454
+    // of the room's 2400 x 1700, centred on the camera) is hidden whole or
+    // shown whole, never a sliver above the card (a 4:3 screen sees more of
+    // the room above it).
+    auto& rod = page.add<CoverOrClear>();
+    rod.camera = rig.camera;
+    rod.stripTop = (850.0f - 420.0f) / 200.0f;
+    rod.stripBottom = (850.0f - 454.0f) / 200.0f;
+    rod.card = {card.left, card.middle, card.right};
+    rod.above = title.node().get<engine::ui::Widget>();
+    rod.below = play.node().get<engine::ui::Widget>();
     // The page counter sits in the card's own bottom band, clear of the room.
     N counter = page.child("Counter");
     album.pageLabel = &counter.text("", 46, kPlum, {300, 70});

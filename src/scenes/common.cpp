@@ -62,7 +62,8 @@ Popup buildPopup(const N& canvas, const std::string& name, const std::string& ti
     dim.raycastTarget = true;  // nothing behind an open popup takes a tap
     N panel = node.child("Panel");
     const float height = panel.image(panelArt).size.y;
-    if (!title.empty()) panel.child("Title").at(0, height / 2 - 100).text(title, 80, kPlum, {1000, 120});
+    // The title under the panel's top border (48 of its art), with room.
+    if (!title.empty()) panel.child("Title").at(0, height / 2 - 120).text(title, 80, kPlum, {1000, 120});
     node.active(false);
     return {node, panel};
 }
@@ -116,6 +117,8 @@ soundcontroll& buildSettings(const N& canvas, const N& popups, engine::Node& hos
     sc.settingpopup = settings.node;
 
     Popup exit = buildPopup(popups, "ExitPopup", "Leave the game?", "ui/panel_small.svg");
+    if (engine::Node* title = exit.panel.node().find("Title"))  // a long question: a smaller line, room at its ends
+        title->get<engine::ui::Text>()->fontSize = 64;
     N yes = iconButton(exit.panel, "Yes", "ui/btn_exit_yes.svg", -170, -60, 0.5f, 0.5f);
     yes.node().get<engine::ui::Button>()->onClick(sc, &soundcontroll::Quit);
     N no = iconButton(exit.panel, "No", "ui/btn_exit_no.svg", 170, -60, 0.5f, 0.5f);
@@ -144,9 +147,9 @@ N buildRatePopup(const N& popups, const std::string& storeUrl) {
     // The long title keeps left of the close button, and the menu behind
     // dims as it does behind the settings (no fade here: it is dim at once).
     if (engine::Node* title = popup.panel.node().find("Title")) {
-        title->setLocalPosition({-60, 170, 0});
+        title->setLocalPosition({-40, 150, 0});
         if (auto* text = title->get<engine::ui::Text>()) {
-            text->fontSize = 62;
+            text->fontSize = 56;
             text->size = {700, 110};
         }
     }

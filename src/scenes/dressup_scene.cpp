@@ -49,9 +49,11 @@ namespace {
 constexpr Vec3 kGirlAtDressUp{0, -2.05f, 0};
 constexpr Vec3 kCameraOffset{0, 2.05f, 0};
 constexpr Vec3 kShowCentre{0.4f, -14.0f, 0};
-// The photo's centre: the girl on her show mark (soles at -16.05), with room
-// above her crown for a hop.
-constexpr float kPhotoCentreY = -14.24f;
+// The photo's view: the girl on her show mark (soles at -16.05, where the
+// theatre's boards begin) with floor under her shoes above the frame's
+// bottom band (a quarter of a unit of it), and room above her crown for a hop.
+constexpr float kPhotoCentreY = -14.42f;
+constexpr float kPhotoHalfHeight = 2.15f;
 constexpr float kBubbleX = 2.75f, kBubbleY = 0.35f;
 constexpr float kItemFit = 1.25f;  // world units an offered item may fill in its bubble
 
@@ -73,15 +75,19 @@ engine::Particles& burst(const N& at, const std::string& art, int count, Color c
 }
 
 // One offered item inside a bubble: a node named like the wardrobe item
-// with its picture scaled to fit.
+// with its pictures scaled to fit, the part behind it (a ponytail, the head
+// under a face) counted too.
 Node* offer(const N& items, const std::string& name, const std::string& art,
             const std::string& behindArt = {}) {
     N n = items.child(name);
     auto& sprite = n.sprite(art, "Bubbles", 5);
-    const Vec2 size = sprite.sprite.worldSize();
+    Vec2 size = sprite.sprite.worldSize();
+    if (!behindArt.empty()) {
+        const Vec2 behind = n.child("Behind").sprite(behindArt, "Bubbles", 4).sprite.worldSize();
+        size = {std::max(size.x, behind.x), std::max(size.y, behind.y)};  // both centred on the node
+    }
     const float fit = std::min(kItemFit / std::max(size.x, 0.01f), kItemFit / std::max(size.y, 0.01f));
     n.scale(std::min(fit, 2.5f));
-    if (!behindArt.empty()) n.child("Behind").sprite(behindArt, "Bubbles", 4);
     n.active(false);
     return n;
 }
@@ -241,6 +247,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     iconFit.authoredScale = kIconScale;
     iconFit.halfHeight = 0.4f;
     iconFit.floorY = 1.52f;
+    iconFit.halfWidth = 2.0f / kIconScale + 0.4f;  // the outer icons centred at +-2.0, each 0.8 wide at scale 1
 
     // The rabbit presents each pair; its clips drive the bubbles.
     N rabbitRoot = stage.child("Rabbit");
@@ -248,6 +255,10 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     rabbit.anim->addTriggerState("action", presentation("action", false));
     rabbit.anim->addTriggerState("action2", presentation("action2", true));
     dress.Rabbitan = rabbit.anim;
+    auto& besideNotch = rabbitRoot.add<KeepBesideNotch>();  // its face never under a notch
+    besideNotch.camera = rig.camera;
+    besideNotch.centreX = -4.25f;
+    besideNotch.halfWidth = 0.5f;
     auto& bubbles = rabbitRoot.add<BubbleAnimation>();
     bubbles.BubbleLeft = left.node;
     bubbles.BubbleRight = right.node;
@@ -327,9 +338,10 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     iconCover.button().onClick(cover, &IconRowCover::Touched);
     // The burst and the word share a node, the burst drawn first, so that
     // showing and hiding the label shows and hides both.
+    // The longest word ("Awesome") still inside the burst's rays.
     N comment = dressHud.child("Comment").scale(0.8f);
     comment.image("ui/comment_burst.svg").raycastTarget = false;
-    dress.comment = &comment.text("", 96, Color::hex(0xff5fa2), {460, 150});
+    dress.comment = &comment.text("", 64, Color::hex(0xff5fa2), {460, 150});
     comment.active(false);
     auto& praise = touchNode.add<PraisePlace>();
     praise.camera = rig.camera;
@@ -338,6 +350,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
 
     N reshuffle = iconButton(dressHud, "Reshuffle", "ui/btn_reshuffle.svg", -130, 130, 1, 0);
     reshuffle.node().get<engine::ui::Button>()->onClick(dress, &StartUpDressController::ReShafulStateChange);
+    praise.keepClearOf.push_back(reshuffle.node().get<engine::ui::Widget>());
 
     N petPanel = dressHud.child("PetPanel").at(170, -170);
     petPanel.anchor(0, 1).image("ui/pet_panel.svg");
@@ -376,6 +389,9 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     soundcontroll& sc = buildSettings(hud, popups, menuNode, true);
     N home = iconButton(hud, "HomeButton", "ui/btn_home.svg", -325, -125, 1, 1);
     home.node().get<engine::ui::Button>()->onClick(sc, &soundcontroll::Home);
+    // Moved in from a notch, the corner buttons may stand at the row's height.
+    for (const char* beside : {"HomeButton", "SettingsButton", "DressUpHud/PetPanel"})
+        if (engine::Node* n = hud.node().find(beside)) iconFit.keepClearOf.push_back(n->get<engine::ui::Widget>());
 
     // ---------------------------------------------------------------- show stage
     N show = root(world, assets, "ShowStage").at(kShowCentre.x, kShowCentre.y);
@@ -419,10 +435,13 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     // The interface keeps to the corners so that the girl, her outfit and
     // her pet stay free, on the screen and in the photo: the climbing bar
     // under the hearts, its count above it; the torch under the views.
-    N slider = showUi.child("Progress").at(270, -280);
+    // The show's progress reads on its own bar, climbing to a star at its end.
+    N slider = showUi.child("Progress").at(280, -280);
     slider.anchor(0, 1);
-    dico.ViewSlider = &slider.slider({440, 50}, 0, 100, "ui/slider_track.svg", "ui/slider_fill.svg");
-    dico.slidertext = &slider.child("Label").at(0, 62).text("0.00 M", 52, kCream, {300, 80});
+    dico.ViewSlider = &slider.slider({460, 72}, 0, 100, "ui/slider_track.svg", "ui/slider_fill.svg");
+    dico.slidertext = &slider.child("Label").text("0.00 M", 44, kCream, {300, 72});
+    slider.child("Goal").at(250, 0).image("ui/star_full.svg").size = {96, 96};
+    slider.node().find("Goal")->get<engine::ui::Image>()->raycastTarget = false;
     N torch = iconButton(showUi, "Torch", "ui/torch_on.svg", -125, -280, 1, 1);
     dico.flashbtn = torch.node().get<engine::ui::Button>();
     dico.flashbtn->onClick(dico, [&dico] { dico.ClickFlash(); });
@@ -461,7 +480,7 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     auto& photoCam = photoRig.add<engine::Camera>();
     photoCam.isMain = false;
     photoCam.steady = true;  // a root of its own: never shaken with the screen's camera
-    photoCam.orthographicSize = 2.0f;
+    photoCam.orthographicSize = kPhotoHalfHeight;
     photoCam.background = Color::hex(0x2a1838);
     dico.screnshhotcam = &photoCam;
     // The photo's own frame, drawn only into the photo: a thick white
@@ -510,6 +529,12 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     sticker.text = &viewsSticker.child("Value").at(50, 0).text("0.00 M", 58, kPlum, {240, 90});
     N stamp = keepsake.child("Stamp").at(-200, 105).scale(0.28f);
     stamp.anchor(1, 0).image("ui/logo.svg").raycastTarget = false;
+    auto& inside = stamp.add<StampInsideStage>();
+    inside.photoCamera = &photoCam;
+    inside.stage = show;
+    // The speakers' inner sides at 2020 of the rooms' 2400 (the curtains'
+    // tie-backs a little further out), the rooms drawn at 1.35.
+    inside.openingRight = (2020.0f - 1200.0f) / 200.0f * 1.35f;
     auto& framing = keepsake.add<PhotoFraming>();
     framing.photoCamera = &photoCam;
     framing.show = show;

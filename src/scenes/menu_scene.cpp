@@ -111,7 +111,8 @@ void buildMenuScene(engine::World& world, SceneContext& context) {
         policyLink ? "Your progress and photos stay on this device.\nPlease read our privacy policy with a grown-up."
                    : "Your progress and photos stay on this device.\nPlease read our privacy notice with a grown-up.",
         42, kPlum, {1000, 240});
-    N policy = consent.panel.child("Policy").at(-250, -150);
+    // Its caption above the panel's bottom band.
+    N policy = consent.panel.child("Policy").at(-250, -120);
     policy.image("ui/btn_privacy.svg");
     policy.button().onClick(menu, &MianMEn::VisitUs);
     policy.child("Label").at(0, -115).text(policyLink ? "Privacy policy" : "Privacy notice", 40, kPlum, {400, 70});

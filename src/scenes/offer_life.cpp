@@ -134,10 +134,27 @@ void PraisePlace::onUpdate() {
     auto* widget = comment->get<engine::ui::Widget>();
     const engine::ui::Canvas* canvas = widget ? widget->canvas() : nullptr;
     const int w = world().screenWidth(), h = world().screenHeight();
-    const float scale = canvas ? canvas->scaleFor(w, h) : 1.0f;
+    const float scale = canvas ? canvas->layoutScale(w, h) : 1.0f;
     if (scale <= 0) return;
-    comment->setLocalPosition({(at.x - 0.5f * static_cast<float>(w)) / scale,
-                               (at.y - 0.5f * static_cast<float>(h)) / scale, 0});
+    // The word is laid out from the centre of the safe area.
+    const engine::ui::Canvas::Area area =
+        canvas ? canvas->layoutArea(w, h) : engine::ui::Canvas::Area{0, 0, float(w), float(h)};
+    float x = (at.x - area.x - 0.5f * area.width) / scale;
+    const float y = (at.y - area.y - 0.5f * area.height) / scale;
+    comment->setLocalPosition({x, y, 0});
+    if (!widget) return;
+    const float gap = 0.02f * area.height;
+    for (const engine::ui::Widget* button : keepClearOf) {
+        if (!button || !button->shown()) continue;
+        const engine::ui::Widget::Rect word = widget->screenRect(), b = button->screenRect();
+        if (word.x >= b.x + b.width || b.x >= word.x + word.width || word.y >= b.y + b.height ||
+            b.y >= word.y + word.height)
+            continue;
+        // Slide inwards, to the side of the button nearer the middle.
+        const bool buttonRight = b.x + b.width / 2 > word.x + word.width / 2;
+        x += (buttonRight ? b.x - gap - (word.x + word.width) : b.x + b.width + gap - word.x) / scale;
+        comment->setLocalPosition({x, y, 0});
+    }
 }
 
 }  // namespace scenes

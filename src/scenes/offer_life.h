@@ -19,6 +19,7 @@
 #include "platform/render/camera.h"
 #include "platform/core/controller.h"
 #include "platform/core/node.h"
+#include "platform/ui/ui.h"
 
 namespace scenes {
 
@@ -91,6 +92,9 @@ public:
     engine::Node* comment = nullptr;  // the praise's node, right under a screen canvas group
     std::function<bool()> pickedRight;
     engine::Vec2 spot{2.2f, -1.5f};  // world, on the right; mirrored for the left
+    // Buttons the word slides away from, towards the stage's middle, when a
+    // notch has moved them in onto its spot (the reshuffle).
+    std::vector<const engine::ui::Widget*> keepClearOf;
     void onUpdate() override;
 };
 

@@ -25,8 +25,9 @@ void PhotoCard::place() {
     engine::Vec2 room = box;
     if (screenMargin >= 0 && world().screenHeight() > 0) {
         // Reference pixels are 1080 to the screen's height; the node's scale shrinks them further.
-        const float screenRef = 1080.0f * static_cast<float>(world().screenWidth()) /
-                                static_cast<float>(world().screenHeight());
+        // The card lies in the safe area: its width at the canvas's scale.
+        const engine::World::Area safe = world().safeArea();
+        const float screenRef = 1080.0f * static_cast<float>(safe.width) / static_cast<float>(safe.height);
         const float scale = std::max(1e-3f, node().worldScale().x);
         room.x = std::min(room.x, (screenRef - 2 * screenMargin) / scale);
     }

@@ -64,6 +64,29 @@ void PhotoFraming::onUpdate() {
     if (++warms_ >= 2) render->getReadyForPhoto(photoW, h);
 }
 
+void StampInsideStage::onStart() { authoredX_ = node().localPosition().x; }
+
+void StampInsideStage::onUpdate() {
+    auto* widget = node().get<engine::ui::Widget>();
+    const engine::ui::Canvas* canvas = widget ? widget->canvas() : nullptr;
+    if (!photoCamera || !stage || !canvas || photoCamera->orthographicSize <= 0) return;
+    // The photo's size, as PhotoFraming takes it.
+    const int w = world().deviceScreenWidth(), h = world().deviceScreenHeight();
+    if (w <= 0 || h <= 0) return;
+    const int photoW = (w / 2) * 3;
+    const engine::Vec3 at = node().localPosition();
+    node().setLocalPosition({authoredX_, at.y, at.z});
+    const engine::ui::Widget::Rect r = widget->screenRect(photoW, h);
+    const float pixelsPerUnit = static_cast<float>(h) / (2 * photoCamera->orthographicSize);
+    const float scale = canvas->layoutScale(photoW, h);
+    const float opening = 0.5f * static_cast<float>(photoW) +
+                          (stage->worldPosition().x + openingRight - photoCamera->node().worldPosition().x) *
+                              pixelsPerUnit -
+                          margin * scale;
+    const float over = r.x + r.width - opening;
+    if (over > 0 && scale > 0) node().setLocalPosition({authoredX_ - over / scale, at.y, at.z});
+}
+
 namespace {
 
 // The world rectangle a node's picture covers (unturned), as centre and half size.

@@ -68,6 +68,23 @@ private:
     int warms_ = 0;  // rounds of warming since the show began
 };
 
+// On the photo's own frame: the game's name stamped in the bottom corner,
+// inside the stage's opening (the theatre's curtains and the disco's
+// speakers stand at its sides), so that in a wide photo (21:9) it keeps off
+// them and sits on the stage instead.
+class StampInsideStage : public engine::Controller {
+public:
+    const engine::Camera* photoCamera = nullptr;
+    const engine::Node* stage = nullptr;  // the show's centre
+    float openingRight = 5.5f;            // the opening's right side from the stage's centre, world units
+    float margin = 30;                    // reference pixels kept free beside it
+    void onStart() override;
+    void onUpdate() override;
+
+private:
+    float authoredX_ = 0;
+};
+
 // On the photo's own frame: the views sticker shows what the show's views
 // counter shows (the counter itself stays on the screen, out of the photo).
 class PhotoSticker : public engine::Controller {

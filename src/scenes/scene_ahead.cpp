@@ -28,6 +28,7 @@ void SceneAhead::ask() {
     const int w = world().screenWidth(), h = world().screenHeight();
     engine::World ahead;
     ahead.setScreenSize(w, h);
+    ahead.setSafeAreaInsets(world().safeAreaInsets());
     ahead.drawEnabled = false;
     build(ahead);
     if (settle) settle(ahead);

@@ -92,8 +92,9 @@ void IconRowCover::place() {
     }
     if (x1 < x0) return;
     const engine::ui::Canvas* canvas = cover->canvas();
-    const float scale = canvas ? canvas->scaleFor(world().screenWidth(), world().screenHeight()) : 1.0f;
+    const float scale = canvas ? canvas->layoutScale(world().screenWidth(), world().screenHeight()) : 1.0f;
     if (scale <= 0) return;
+    cover->fillsScreen = true;  // placed in screen pixels over the world's icons
     cover->anchor = {0, 0};
     cover->pivot = {0, 0};
     cover->node().setLocalPosition({x0 / scale, y0 / scale, 0});

@@ -238,6 +238,38 @@ TEST(EndToEnd, AnAutoplayThatSavesNoPhotoSaysSoAndFails) {
     EXPECT_FALSE(fs::exists(data / "wide"));
 }
 
+// A phone's notch moves the buttons in, never the photo: the same play-through
+// with and without insets saves the same picture.
+TEST(EndToEnd, InsetsLeaveThePhotoAsItIs) {
+    std::string photos[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path data = freshDir("insets-data-" + std::to_string(i));
+        const fs::path gallery = freshDir("insets-gallery-" + std::to_string(i));
+        auto args = game(data, gallery, 1);
+        if (i == 1) args.insert(args.end(), {"--safe-area", "118,0,118,42"});
+        ASSERT_EQ(runWithin(args, 300), 0);
+        photos[i] = fileText(gallery / "Kelvaro" / "Vestalo0.png");
+    }
+    ASSERT_FALSE(photos[0].empty());
+    if (photos[0] != photos[1]) {
+        // The same picture, pixel for pixel but for a rare edge a busy
+        // machine's pictures made ahead may round otherwise.
+        const auto a = engine::decodePng({photos[0].begin(), photos[0].end()});
+        const auto b = engine::decodePng({photos[1].begin(), photos[1].end()});
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->width(), b->width());
+        ASSERT_EQ(a->height(), b->height());
+        long long differing = 0;
+        for (int y = 0; y < a->height(); ++y)
+            for (int x = 0; x < a->width(); ++x) {
+                const auto p = a->pixel(x, y), q = b->pixel(x, y);
+                if (std::abs(p.r - q.r) > 8 || std::abs(p.g - q.g) > 8 || std::abs(p.b - q.b) > 8) ++differing;
+            }
+        EXPECT_LT(static_cast<double>(differing) / (static_cast<double>(a->width()) * a->height()), 0.001)
+            << differing << " pixels of the photo changed with the insets";
+    }
+}
+
 // Every odd thing where the data folder's files go: the game never hangs,
 // never changes the file a link points at, says why, and goes on without
 // that file; only a lock it cannot take stops it (exit 1).

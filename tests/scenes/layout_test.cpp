@@ -18,7 +18,9 @@
 #include "ScreenShoot/ScreenshotController.h"
 #include "Scriptes/StartUpDressController.h"
 #include "old Script/PrefKeys.h"
+#include "platform/core/asset_folder.h"
 #include "platform/render/camera.h"
+#include "platform/render/display.h"
 #include "platform/render/image.h"
 #include "platform/render/sprite.h"
 #include "platform/services/desktop_device.h"
@@ -37,15 +39,40 @@ using Rect = engine::ui::Widget::Rect;
 struct Screen {
     const char* name;
     int width, height;
+    engine::SafeAreaInsets insets;  // pixels
 };
 void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
-const Screen kScreens[] = {{"4:3", 1024, 768}, {"16:9", 1920, 1080}, {"20:9", 2400, 1080}, {"21:9", 2560, 1080}};
+// A phone held sideways: its notch and rounded corners take 59 CSS pixels at
+// each side, the home bar 21 at the bottom, at density 3 on a 1080-pixel
+// screen. A tablet's status bar and home bar take 24 and 20 CSS pixels.
+constexpr engine::SafeAreaInsets kNotch{177, 0, 177, 63};
+constexpr engine::SafeAreaInsets kNotchLeft{177, 0, 0, 63};  // an Android cut-out at one side only
+constexpr engine::SafeAreaInsets kTablet{0, 24, 0, 20};
+const Screen kScreens[] = {{"4:3", 1024, 768, {}},           {"16:9", 1920, 1080, {}},
+                           {"20:9", 2400, 1080, {}},         {"21:9", 2560, 1080, {}},
+                           {"4:3 tablet", 1024, 768, kTablet}, {"16:9 notch", 1920, 1080, kNotch},
+                           {"20:9 notch", 2400, 1080, kNotch}, {"21:9 notch", 2560, 1080, kNotch},
+                           {"20:9 cut-out left", 2400, 1080, kNotchLeft}, {"1180x820", 1180, 820, {}}};
 
-// The part of the screen no rounded corner, notch or bezel takes.
-Rect safeArea(int w, int h) {
-    const float inset = 0.02f * static_cast<float>(h);
-    return {inset, inset, static_cast<float>(w) - 2 * inset, static_cast<float>(h) - 2 * inset};
+// The part of the screen no rounded corner, notch or bezel takes, with a
+// margin of 2% of its height inside it.
+Rect safeArea(int w, int h, engine::SafeAreaInsets insets = {}) {
+    const float sw = static_cast<float>(w - insets.left - insets.right);
+    const float sh = static_cast<float>(h - insets.top - insets.bottom);
+    const float margin = 0.02f * sh;
+    return {static_cast<float>(insets.left) + margin, static_cast<float>(insets.bottom) + margin, sw - 2 * margin,
+            sh - 2 * margin};
 }
+Rect safeArea(const engine::World& world) {
+    return safeArea(world.screenWidth(), world.screenHeight(), world.safeAreaInsets());
+}
+
+// A harness on the case's screen, with its insets.
+struct ScreenHarness : engine::Harness {
+    explicit ScreenHarness(const Screen& s) : engine::Harness(s.width, s.height) {
+        world.setSafeAreaInsets(s.insets);
+    }
+};
 
 bool inside(const Rect& r, const Rect& area) {
     constexpr float slack = 0.5f;  // rounding
@@ -139,12 +166,140 @@ bool under(const Node& n, const Node* root) {
     return false;
 }
 
+// A label's drawn rectangle: its text at its drawn size (measured with the
+// game's font), placed in its widget's rectangle as the renderer places it.
+class TextMeasure {
+public:
+    TextMeasure() : display_(engine::Display::openHeadless(64, 64)) {
+        if (display_) display_->setFontFile(engine::fontFileIn(VESTALO_ASSET_DIR));
+    }
+    Rect drawn(const engine::ui::Text& label) {
+        const Rect r = label.screenRect();
+        if (!display_ || label.size.y <= 0) return r;
+        const engine::Vec2 size = display_->renderer().measureText(label.text, label.fontSize * r.height / label.size.y);
+        float x = r.x + (r.width - size.x) / 2;
+        if (label.align == engine::ui::Text::Align::left) x = r.x;
+        if (label.align == engine::ui::Text::Align::right) x = r.x + r.width - size.x;
+        return {x, r.y + (r.height - size.y) / 2, size.x, size.y};
+    }
+
+private:
+    std::unique_ptr<engine::Display> display_;
+};
+
+// A panel's picture and the part of it a text may use: its art's size and
+// the inner area (art pixels from the top left) inside its border and its
+// bottom band.
+struct PanelArea {
+    const char* panel;  // node path
+    float artW, artH, left, top, right, bottom;
+};
+const PanelArea kPanels[] = {
+    // panel.svg: the cream area 48..1152 x 48..744, a pink band from 696.
+    {"Popups/PrivacyPopup/Panel", 1200, 800, 48, 48, 1152, 696},
+    {"Share sheet/Panel", 1200, 800, 48, 48, 1152, 696},
+    {"Grown-ups check/Panel", 1200, 800, 48, 48, 1152, 696},
+    // panel_small.svg: the cream area 48..852 x 48..504.
+    {"Popups/ExitPopup/Panel", 900, 560, 48, 48, 852, 504},
+    {"Popups/SettingsPopup/Panel", 900, 560, 48, 48, 852, 504},
+    {"Popups/RatePopup/Panel", 900, 560, 48, 48, 852, 504},
+    // comment_burst.svg: the word inside the starburst's rays.
+    {"Canvas/DressUpHud/Comment", 500, 220, 70, 45, 430, 175},
+    // The show's counters: the number on the pill, right of its disc; the
+    // progress on its bar.
+    {"ShowStage/ShowCanvas/Hearts", 360, 110, 120, 0, 340, 110},
+    {"ShowStage/ShowCanvas/Views", 360, 110, 120, 0, 340, 110},
+    {"ShowStage/ShowCanvas/Progress", 1, 1, 0, 0, 1, 1},
+};
+
+bool isUnder(const Node& n, const Node& root) {
+    for (const Node* p = &n; p; p = p->parent())
+        if (p == &root) return true;
+    return false;
+}
+
 class Layout : public ::testing::TestWithParam<Screen> {
 protected:
+    // Every text shown on a panel stays inside the panel's inner area with
+    // a margin, and a margin away from every button on the panel it is not
+    // printed on.
+    void checkTextsInPanels(engine::World& world) {
+        for (const PanelArea& p : kPanels) {
+            Node* panel = world.find(p.panel);
+            if (!panel || !panel->activeInHierarchy()) continue;
+            const auto* picture = panel->get<engine::ui::Widget>();
+            if (!picture || !picture->shown()) continue;
+            const Rect r = picture->screenRect();
+            if (r.width < 8 || r.height < 8) continue;  // popping in
+            const float sx = r.width / p.artW, sy = r.height / p.artH;
+            const Rect inner{r.x + p.left * sx, r.y + (p.artH - p.bottom) * sy, (p.right - p.left) * sx,
+                             (p.bottom - p.top) * sy};
+            // A line kept clear of the border all round; a title has more
+            // room at its ends (one that fills its panel reads crammed).
+            const float margin = 0.02f * r.height;
+            std::vector<std::pair<const Node*, Rect>> buttons;
+            std::vector<Node*> stack{panel};
+            std::vector<std::pair<Node*, Rect>> texts;
+            while (!stack.empty()) {
+                Node* n = stack.back();
+                stack.pop_back();
+                for (const auto& c : n->children()) stack.push_back(c.get());
+                if (!n->activeInHierarchy()) continue;
+                if (auto* b = n->get<engine::ui::Button>(); b && b->shown() && n != panel)
+                    buttons.emplace_back(n, b->screenRect());
+                auto* label = n->get<engine::ui::Text>();
+                if (!label || !label->shown() || label->text.empty() || label->color.a <= 0) continue;
+                const Rect t = measure.drawn(*label);
+                texts.emplace_back(n, t);
+                const float ends = n->name() == "Title" ? 0.06f * inner.width : margin;
+                const Rect within{inner.x + ends, inner.y + margin, inner.width - 2 * ends, inner.height - 2 * margin};
+                EXPECT_TRUE(inside(t, within)) << pathOf(*n) << " \"" << label->text << "\" " << str(t)
+                                               << " leaves its panel's inner area " << str(within);
+            }
+            for (const auto& [n, t] : texts)
+                for (const auto& [b, br] : buttons) {
+                    if (isUnder(*n, *b)) continue;  // its own label
+                    const Rect around{t.x - margin, t.y - margin, t.width + 2 * margin, t.height + 2 * margin};
+                    EXPECT_FALSE(overlap(around, br)) << pathOf(*n) << " " << str(t) << " comes within " << margin
+                                                      << " of " << pathOf(*b) << " " << str(br);
+                }
+        }
+    }
+
+    // Each offered item lies inside its bubble's round (radius 180 of 420,
+    // centred at 210, 200), the parts behind it too.
+    void checkOffersInBubbles(engine::World& world, const engine::Camera& camera) {
+        const int w = world.screenWidth(), h = world.screenHeight();
+        for (const char* path : {"DressUpStage/LeftBubble", "DressUpStage/RightBubble"}) {
+            Node* bubble = world.find(path);
+            const auto* art = bubble ? bubble->get<engine::SpriteRenderer>() : nullptr;
+            if (!art || !bubble->activeInHierarchy()) continue;
+            const float scale = bubble->worldScale().x;
+            if (scale < 0.9f) continue;  // growing or popping
+            const Vec3 c = camera.worldToScreenPoint(bubble->worldPosition(), w, h);
+            const Vec3 edge = camera.worldToScreenPoint(
+                bubble->worldPosition() + Vec3{art->sprite.worldSize().x * scale * 180.0f / 420.0f, 0, 0}, w, h);
+            const float radius = edge.x - c.x;
+            Node* items = bubble->find("Items");
+            // The offers breathe while the child decides: judged at rest.
+            const float breath = std::max(1.0f, items->localScale().x);
+            for (const auto& item : items->children()) {
+                if (!item->activeInHierarchy()) continue;
+                const Rect r = figure(*item, camera, w, h);
+                float far = 0;
+                for (const float x : {r.x, r.x + r.width})
+                    for (const float y : {r.y, r.y + r.height})
+                        far = std::max(far, std::hypot(x - c.x, y - c.y) / breath);
+                EXPECT_LE(far, radius + 1) << path << "/" << item->name() << " " << str(r)
+                                           << " crosses the bubble's outline (radius " << radius << ")";
+            }
+        }
+    }
+
     void check(engine::World& world, const std::string& view) {
         SCOPED_TRACE(std::string(GetParam().name) + ", " + view);
         const int w = world.screenWidth(), h = world.screenHeight();
-        const Rect safe = safeArea(w, h);
+        const Rect safe = safeArea(world);
         Node* popup = topPopup(world);
         std::vector<std::pair<std::string, Rect>> buttons;
         int widgets = 0;
@@ -167,6 +322,7 @@ protected:
                     << " " << str(buttons[j].second);
         if (view.rfind("step", 0) == 0) checkDressUpWorld(world, safe);
         if (view == "show") checkShowLeavesTheStageFree(world);
+        checkTextsInPanels(world);
         ++views;
     }
 
@@ -174,13 +330,19 @@ protected:
         const engine::Camera* camera = mainCamera(world);
         ASSERT_NE(camera, nullptr);
         const int w = world.screenWidth(), h = world.screenHeight();
+        // The icons lie in the safe area; the rabbit and the offers stand on
+        // the stage, beside a notch but maybe over a home bar.
+        const Rect screen = safeArea(w, h);
+        const Rect stage{safe.x, screen.y, safe.width, screen.height};
         for (const char* path : {"DressUpStage/StepIcons", "DressUpStage/Rabbit", "DressUpStage/LeftBubbleRing",
                                  "DressUpStage/RightBubbleRing"}) {
             Node* n = world.find(path);
             ASSERT_NE(n, nullptr) << path;
             const Rect r = figure(*n, *camera, w, h);
-            EXPECT_TRUE(inside(r, safe)) << path << " " << str(r) << " leaves the safe area " << str(safe);
+            const Rect& area = std::string(path) == "DressUpStage/StepIcons" ? safe : stage;
+            EXPECT_TRUE(inside(r, area)) << path << " " << str(r) << " leaves the safe area " << str(area);
         }
+        checkOffersInBubbles(world, *camera);
     }
 
     // Nothing of the show's interface lies on the girl or on her pet, on the
@@ -200,6 +362,7 @@ protected:
             const engine::Camera* camera;
             int w, h;
         } frames[] = {{"screen", camera, w, h}, {"photo", photo, photoW, h}};
+        checkPhotoFraming(world, *photo, photoW, h);
         for (const Frame& f : frames) {
             Node* girl = world.find("Characters/Body");
             ASSERT_NE(girl, nullptr);
@@ -224,6 +387,54 @@ protected:
         }
     }
 
+    // The photo reads as a print of a stage: floor under her shoes above the
+    // frame's bottom band, her crown below its top band, and the game's name
+    // stamped on the stage, not on the speakers or curtains at its sides.
+    void checkPhotoFraming(engine::World& world, const engine::Camera& photo, int w, int h) {
+        const Rect girl = figure(*world.find("Characters/Body"), photo, w, h, {"Shadow"});
+        auto band = [&](const char* name) {
+            return world.find(std::string("PhotoFrame/") + name)->get<engine::ui::Widget>()->screenRect(w, h);
+        };
+        const Rect bottom = band("BottomShade"), top = band("TopShade");
+        const float hh = static_cast<float>(h);
+        EXPECT_GE(girl.y - (bottom.y + bottom.height), 0.04f * hh)
+            << "floor under her shoes: the girl " << str(girl) << ", the bottom band " << str(bottom);
+        EXPECT_GE(top.y - (girl.y + girl.height), 0.02f * hh)
+            << "room above her crown: the girl " << str(girl) << ", the top band " << str(top);
+        // The rooms' speakers stand from 2020 of their 2400 (the curtains' tie-backs further out).
+        const Node* room = world.find("ShowStage/Disco");
+        const auto* art = room->get<engine::SpriteRenderer>();
+        const float roomWidth = art->sprite.worldSize().x * room->worldScale().x;
+        const float speaker = room->worldPosition().x + (2020.0f / 2400.0f - 0.5f) * roomWidth;
+        const float speakerX = photo.worldToScreenPoint({speaker, room->worldPosition().y, 0}, w, h).x;
+        const Rect stamp = band("Stamp");
+        EXPECT_LE(stamp.x + stamp.width, speakerX) << "the name " << str(stamp) << " on the speaker at x " << speakerX;
+        EXPECT_GE(stamp.x, girl.x + girl.width) << "the name " << str(stamp) << " beside the girl " << str(girl);
+    }
+
+    // The room's curtain rod (680..1100 x 420..454 of its 2400 x 1700) is
+    // hidden behind the album's card or clear above it, never a sliver
+    // poking out over the card's top.
+    void checkRodHiddenOrClear(engine::World& world, const Rect& card) {
+        const Node* room = world.find("Background");
+        const engine::Camera* camera = mainCamera(world);
+        ASSERT_TRUE(room && camera);
+        const auto* art = room->get<engine::SpriteRenderer>();
+        const engine::Vec2 size = art->sprite.worldSize();
+        const Vec3 at = room->worldPosition();
+        const int w = world.screenWidth(), h = world.screenHeight();
+        auto point = [&](float ax, float ay) {
+            return camera->worldToScreenPoint({at.x + (ax / 2400 - 0.5f) * size.x, at.y + (0.5f - ay / 1700) * size.y, 0},
+                                              w, h);
+        };
+        const Vec3 a = point(680, 454), b = point(1100, 420);
+        const Rect rod{a.x, a.y, b.x - a.x, b.y - a.y};
+        if (rod.x > card.x + card.width || rod.x + rod.width < card.x) return;  // not behind the card
+        const float top = card.y + card.height, gap = 0.004f * static_cast<float>(h);  // the rod's outline
+        EXPECT_TRUE(top >= rod.y + rod.height + gap || top <= rod.y - gap)
+            << "the curtain rod " << str(rod) << " pokes above the card " << str(card);
+    }
+
     // A photo in its card: drawn at its own shape (never cut, no bands), as
     // wide as the screen lets it be between the arrows, inside the safe area,
     // its frame's window on it, and under no button but its own.
@@ -236,7 +447,7 @@ protected:
         ASSERT_TRUE(picture->sprite.valid()) << "the photo shows";
         const Rect photo = picture->screenRect();
         EXPECT_NEAR(photo.width / photo.height, aspect, 0.02f) << "the photo keeps its shape " << str(photo);
-        EXPECT_TRUE(inside(photo, safeArea(w, h))) << str(photo);
+        EXPECT_TRUE(inside(photo, safeArea(world))) << str(photo);
         EXPECT_GT(photo.width, 0.45f * static_cast<float>(w)) << "a big photo " << str(photo);
         Rect frame{1e9f, 1e9f, 0, 0};
         float right = -1e9f, top = -1e9f;
@@ -247,7 +458,8 @@ protected:
         }
         frame.width = right - frame.x, frame.height = top - frame.y;
         EXPECT_TRUE(inside(photo, frame)) << "the frame holds the photo " << str(frame);
-        EXPECT_TRUE(inside(frame, safeArea(w, h))) << "the card " << str(frame);
+        EXPECT_TRUE(inside(frame, safeArea(world))) << "the card " << str(frame);
+        if (cardPath == "Canvas/Page") checkRodHiddenOrClear(world, frame);
         // The frame's window is the photo: its sides 46 of 1000 wide, its top 42 of 520.
         const float s = frame.height / 520;
         EXPECT_NEAR(photo.x - frame.x, 46 * s, 2) << "no band at the left";
@@ -272,6 +484,7 @@ protected:
     }
 
     int views = 0;
+    TextMeasure measure;
 };
 
 std::shared_ptr<scenes::SceneContext> context(const std::filesystem::path& album = {}) {
@@ -281,7 +494,7 @@ std::shared_ptr<scenes::SceneContext> context(const std::filesystem::path& album
 // Every moment the autoplay takes a picture of, from the loading screen to
 // the collection.
 TEST_P(Layout, EveryMomentOfAPlayThrough) {
-    engine::Harness h(GetParam().width, GetParam().height);
+    ScreenHarness h(GetParam());
     scenes::registerGameScenes(h.world, context());
     h.loadScene(scenes::kLoadingScene);
     scenes::Autoplay autoplay(h.world, 11);
@@ -304,9 +517,14 @@ TEST_P(Layout, EveryMomentOfAPlayThrough) {
 
 // The popups and screens the autoplay does not stop at.
 TEST_P(Layout, EveryPopup) {
-    const auto album = std::filesystem::temp_directory_path() / ("vestalo_layout_" + std::to_string(GetParam().width));
+    std::string name = std::string("vestalo_layout_") + GetParam().name;  // one album each, tests may run at once
+    for (char& c : name)
+        if (c == ' ' || c == ':') c = '_';
+    const auto album = std::filesystem::temp_directory_path() / name;
     std::filesystem::create_directories(album);
-    engine::Image picture(60, 20);
+    // Photos of this screen's shape (one and a half screens wide).
+    const float aspect = static_cast<float>((GetParam().width / 2) * 3) / static_cast<float>(GetParam().height);
+    engine::Image picture(static_cast<int>(std::lround(40 * aspect)), 40);
     for (int i = 0; i < 8; ++i) {
         const auto bytes = engine::encodePng(picture);
         std::FILE* f = std::fopen((album / ("Vestalo" + std::to_string(i) + ".png")).string().c_str(), "wb");
@@ -314,7 +532,7 @@ TEST_P(Layout, EveryPopup) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
-    engine::Harness h(GetParam().width, GetParam().height);
+    ScreenHarness h(GetParam());
     h.prefs.setInt(PrefKeys::FirstTermPolicy, 1);
     const auto ctx = context(album);
     scenes::registerGameScenes(h.world, ctx);
@@ -349,7 +567,7 @@ TEST_P(Layout, EveryPopup) {
 
     // The consent popup, with and without a policy page to open.
     for (const char* settings : {"", "privacy_policy_url = https://example.org/privacy\n"}) {
-        engine::Harness fresh(GetParam().width, GetParam().height);
+        ScreenHarness fresh(GetParam());
         scenes::registerGameScenes(fresh.world, std::make_shared<scenes::SceneContext>(
                                                     VESTALO_ASSET_DIR, std::filesystem::path{},
                                                     GameSettings::parse(settings)));
@@ -395,7 +613,7 @@ TEST_P(Layout, EveryPopup) {
     ctx->albumPictures->waitIdle();
     h.advance(0.2);
     check(h.world, "collection with photos");
-    checkPhotoWhole(h.world, "Canvas/Page", 3, "collection");
+    checkPhotoWhole(h.world, "Canvas/Page", aspect, "collection");
     // The photo opens large with a tap on it (a press and a release in place).
     const Rect page = h.world.find("Canvas/Page/Picture")->get<engine::ui::Image>()->screenRect();
     h.tapAt(page.x + page.width / 2, page.y + page.height / 2);
@@ -404,7 +622,7 @@ TEST_P(Layout, EveryPopup) {
     h.advance(1.0);
     ASSERT_TRUE(h.world.find("Popups/Large")->activeInHierarchy());
     check(h.world, "collection, a photo large");
-    checkPhotoWhole(h.world, "Popups/Large/Photo", 3, "collection, a photo large");
+    checkPhotoWhole(h.world, "Popups/Large/Photo", aspect, "collection, a photo large");
     std::filesystem::remove_all(album);
 }
 
@@ -412,7 +630,7 @@ TEST_P(Layout, EveryPopup) {
 // her head (face and crown), of the step icons, of the offers and of the
 // buttons, on every screen.
 TEST_P(Layout, PraiseKeepsClearOfTheFaceTheIconsAndTheOffers) {
-    engine::Harness h(GetParam().width, GetParam().height);
+    ScreenHarness h(GetParam());
     h.prefs.setInt(PrefKeys::FirstTermPolicy, 1);
     scenes::registerGameScenes(h.world, context());
     h.loadScene(scenes::kDressUpScene);
@@ -431,6 +649,14 @@ TEST_P(Layout, PraiseKeepsClearOfTheFaceTheIconsAndTheOffers) {
         {"the reshuffle", h.world.find("Canvas/DressUpHud/Reshuffle")->get<engine::ui::Widget>()->screenRect()},
         {"the pet frame", h.world.find("Canvas/DressUpHud/PetPanel")->get<engine::ui::Widget>()->screenRect()},
     };
+    // Each word on its starburst.
+    for (const char* word : {"Cool", "Wow", "Awesome", "Amazing"}) {
+        SCOPED_TRACE(word);
+        comment->setActive(true);
+        comment->get<engine::ui::Text>()->text = word;
+        h.frame();
+        checkTextsInPanels(h.world);
+    }
     for (const bool right : {true, false}) {
         SCOPED_TRACE(right ? "picked right" : "picked left");
         dress->rightclick = right;
@@ -438,7 +664,7 @@ TEST_P(Layout, PraiseKeepsClearOfTheFaceTheIconsAndTheOffers) {
         comment->get<engine::ui::Text>()->text = "AMAZING";
         h.frame();
         const Rect praise = comment->get<engine::ui::Image>()->screenRect();
-        EXPECT_TRUE(inside(praise, safeArea(w, hh))) << str(praise);
+        EXPECT_TRUE(inside(praise, safeArea(h.world))) << str(praise);
         EXPECT_EQ(praise.x + praise.width / 2 > static_cast<float>(w) / 2, right) << "on the picked side";
         for (const auto& [what, area] : keep)
             EXPECT_FALSE(overlap(praise, area)) << "the praise " << str(praise) << " covers " << what << " " << str(area);
@@ -537,6 +763,8 @@ INSTANTIATE_TEST_SUITE_P(PhoneInTheBrowser, LayoutAtDensity,
 INSTANTIATE_TEST_SUITE_P(LandscapeScreens, Layout, ::testing::ValuesIn(kScreens), [](const auto& info) {
     std::string name = info.param.name;
     std::replace(name.begin(), name.end(), ':', 'x');
+    std::replace(name.begin(), name.end(), ' ', '_');
+    std::replace(name.begin(), name.end(), '-', '_');
     return "ratio_" + name;
 });
 

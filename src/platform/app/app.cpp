@@ -82,6 +82,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
     // The frame log measures drawing, so a logged run draws every frame.
     drawFrames = display_->windowed() || !options_.shotsDir.empty() || frameLog_;
     world_->setScreenSize(display_->width(), display_->height());
+    world_->setSafeAreaInsets(options_.safeArea);  // the browser's host sets the page's own each frame
 
     const std::uint64_t seed = options_.seedGiven
                                    ? options_.seed

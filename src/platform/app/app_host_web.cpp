@@ -29,6 +29,8 @@
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "app.h"
 #include "app_host.h"
@@ -37,6 +39,7 @@
 #include "platform/core/log.h"
 #include "platform/core/prefstore.h"
 #include "platform/core/world.h"
+#include "platform/ui/ui.h"
 #include "platform/render/display.h"
 #include "platform/render/gpu_fence.h"
 #include "platform/services/web/web_device.h"
@@ -51,6 +54,12 @@ EM_JS(int, vestalo_page_width, (), {
 });
 EM_JS(int, vestalo_page_height, (), {
     return typeof window === "undefined" ? 0 : Math.round(window.innerHeight);
+});
+// One of the page's safe-area insets (0 left, 1 top, 2 right, 3 bottom), CSS pixels.
+EM_JS(double, vestalo_safe_area_inset, (int side), {
+    var insets = typeof Module === "undefined" ? null : Module.vestaloSafeArea;
+    var v = insets ? Number(insets[side]) : 0;
+    return isFinite(v) && v > 0 ? v : 0;
 });
 // Display frames so far: a requestAnimationFrame of its own counts them.
 EM_JS(double, vestalo_display_frames, (), {
@@ -88,6 +97,15 @@ EM_JS(double, vestalo_fixed_scale, (), {
 EM_JS(void, vestalo_scene_frame, (int scene), {
     if (typeof performance === "undefined") return;
     (Module.vestaloSceneFrames = Module.vestaloSceneFrames || []).push({ scene: scene, t: performance.now() });
+});
+// Whether a check watches the touch targets (Module.vestaloWatchTargets),
+// and where they are: a JSON list of [x, y, width, height, path], canvas
+// pixels from the top left, with the canvas's size and the insets heard.
+EM_JS(int, vestalo_watches_targets, (), {
+    return Module.vestaloWatchTargets ? 1 : 0;
+});
+EM_JS(void, vestalo_touch_targets, (const char* json), {
+    Module.vestaloTouchTargets = JSON.parse(UTF8ToString(json));
 });
 // clang-format on
 
@@ -189,11 +207,50 @@ bool applyDensity(App& app, SDL_Window* window, double density) {
     const double device = state.density ? state.density->device() : density;
     app.world().setDeviceScreenSize(static_cast<int>(std::lround(cssW * device)),
                                     static_cast<int>(std::lround(cssH * device)));
+    // The page's safe area at the canvas's density, as the game lays out in it.
+    const double perCss = static_cast<double>(w) / cssW;
+    const auto inset = [&](int side) { return static_cast<int>(std::lround(vestalo_safe_area_inset(side) * perCss)); };
+    const SafeAreaInsets insets{inset(0), inset(1), inset(2), inset(3)};
+    if (!(insets == app.world().safeAreaInsets())) {
+        log::info("web: safe area insets ", insets.left, ",", insets.top, ",", insets.right, ",", insets.bottom,
+                  " canvas pixels");
+        app.world().setSafeAreaInsets(insets);
+    }
     int nowW = 0, nowH = 0;
     SDL_GetWindowSize(window, &nowW, &nowH);
     if (nowW == w && nowH == h) return false;
     SDL_SetWindowSize(window, w, h);
     return true;
+}
+
+// The buttons a finger can press now (shown, interactable), each where it
+// is hit (its look, when it has one), for a check that they are clear of
+// the insets. A full-screen target (an advert's) is left out.
+void publishTouchTargets(const World& world) {
+    const int w = world.screenWidth(), h = world.screenHeight();
+    const SafeAreaInsets& insets = world.safeAreaInsets();
+    std::ostringstream json;
+    json << "{\"width\":" << w << ",\"height\":" << h << ",\"insets\":[" << insets.left << "," << insets.top << ","
+         << insets.right << "," << insets.bottom << "],\"scene\":" << world.sceneIndex() << ",\"targets\":[";
+    bool first = true;
+    world.forEachNode([&](const Node& node) {
+        const auto* button = node.get<ui::Button>();
+        if (!button || !button->shown() || !button->interactable) return;
+        const ui::Widget& hit = button->image() ? static_cast<const ui::Widget&>(*button->image()) : *button;
+        if (hit.fillsScreen) return;
+        const ui::Widget::Rect r = hit.screenRect();
+        if (!(r.width > 0 && r.height > 0) || !std::isfinite(r.x + r.y + r.width + r.height)) return;
+        std::string path = node.name();
+        for (const Node* up = node.parent(); up; up = up->parent()) path = up->name() + "/" + path;
+        std::string quoted;
+        for (const char c : path)
+            if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) quoted += c;
+        json << (first ? "" : ",") << "[" << r.x << "," << (static_cast<float>(h) - r.y - r.height) << "," << r.width
+             << "," << r.height << ",\"" << quoted << "\"]";
+        first = false;
+    });
+    json << "]}";
+    vestalo_touch_targets(json.str().c_str());
 }
 
 }  // namespace
@@ -237,6 +294,7 @@ void afterFrame(App& app, bool drawn) {
     if (drawn)
         if (auto fence = placeGpuFence(app.display().sdl())) state.framesWithGpu.push_back(std::move(fence));
     if (app.frames() == 1) vestalo_first_frame();
+    if (vestalo_watches_targets()) publishTouchTargets(app.world());
     if (const double took = seconds(Clock::now() - state.frameStarted); took > 0.1)
         log::debug("web: frame ", app.frames(), " took ", static_cast<int>(took * 1000), " ms");
     if (const int scene = app.world().sceneIndex(); scene != state.scene) {

@@ -38,6 +38,25 @@ bool parseSize(const std::string& text, int& width, int& height) {
     }
 }
 
+// "L,T,R,B": four whole numbers of pixels, each 0 to 16384.
+bool parseInsets(const std::string& text, SafeAreaInsets& insets) {
+    int values[4] = {};
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    for (int i = 0; i < 4; ++i) {
+        const auto parsed = std::from_chars(at, end, values[i]);
+        if (parsed.ec != std::errc() || parsed.ptr == at || values[i] < 0 || values[i] > 16384) return false;
+        at = parsed.ptr;
+        if (i < 3) {
+            if (at == end || *at != ',') return false;
+            ++at;
+        }
+    }
+    if (at != end) return false;
+    insets = {values[0], values[1], values[2], values[3]};
+    return true;
+}
+
 // Checks that give short, clear messages (the stock ones print a bound of
 // hundreds of digits, and take "-1" for a huge unsigned number).
 CLI::Validator wholeNumber(unsigned long long lowest, unsigned long long highest) {
@@ -79,7 +98,7 @@ const CLI::Validator kNotEmptyPath(
     "path");
 
 // The one table of switches: --help, the parse and the man page read it.
-void addSwitches(CLI::App& app, AppOptions& o, std::string& size, bool& manPage) {
+void addSwitches(CLI::App& app, AppOptions& o, std::string& size, std::string& insets, bool& manPage) {
     app.set_version_flag("--version", versionLine(), "Print the version and exit");
     app.add_flag("--headless", o.headless, "Run without a window (also chosen when there is no display)");
     app.add_option("--frames", o.frames, "Stop after this many frames")
@@ -95,6 +114,8 @@ void addSwitches(CLI::App& app, AppOptions& o, std::string& size, bool& manPage)
         ->type_name("DIR")
         ->check(kNotEmptyPath);
     app.add_option("--size", size, "Screen size in pixels, WxH (headless default 2400x1080)")->type_name("WxH");
+    app.add_option("--safe-area", insets, "Keep the buttons and texts this many pixels clear of the screen's left, top, right and bottom edges, as under a phone's notch")
+        ->type_name("L,T,R,B");
     app.add_flag("--autoplay", o.autoplay, "Play whole play-throughs by itself on a manual clock");
     app.add_option("--runs", o.runs, "Play-throughs for --autoplay, each a new launch")
         ->type_name("N")
@@ -157,9 +178,9 @@ std::string versionLine() { return std::string("vestalo ") + VESTALO_VERSION; }
 std::string manPage(std::string_view albumName) {
     CLI::App app{"Vestalo - a dress-up game for children", "vestalo"};
     AppOptions options;
-    std::string size;
+    std::string size, insets;
     bool man = false;
-    addSwitches(app, options, size, man);
+    addSwitches(app, options, size, insets, man);
     std::ostringstream out;
     out << ".TH VESTALO 6 \"\" \"vestalo " << VESTALO_VERSION << "\" \"Games\"\n"
         << ".SH NAME\nvestalo \\- a dress\\-up game for children\n"
@@ -220,9 +241,9 @@ ParseResult parseCommandLine(int argc, const char* const* argv, std::string_view
     ParseResult result;
     AppOptions& o = result.options;
     CLI::App app{"Vestalo - a dress-up game for children", "vestalo"};
-    std::string size;
+    std::string size, insets;
     bool man = false;
-    addSwitches(app, o, size, man);
+    addSwitches(app, o, size, insets, man);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -248,6 +269,13 @@ ParseResult parseCommandLine(int argc, const char* const* argv, std::string_view
             return result;
         }
         o.sizeGiven = true;
+    }
+    if (!insets.empty() && !parseInsets(insets, o.safeArea)) {
+        result.exit = true;
+        result.exitCode = kExitUsage;
+        result.message = "--safe-area: expected L,T,R,B in pixels from 0 to 16384, e.g. 177,0,177,63, got '" +
+                         shortened(insets) + "'\n";
+        return result;
     }
     return result;
 }

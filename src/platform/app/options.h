@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/safe_area.h"
+
 namespace engine {
 
 // The largest values the command line takes.
@@ -49,6 +51,7 @@ struct AppOptions {
     std::filesystem::path assetDir;    // --assets; empty: found from the executable (asset_folder.h)
     int width = 2400, height = 1080;   // screen size in pixels
     bool sizeGiven = false;
+    SafeAreaInsets safeArea;           // --safe-area L,T,R,B: screen pixels the interface keeps clear of
     bool autoplay = false;
     int runs = 1;
     std::filesystem::path shotsDir;

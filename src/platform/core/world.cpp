@@ -35,6 +35,21 @@ void World::setScreenSize(int width, int height) {
     screenHeight_ = std::max(1, height);
 }
 
+void World::setSafeAreaInsets(SafeAreaInsets insets) {
+    insets.left = std::max(0, insets.left), insets.top = std::max(0, insets.top);
+    insets.right = std::max(0, insets.right), insets.bottom = std::max(0, insets.bottom);
+    insets_ = insets;
+}
+
+World::Area World::safeArea() const {
+    // Clamped at use, so a screen that shrinks under fixed insets keeps a safe area.
+    const int left = std::min(insets_.left, screenWidth_ - 1);
+    const int right = std::min(insets_.right, screenWidth_ - 1 - left);
+    const int bottom = std::min(insets_.bottom, screenHeight_ - 1);
+    const int top = std::min(insets_.top, screenHeight_ - 1 - bottom);
+    return {left, bottom, screenWidth_ - left - right, screenHeight_ - top - bottom};
+}
+
 Node& World::createNode(std::string name) {
     roots_.push_back(std::unique_ptr<Node>(new Node(*this, std::move(name))));
     return *roots_.back();

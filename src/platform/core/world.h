@@ -32,6 +32,7 @@
 #include "node.h"
 #include "random.h"
 #include "routine.h"
+#include "safe_area.h"
 #include "time.h"
 #include "tween.h"
 
@@ -82,6 +83,16 @@ public:
         deviceWidth_ = width > 0 ? width : 0;
         deviceHeight_ = height > 0 ? height : 0;
     }
+
+    // The safe area: the screen less its insets. The interface is laid out
+    // inside it; backgrounds and the stage still fill the whole screen.
+    // Insets larger than the screen leave at least one pixel each way.
+    const SafeAreaInsets& safeAreaInsets() const { return insets_; }
+    void setSafeAreaInsets(SafeAreaInsets insets);
+    struct Area {
+        int x = 0, y = 0, width = 0, height = 0;  // screen pixels, y up from the bottom
+    };
+    Area safeArea() const;
 
     // Scene graph. New top-level nodes belong to the current scene.
     Node& createNode(std::string name);
@@ -176,6 +187,7 @@ private:
     int screenWidth_ = 2400;
     int screenHeight_ = 1080;
     int deviceWidth_ = 0, deviceHeight_ = 0;
+    SafeAreaInsets insets_;
 
     std::vector<std::unique_ptr<Node>> roots_;
     std::vector<Component*> components_;  // in creation order

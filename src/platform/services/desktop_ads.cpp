@@ -97,10 +97,12 @@ struct DesktopAds::Impl {
                                         rewarded ? Color{0.55f, 0.25f, 0.6f, 1}
                                                  : Color{0.16f, 0.42f, 0.72f, 1},
                                         true);
+        panel.fillsScreen = true;  // the advert covers the notch too
         const std::weak_ptr<char> token = alive;
         Impl* self = this;
         auto& tapArea = panel.node().add<ui::Button>();
         tapArea.size = panel.size;
+        tapArea.fillsScreen = true;
         tapArea.onClick(tapArea, [token, self] {
             if (!token.expired()) self->click();
         });

@@ -231,7 +231,7 @@ struct DesktopDevice::Impl {
         auto& canvas = *canvasNode.get<ui::Canvas>();
         // The dim backdrop covers the screen so taps do not reach the game.
         overlay::addPanel(canvasNode, "Backdrop", overlay::screenSize(*world, canvas) * 1.05f,
-                          {0.18f, 0.08f, 0.16f, 0.6f}, true);
+                          {0.18f, 0.08f, 0.16f, 0.6f}, true).fillsScreen = true;
         auto& panel = overlay::addPicture(canvasNode, "Panel", look.panel, {1500, 980},
                                           {0.98f, 0.95f, 0.9f, 1});
         panel.raycastTarget = true;
@@ -249,18 +249,20 @@ struct DesktopDevice::Impl {
             Node& photoNode = panelNode.createChild("Photo");
             auto& image = photoNode.add<ui::Image>(std::move(photo));
             const float aspect = photoSize.x / photoSize.y;
+            // From the top: the photo, the message, the buttons and their
+            // captions, each clear of the next and of the panel's bottom band.
             Vec2 size{1240, 1240 / aspect};
-            if (size.y > 520) size = {520 * aspect, 520};
+            if (size.y > 410) size = {410 * aspect, 410};
             image.size = size;
             image.raycastTarget = false;
-            photoNode.setLocalPosition({0, 165, 0});
+            photoNode.setLocalPosition({0, 206, 0});
         } else {
             log::warning("Share sheet: the image could not be read; showing the text only");
         }
         auto& message = overlay::addText(panelNode, "Message", text, 44, {0.29f, 0.17f, 0.25f, 1},
                                          {1360, 80});
         message.outline.a = 0;
-        message.node().setLocalPosition({0, -150, 0});
+        message.node().setLocalPosition({0, -60, 0});
 
         // Round icon buttons a child knows from the game, each with a small
         // caption for the grown-up.
@@ -278,19 +280,19 @@ struct DesktopDevice::Impl {
             {"Close", "Close", &look.close, {0.91f, 0.38f, 0.6f, 1}, 420, &Impl::closeSheet}};
         const std::weak_ptr<char> token = alive;
         for (const Choice& choice : choices) {
-            auto& button = overlay::addButton(panelNode, choice.name, *choice.art, {190, 190},
+            auto& button = overlay::addButton(panelNode, choice.name, *choice.art, {150, 150},
                                               choice.fallback, "", 0, Color::white());
             Node& buttonNode = button.node();
-            buttonNode.setLocalPosition({choice.x, -265, 0});
+            buttonNode.setLocalPosition({choice.x, -190, 0});
             Impl* impl = this;
             const auto action = choice.action;
             button.onClick(button, [token, impl, action] {
                 if (!token.expired()) (impl->*action)();
             });
-            auto& caption = overlay::addText(panelNode, std::string(choice.name) + "Caption", choice.caption, 40,
-                                             {0.29f, 0.17f, 0.25f, 1}, {400, 60});
+            auto& caption = overlay::addText(panelNode, std::string(choice.name) + "Caption", choice.caption, 36,
+                                             {0.29f, 0.17f, 0.25f, 1}, {400, 56});
             caption.outline.a = 0;
-            caption.node().setLocalPosition({choice.x, -385, 0});
+            caption.node().setLocalPosition({choice.x, -315, 0});
         }
         return canvasNode;
     }

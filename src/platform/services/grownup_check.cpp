@@ -113,7 +113,7 @@ Node& GrownUpCheck::build(const GrownUpSum& sum) {
     auto& canvas = *canvasNode.get<ui::Canvas>();
     // The backdrop takes every tap, so nothing behind the check is pressed.
     overlay::addPanel(canvasNode, "Backdrop", overlay::screenSize(world_, canvas) * 1.05f,
-                      {0.18f, 0.08f, 0.16f, 0.6f}, true);
+                      {0.18f, 0.08f, 0.16f, 0.6f}, true).fillsScreen = true;
     auto& card = overlay::addPicture(canvasNode, "Panel", look_.panel, {1300, 980},
                                      {0.98f, 0.95f, 0.9f, 1});
     card.raycastTarget = true;
@@ -126,9 +126,9 @@ Node& GrownUpCheck::build(const GrownUpSum& sum) {
     auto& question = overlay::addText(panel, "Question", sum.question(), 54, kPlum, {1180, 90});
     question.outline.a = 0;
     question.node().setLocalPosition({0, 255, 0});
-    Node& typedBox = overlay::addPanel(panel, "Answer", {300, 110}, Color::white(), false).node();
-    typedBox.setLocalPosition({-130, 130, 0});
-    overlay::addText(typedBox, "Typed", answerSlots(sum), 70, kPlum, {300, 110}).outline.a = 0;
+    Node& typedBox = overlay::addPanel(panel, "Answer", {300, 100}, Color::white(), false).node();
+    typedBox.setLocalPosition({-130, 135, 0});
+    overlay::addText(typedBox, "Typed", answerSlots(sum), 70, kPlum, {300, 100}).outline.a = 0;
 
     const std::weak_ptr<char> token = alive_;
     auto addKey = [&](const std::string& label, Vec2 at, const Sprite& art, Vec2 size, Color color,
@@ -142,11 +142,12 @@ Node& GrownUpCheck::build(const GrownUpSum& sum) {
     const int order[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
     for (int k = 0; k < 10; ++k) {
         const int d = order[k];
-        const Vec2 at{-440.0f + 220.0f * static_cast<float>(k % 5), k < 5 ? -20.0f : -180.0f};
+        const Vec2 at{-440.0f + 220.0f * static_cast<float>(k % 5), k < 5 ? -5.0f : -160.0f};
         addKey(std::to_string(d), at, look_.key, {180, 140}, kKey, Color::white(), [this, d] { digit(d); });
     }
     addKey("OK", {200, 130}, look_.pill, {260, 120}, kKey, Color::white(), [this] { confirm(); });
-    addKey("Not now", {0, -350}, look_.quietPill, {440, 130}, kQuiet,
+    // Above the panel's bottom band, as everything on it.
+    addKey("Not now", {0, -292}, look_.quietPill, {440, 96}, kQuiet,
            look_.quietPill.valid() ? kPlum : Color::white(), [this] {
                log::info("Grown-ups' check: closed, nothing opened");
                close();

@@ -55,10 +55,17 @@ void makePicturesAhead(World& world, Node& canvasNode) {
 }
 
 Vec2 screenSize(const World& world, const ui::Canvas& canvas) {
-    const float scale = canvas.scaleFor(world.screenWidth(), world.screenHeight());
+    const float scale = canvas.layoutScale(world.screenWidth(), world.screenHeight());
     if (scale <= 0) return canvas.referenceSize;
     return {static_cast<float>(world.screenWidth()) / scale,
             static_cast<float>(world.screenHeight()) / scale};
+}
+
+Vec2 safeAreaSize(const World& world, const ui::Canvas& canvas) {
+    const float scale = canvas.layoutScale(world.screenWidth(), world.screenHeight());
+    if (scale <= 0) return canvas.referenceSize;
+    const ui::Canvas::Area area = canvas.layoutArea(world.screenWidth(), world.screenHeight());
+    return {area.width / scale, area.height / scale};
 }
 
 ui::Image& addPanel(Node& parent, const std::string& name, Vec2 size, Color color,
@@ -109,6 +116,7 @@ void resizeEdgeGlows(Node& glows, float thickness, Vec2 screen) {
     for (std::size_t i = 0; i < 4 && i < glows.childCount(); ++i) {
         auto* image = glows.children()[i]->get<ui::Image>();
         if (!image) continue;
+        image->fillsScreen = true;  // at the screen's very edges, notch or not
         image->anchor = places[i].anchor;
         image->pivot = places[i].pivot;
         image->size = places[i].horizontal ? Vec2{thickness, screen.y} : Vec2{screen.x, thickness};
@@ -137,7 +145,7 @@ ui::Button& addButton(Node& parent, const std::string& name, const Sprite& sprit
 }
 
 void fitToScreen(Node& panel, Vec2 size, const World& world, const ui::Canvas& canvas) {
-    const Vec2 screen = screenSize(world, canvas);
+    const Vec2 screen = safeAreaSize(world, canvas);
     const float fit = std::min({1.0f, screen.x * 0.94f / size.x, screen.y * 0.94f / size.y});
     panel.setLocalScale({fit, fit, 1});
 }

@@ -36,8 +36,10 @@ Sprite solid();
 enum class Edge { left, right, top, bottom };
 // White fading to transparent away from the given screen edge.
 Sprite edgeGlow(Edge edge);
-// The screen's size in the canvas's reference pixels.
+// The screen's size in the canvas's reference pixels (for a widget that
+// fills the screen), and the safe area's (where the rest is laid out).
 Vec2 screenSize(const World& world, const ui::Canvas& canvas);
+Vec2 safeAreaSize(const World& world, const ui::Canvas& canvas);
 // Asks the renderer for the pictures an overlay's canvas (hidden, maybe)
 // will draw on the screen, so the frame that shows it makes none.
 void makePicturesAhead(World& world, Node& canvasNode);

@@ -20,12 +20,31 @@ float Canvas::scaleFor(int, int screenHeight) const {
     return float(screenHeight) / referenceSize.y;
 }
 
+Canvas::Area Canvas::layoutArea(int screenWidth, int screenHeight) const {
+    const World& w = world();
+    if (renderCamera || screenWidth != w.screenWidth() || screenHeight != w.screenHeight())
+        return {0, 0, float(screenWidth), float(screenHeight)};
+    const World::Area safe = w.safeArea();
+    return {float(safe.x), float(safe.y), float(safe.width), float(safe.height)};
+}
+
+float Canvas::layoutScale(int screenWidth, int screenHeight) const {
+    const Area area = layoutArea(screenWidth, screenHeight);
+    return scaleFor(int(area.width), int(area.height));
+}
+
 namespace {
 
 struct Frame {
     Vec2 point;  // where the node's position lands, in screen pixels
     Vec2 scale;  // reference pixels to screen pixels at this node (canvas scale x node scales)
 };
+
+// The area a widget's anchor is a point of.
+Canvas::Area anchorArea(const Widget* widget, const Canvas::Area& safe, int w, int h) {
+    if (widget && widget->fillsScreen) return {0, 0, float(w), float(h)};
+    return safe;
+}
 
 Widget* widgetOn(const Node& node) { return node.get<Widget>(); }
 
@@ -36,18 +55,20 @@ bool hasWidgetAbove(const Node& node, const Node* canvasNode) {
     return false;
 }
 
-Frame frameOf(const Node& node, const Node* canvasNode, float canvasScale, int w, int h) {
+Frame frameOf(const Node& node, const Node* canvasNode, float canvasScale, const Canvas::Area& safe, int w,
+              int h) {
     const Vec3 local = node.localPosition();
     const Vec3 own = node.localScale();
     const Node* parent = node.parent();
     if (!parent || parent == canvasNode || node.get<Canvas>()) {
         const Widget* widget = widgetOn(node);
         const Vec2 anchor = widget ? widget->anchor : Vec2{0.5f, 0.5f};
-        const Vec2 point{anchor.x * float(w) + local.x * canvasScale,
-                         anchor.y * float(h) + local.y * canvasScale};
+        const Canvas::Area area = anchorArea(widget, safe, w, h);
+        const Vec2 point{area.x + anchor.x * area.width + local.x * canvasScale,
+                         area.y + anchor.y * area.height + local.y * canvasScale};
         return {point, {canvasScale * own.x, canvasScale * own.y}};
     }
-    const Frame up = frameOf(*parent, canvasNode, canvasScale, w, h);
+    const Frame up = frameOf(*parent, canvasNode, canvasScale, safe, w, h);
     Vec2 origin = up.point;
     if (const Widget* pw = widgetOn(*parent)) {
         // The centre of the parent's rectangle.
@@ -55,9 +76,11 @@ Frame frameOf(const Node& node, const Node* canvasNode, float canvasScale, int w
         origin.y += (0.5f - pw->pivot.y) * pw->size.y * up.scale.y;
     } else if (const Widget* self = widgetOn(node); self && !hasWidgetAbove(*parent, canvasNode)) {
         // Plain nodes straight under the canvas only group widgets: each
-        // widget keeps its own anchor on the screen, the group's offset adds.
-        origin.x += (self->anchor.x - 0.5f) * float(w);
-        origin.y += (self->anchor.y - 0.5f) * float(h);
+        // widget keeps its own anchor on the screen, the group's offset adds
+        // (the group's own point is the safe area's centre).
+        const Canvas::Area area = anchorArea(self, safe, w, h);
+        origin.x += area.x + self->anchor.x * area.width - (safe.x + 0.5f * safe.width);
+        origin.y += area.y + self->anchor.y * area.height - (safe.y + 0.5f * safe.height);
     }
     return {{origin.x + local.x * up.scale.x, origin.y + local.y * up.scale.y},
             {up.scale.x * own.x, up.scale.y * own.y}};
@@ -71,8 +94,10 @@ Widget::Rect Widget::screenRect() const {
 
 Widget::Rect Widget::screenRect(int screenWidth, int screenHeight) const {
     const Canvas* c = canvas();
-    const float scale = c ? c->scaleFor(screenWidth, screenHeight) : float(screenHeight) / 1080.0f;
-    const Frame f = frameOf(node(), c ? &c->node() : nullptr, scale, screenWidth, screenHeight);
+    const Canvas::Area safe =
+        c ? c->layoutArea(screenWidth, screenHeight) : Canvas::Area{0, 0, float(screenWidth), float(screenHeight)};
+    const float scale = c ? c->scaleFor(int(safe.width), int(safe.height)) : float(screenHeight) / 1080.0f;
+    const Frame f = frameOf(node(), c ? &c->node() : nullptr, scale, safe, screenWidth, screenHeight);
     Rect r;
     r.width = std::fabs(size.x * f.scale.x);
     r.height = std::fabs(size.y * f.scale.y);

@@ -2,10 +2,14 @@
 // pointer-over-widget test.
 //
 // Layout is in reference pixels of a 2400 x 1080 screen, scaled by the
-// screen height (so the layout holds from 4:3 to 20:9). A widget's node
-// position is its offset in reference pixels from its anchor, a point of the
-// canvas given as fractions (0,0 bottom-left .. 1,1 top-right; default the
-// centre). Children offset from the centre of their parent widget's
+// height of the area laid out in (so the layout holds from 4:3 to 21:9). A
+// screen canvas lays out inside the world's safe area (the screen less the
+// notch, the rounded corners and the system's bars), a widget marked
+// fillsScreen against the whole screen (backdrops, glows at the screen's
+// edges); a canvas drawn into a camera's picture has the whole picture. A
+// widget's node position is its offset in reference pixels from its anchor,
+// a point of that area given as fractions (0,0 bottom-left .. 1,1 top-right;
+// default the centre). Children offset from the centre of their parent widget's
 // rectangle; node scales above a widget scale it and its offsets. A canvas
 // draws after the world (an overlay), or, when it has a renderCamera, into
 // what that camera renders (the photo takes the show's canvas with it).
@@ -41,8 +45,17 @@ public:
     Camera* renderCamera = nullptr;  // null: screen overlay
     int sortingOrder = 0;            // canvases draw in this order, then tree order
     Vec2 referenceSize{2400, 1080};
-    // Reference pixels to screen pixels for a given screen.
+    // Reference pixels to screen pixels for an area of that size.
     float scaleFor(int screenWidth, int screenHeight) const;
+    // Where its widgets are laid out on a screen (or picture) of that size,
+    // in its pixels, y up from the bottom: the world's safe area for a
+    // screen canvas on the world's screen, else all of it.
+    struct Area {
+        float x = 0, y = 0, width = 0, height = 0;
+    };
+    Area layoutArea(int screenWidth, int screenHeight) const;
+    // Reference pixels to screen pixels for the widgets of this canvas.
+    float layoutScale(int screenWidth, int screenHeight) const;
 
     const Camera* layerCamera() const override { return renderCamera; }
     int layerOrder() const override { return sortingOrder; }
@@ -56,6 +69,10 @@ public:
     Vec2 size{100, 100};     // reference pixels
     Vec2 pivot{0.5f, 0.5f};
     bool raycastTarget = true;
+    // Anchored to the whole screen, not the safe area (a backdrop, a glow at
+    // the screen's edge, a cover over world pictures); sizes keep the
+    // canvas's scale. Meaningful on a widget whose anchor applies.
+    bool fillsScreen = false;
     // The rectangle in screen pixels (x, y bottom-left, w, h) on the world's screen.
     struct Rect {
         float x = 0, y = 0, width = 0, height = 0;

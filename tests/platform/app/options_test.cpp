@@ -44,6 +44,13 @@ TEST(CommandLine, RefusesBadValuesWithAShortClearLine) {
         {{"--fixed-dt", "nan"}, "--fixed-dt: expected a number from 0 to 1"},
         {{"--fixed-dt", "5"}, "--fixed-dt: expected a number from 0 to 1"},
         {{"--size", "99999x100"}, "--size: expected WxH in pixels from 64 to 16384"},
+        {{"--safe-area", "1,2,3"}, "--safe-area: expected L,T,R,B in pixels from 0 to 16384"},
+        {{"--safe-area", "1,2,3,4,5"}, "--safe-area: expected L,T,R,B"},
+        {{"--safe-area", "-1,0,0,0"}, "--safe-area: expected L,T,R,B"},
+        {{"--safe-area", "0,0,0,16385"}, "--safe-area: expected L,T,R,B"},
+        {{"--safe-area", "1;2;3;4"}, "--safe-area: expected L,T,R,B"},
+        {{"--safe-area", "a,0,0,0"}, "--safe-area: expected L,T,R,B"},
+        {{"--safe-area", "1,,3,4"}, "--safe-area: expected L,T,R,B"},
         {{"--assets", ""}, "--assets: an empty path"},
         {{"--fail-ads", "often"}, "--fail-ads: often not in {init,load,show}"},
         {{"--no-such-switch"}, "The following argument was not expected: --no-such-switch"},
@@ -62,7 +69,7 @@ TEST(CommandLine, RefusesBadValuesWithAShortClearLine) {
 TEST(CommandLine, TakesGoodValues) {
     const ParseResult r = parse({"--seed", "18446744073709551615", "--frames", "0", "--runs", "3",
                                  "--timescale", "2.5", "--fixed-dt", "0.016", "--data-dir", "d",
-                                 "--size", "1024x768", "--frame-log", "frames.csv"});
+                                 "--size", "1024x768", "--frame-log", "frames.csv", "--safe-area", "177,0,176,63"});
     ASSERT_FALSE(r.exit) << r.message;
     EXPECT_EQ(r.options.seed, 18446744073709551615ull);
     EXPECT_TRUE(r.options.seedGiven);
@@ -74,6 +81,7 @@ TEST(CommandLine, TakesGoodValues) {
     EXPECT_EQ(r.options.width, 1024);
     EXPECT_EQ(r.options.height, 768);
     EXPECT_EQ(r.options.frameLog, "frames.csv");
+    EXPECT_EQ(r.options.safeArea, (SafeAreaInsets{177, 0, 176, 63}));
 }
 
 TEST(CommandLine, VersionAndHelpEndWellAndHelpListsTheExitCodes) {

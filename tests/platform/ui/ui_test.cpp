@@ -61,6 +61,48 @@ TEST(UiLayoutTest, ScreenRectFollowsAnchorsFrom4x3To20x9) {
     }
 }
 
+// Insets of 180 at the sides and 60 at the bottom leave a 2040 x 1020 safe
+// area: a screen canvas lays out in it at 1020/1080, a widget that fills
+// the screen keeps to the screen, and a picture (another size, or a canvas
+// with a camera of its own) has the whole of itself.
+TEST(UiLayoutTest, ScreenCanvasesLayOutInTheSafeArea) {
+    World world;
+    world.setScreenSize(2400, 1080);
+    world.setSafeAreaInsets({180, 0, 180, 60});
+    const float s = 1020.0f / 1080.0f;
+    Node& root = world.createNode("Canvas");
+    root.add<Canvas>();
+    auto place = [](Node& n, Vec2 anchor, Vec2 at, Vec2 size) -> Image& {
+        n.setLocalPosition({at.x, at.y, 0});
+        auto& image = n.add<Image>();
+        image.anchor = anchor;
+        image.size = size;
+        return image;
+    };
+    Image& corner = place(root.createChild("Corner"), {1, 1}, {-100, -80}, {120, 120});
+    expectRect(corner.screenRect(), 2220 - 100 * s - 60 * s, 1080 - 80 * s - 60 * s, 120 * s, 120 * s,
+               "the top right corner of the safe area");
+    Image& grouped = place(root.createChild("Group").createChild("InGroup"), {0, 0}, {100, 100}, {120, 120});
+    grouped.pivot = {0, 0};
+    expectRect(grouped.screenRect(), 180 + 100 * s, 60 + 100 * s, 120 * s, 120 * s, "a grouped widget keeps its anchor");
+    Image& backdrop = place(root.createChild("Backdrop"), {0.5f, 0.5f}, {0, 0}, {2400 / s, 1080 / s});
+    backdrop.fillsScreen = true;
+    expectRect(backdrop.screenRect(), 0, 0, 2400, 1080, "a backdrop fills the screen");
+    Image& child = place(backdrop.node().createChild("OnBackdrop"), {0.5f, 0.5f}, {0, 0}, {100, 100});
+    expectRect(child.screenRect(), 1200 - 50 * s, 540 - 50 * s, 100 * s, 100 * s, "its child sits on its centre");
+    expectRect(corner.screenRect(3600, 1080), 3600 - 100 - 60, 1080 - 80 - 60, 120, 120, "a photo's size: no insets");
+    Camera& camera = world.createNode("Camera").add<Camera>();
+    root.get<Canvas>()->renderCamera = &camera;
+    expectRect(corner.screenRect(), 2400 - 100 - 60, 1080 - 80 - 60, 120, 120, "drawn into a camera: no insets");
+    // Insets wider than the screen leave a pixel, never a negative area.
+    world.setSafeAreaInsets({3000, 2000, 3000, 2000});
+    const World::Area area = world.safeArea();
+    EXPECT_EQ(area.width, 1);
+    EXPECT_EQ(area.height, 1);
+    EXPECT_EQ(area.x, 2399);
+    EXPECT_EQ(area.y, 1079);
+}
+
 TEST(UiLayoutTest, ChildrenSitOnTheirParentsCentreAndScaleWithIt) {
     World world;
     world.setScreenSize(2400, 1080);

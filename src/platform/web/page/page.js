@@ -1,4 +1,5 @@
-// Vestalo's page: the canvas fills the screen, the game's lines go to the
+// Vestalo's page: the canvas fills the screen (under a notch too: the game
+// hears of the safe area and keeps its buttons out), the game's lines go to the
 // console, the URL's query becomes the game's command line, the first tap
 // asks for fullscreen and wakes the audio, a hidden page pauses the audio
 // (the game stops its clock), and the service worker keeps the game for
@@ -52,6 +53,31 @@
       return bundle && /^vestalo\.(wasm|data)$/.test(path) ? path + "?v=" + bundle : path;
     },
   };
+
+  // The safe area: what a notch, the rounded corners and the system's bars
+  // leave of the screen (env(safe-area-inset-*), CSS pixels). A hidden probe
+  // is padded by the insets, so a change of them resizes it; the game reads
+  // Module.vestaloSafeArea (left, top, right, bottom) every frame and lays
+  // out its buttons and texts inside.
+  Module.vestaloSafeArea = [0, 0, 0, 0];
+  var probe = document.createElement("div");
+  probe.setAttribute("aria-hidden", "true");
+  probe.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;" +
+    "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+  document.body.appendChild(probe);
+  function readSafeArea() {
+    var style = getComputedStyle(probe);
+    var insets = [style.paddingLeft, style.paddingTop, style.paddingRight, style.paddingBottom].map(function (v) {
+      var px = parseFloat(v);
+      return isFinite(px) && px > 0 ? px : 0;
+    });
+    var was = Module.vestaloSafeArea;
+    if (insets.some(function (v, i) { return v !== was[i]; })) Module.vestaloSafeArea = insets;
+  }
+  readSafeArea();
+  if (typeof ResizeObserver === "function") new ResizeObserver(readSafeArea).observe(probe, { box: "border-box" });
+  window.addEventListener("resize", readSafeArea);
+  window.addEventListener("orientationchange", readSafeArea);
 
   // Browsers count touchend, pointerup, click and keydown as gestures (not
   // touchstart): the audio resumes on those, and the first one asks for
