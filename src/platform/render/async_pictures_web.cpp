@@ -59,9 +59,8 @@ EM_JS(void, vestalo_picture_error, (int id), {
 // Into the texture bound on GLctx's TEXTURE_2D (SDL_GL_BindTexture): up to
 // maxBytes of rows from where the last call stopped (WebGL 2 takes a band
 // of a bitmap; WebGL 1 takes it whole). 1: all in, 2: rows left, 0: failed.
-// WebGL 2 is always told the band's size: Firefox measures a bitmap cut
-// from a sheet by the whole sheet, and refuses it as larger than the
-// texture where the size is left to the bitmap.
+// WebGL 2 is always told the band's size (a bitmap's own size is what it
+// is measured by then, whatever it was made from).
 EM_JS(int, vestalo_picture_upload, (int id, double maxBytes), {
     var pictures = Module.vestaloPictures;
     var entry = pictures && pictures.made.get(id);
