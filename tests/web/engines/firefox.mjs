@@ -27,6 +27,9 @@ export async function openFirefox(puppeteer, { display, width, height, scale = 1
       // Sound may start without a gesture here: the gesture is WebKit's to check.
       "media.autoplay.default": 0,
       "dom.serviceWorkers.enabled": true,
+      // No experiments fetched from the browser's own servers.
+      "messaging-system.rsexperimentloader.enabled": false,
+      "app.normandy.enabled": false,
       // The page's console on the browser's output, WebGL's warnings with it
       // (they reach no protocol).
       "devtools.console.stdout.content": true,

@@ -13,12 +13,14 @@ import { readStorage, sharesPassTheCheck } from "./reads.mjs";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The watcher's news since the last look: lines, errors, the canvas's density.
-function takeNews() {
+export function takeNews() {
   const w = window.vestaloWatch;
   if (!w) return { lines: [], errors: ["the check's watcher is not in the page"], density: 0 };
   const canvas = document.getElementById("canvas");
   return {
     lines: w.lines.splice(0),
+    times: w.times.splice(0),
+    frames: w.frames.splice(0),
     errors: w.errors.splice(0),
     density: canvas && innerWidth ? canvas.width / innerWidth : 0,
     // null, not undefined: WebDriver sends no undefined back.

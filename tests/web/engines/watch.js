@@ -2,15 +2,17 @@
 // engine is driven without a debugging protocol: it keeps the console's
 // lines, the page's errors, console errors and WebGL warnings, and asks the
 // game's WebGL context for its error once a frame (an engine that reports
-// WebGL errors only to its own console still shows them there).
+// WebGL errors only to its own console still shows them there). It keeps
+// each line's time and the display's frames too (the benchmark reads them).
 "use strict";
 (function () {
-  var watch = (window.vestaloWatch = { lines: [], errors: [], gl: null, glErrors: 0 });
+  var watch = (window.vestaloWatch = { lines: [], times: [], frames: [], errors: [], gl: null, glErrors: 0 });
   ["log", "info", "warn", "error"].forEach(function (kind) {
     var original = console[kind];
     console[kind] = function () {
       var text = Array.prototype.map.call(arguments, String).join(" ");
       watch.lines.push(text);
+      watch.times.push(performance.now());
       if (kind === "error") watch.errors.push("console error: " + text);
       else if (kind === "warn" && /WebGL/i.test(text)) watch.errors.push("WebGL warning: " + text);
       return original.apply(console, arguments);
@@ -30,7 +32,8 @@
     if (context && /webgl/.test(kind) && this.id === "canvas") watch.gl = context;
     return context;
   };
-  function poll() {
+  function poll(t) {
+    watch.frames.push(t);
     var gl = watch.gl;
     if (gl && !gl.isContextLost()) {
       var error = gl.getError();
