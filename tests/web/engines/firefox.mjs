@@ -20,16 +20,15 @@ export async function openFirefox(puppeteer, { display, width, height, scale = 1
     executablePath: firefoxBinary(),
     headless: false,
     userDataDir: profile,
-    // The browser's output comes to us (read below, not shown).
+    // The browser's output comes to us, read below (what it writes while
+    // starting is still shown: its listening line and a failed fetch of its
+    // experiments, there being no network).
     dumpio: true,
     env: { ...process.env, DISPLAY: display },
     extraPrefsFirefox: {
       // Sound may start without a gesture here: the gesture is WebKit's to check.
       "media.autoplay.default": 0,
       "dom.serviceWorkers.enabled": true,
-      // No experiments fetched from the browser's own servers.
-      "messaging-system.rsexperimentloader.enabled": false,
-      "app.normandy.enabled": false,
       // The page's console on the browser's output, WebGL's warnings with it
       // (they reach no protocol).
       "devtools.console.stdout.content": true,
