@@ -12,6 +12,12 @@
 // Figures are printed, never asserted; the goals are printed beside them.
 //
 //   node bench/web.mjs [--dir build/web] [--seconds 90] [--only phone-x1] [--tasks] [--shots DIR] [--log DIR] [--profile DIR]
+//   node bench/web.mjs --engine chromium|firefox|webkit[,...]
+// (--engine: the same phone, 915 x 412 at density 2, in each engine named,
+// one play-through each, as the browser check drives them (tests/web/engines;
+// Firefox and WebKit on a virtual display of their own): the first frame,
+// the menu, the longest gap between display frames after the first frame,
+// and the density the canvas has reached by the end of the play-through.)
 // (--only tablet-x1: a tablet held sideways, 1180 x 820 at 2; not in the default runs)
 // Uses the browser check's puppeteer-core (tests/web: scripts/web --test
 // installs it).
@@ -40,6 +46,59 @@ if (!fs.existsSync(path.join(dir, "vestalo.wasm"))) {
   process.exit(2);
 }
 
+// ---- --engine: one play-through in each engine, side by side ----
+async function benchEngines(names) {
+  const { serveWatched } = await import("../tests/web/engines/server.mjs");
+  const { startXvfb } = await import("../tests/web/engines/xvfb.mjs");
+  const { takeNews } = await import("../tests/web/engines/lean.mjs");
+  const { openChromium } = await import("../tests/web/engines/chromium.mjs");
+  const { openFirefox } = await import("../tests/web/engines/firefox.mjs");
+  const { openWebKit } = await import("../tests/web/engines/webkit.mjs");
+  const size = { width: 915, height: 412, scale: 2 };
+  const server = await serveWatched(dir);
+  const xvfb = names.some((n) => n !== "chromium") ? await startXvfb({ width: 2800, height: 2000 }) : null;
+  const open = {
+    chromium: () => openChromium(puppeteer, size),
+    firefox: () => openFirefox(puppeteer, { ...size, display: xvfb.display }),
+    webkit: () => openWebKit({ ...size, display: xvfb.display }),
+  };
+  console.log(`web bench: ${dir}, a phone held sideways (${size.width} x ${size.height} at ${size.scale}), one play-through an engine (at most ${seconds} s), a fresh profile each`);
+  console.log("engine     first     menu   longest gap after first   density reached   frames a second   engine version");
+  for (const name of names) {
+    const driver = await open[name]();
+    try {
+      const started = Date.now();
+      await driver.open(`${server.origin}/?autoplay&runs=1&seed=3&verbose`);
+      const lines = [], times = [], frames = [];
+      let first = null, density = 0, exit = null;
+      while (Date.now() - started < seconds * 1000) {
+        const news = await driver.run(takeNews);
+        lines.push(...news.lines);
+        times.push(...news.times);
+        frames.push(...news.frames);
+        if (news.first !== null) first = news.first;
+        exit = news.exit;
+        if (exit !== null) break;  // the page's canvas once the game ends is not the game's
+        density = news.density;
+        await sleep(500);
+      }
+      const menuAt = lines.findIndex((l) => /world: scene 2 loading/.test(l));
+      const play = first === null ? [] : frames.filter((t) => t > first);
+      const gaps = play.slice(1).map((t, i) => t - play[i]);
+      const span = play.length > 1 ? (play[play.length - 1] - play[0]) / 1000 : 0;
+      const pad = (v, n) => String(v).padStart(n);
+      console.log(`${name.padEnd(9)} ${pad(ms(first), 7)} ${pad(ms(menuAt >= 0 ? times[menuAt] : undefined), 8)}` +
+        `   ${pad(ms(gaps.length ? Math.max(...gaps) : undefined), 12)}              ${pad(density.toFixed(2), 6)}` +
+        `            ${pad(span ? ((play.length - 1) / span).toFixed(1) : "-", 5)}          ${driver.version}` +
+        `${exit === 0 ? "" : `  (play-through cut at ${Math.round((Date.now() - started) / 1000)} s)`}`);
+    } finally {
+      await driver.close();
+    }
+    if (driver.errors.length) console.log(`  ${name}: ${driver.errors.length} WebGL warnings`);
+  }
+  if (xvfb) await xvfb.stop();
+  await server.close();
+}
 // --shots DIR: a screenshot of the page every few seconds of each run (DIR/<run>-<second>s.png).
 const shotsDir = option("--shots", "");
 // --log DIR: the game's log lines of each run, with their time (DIR/<run>.log).
@@ -108,6 +167,18 @@ function watchThePage() {
 
 const quantile = (sorted, q) => (sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] : 0);
 const ms = (v) => (v === undefined || v === null ? "-" : `${Math.round(v)} ms`);
+
+const engineNames = option("--engine", "");
+if (engineNames) {
+  const names = engineNames.split(",");
+  const unknown = names.filter((n) => !["chromium", "firefox", "webkit"].includes(n));
+  if (unknown.length) {
+    console.error(`web bench: --engine takes chromium, firefox or webkit, not ${unknown.join(", ")}`);
+    process.exit(2);
+  }
+  await benchEngines(names);
+  process.exit(0);
+}
 
 // The functions that held the main thread longest in a CPU profile, by self time.
 function printSelfTimes(name, cpu) {

@@ -1,5 +1,7 @@
 // The browser check: serves build/web from 127.0.0.1 and drives Debian's
-// chromium (headless) through the page as a player would.
+// chromium (headless) through the page as a player would, then the same
+// game in Firefox ESR and WebKitGTK (engines/run.mjs: one autoplay, a
+// reload, an offline start each, on a virtual display of its own).
 //
 //   1. ?autoplay&runs=2&seed=3: two play-throughs to the collection; the
 //      console carries the desktop's lines ("played through", the share
@@ -21,17 +23,22 @@
 //      again, and a later save of the same session lands.
 //   7. 300 random taps log no console error (no touch cancelled that the
 //      browser says cannot be).
-// In 1 and 5 every share comes after a passed grown-ups' check.
-// Throughout: no page errors, no console errors, no request to another site.
+// In 1 and 5 every share comes after a passed grown-ups' check. In 2 the
+// game's GL writes of size 0 write nothing and raise no WebGL error.
+// Throughout: no page errors, no console errors, no WebGL warnings, no
+// request to another site.
 // Prints the first frame's time, the bytes of a first visit and the photo's
 // longest main-thread hold.
 //
-//   node check.mjs --dir build/web [--shot docs/screenshots/browser.png]
+//   node check.mjs --dir build/web [--shot docs/screenshots/browser.png] [--engines firefox,webkit]
+// (--engines: the engines after Chromium; "none" for Chromium alone)
 import http from "node:http";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
+import { readStorage, sharesPassTheCheck as sharesInLines, isWebGLWarning } from "./engines/reads.mjs";
+import { runEngines, otherEngines } from "./engines/run.mjs";
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -41,6 +48,8 @@ const option = (name, fallback) => {
 const dir = path.resolve(option("--dir", "build/web"));
 const shot = option("--shot", "");
 const chromium = process.env.CHROMIUM || "/usr/lib/chromium/chromium";
+const engines = option("--engines", otherEngines.join(",")).split(",").filter((e) => otherEngines.includes(e));
+const checkStarted = Date.now();
 
 const kFirstFrameLimitMs = 2000;
 const kFirstVisitLimitBytes = 2.6 * 1024 * 1024;
@@ -127,6 +136,7 @@ function watch(page, label) {
     const text = m.text();
     lines.push(text);
     if (m.type() === "error") errors.push(`${label}: console error: ${text}`);
+    else if (isWebGLWarning(text)) errors.push(`${label}: WebGL warning: ${text}`);
   });
   page.on("pageerror", (e) => errors.push(`${label}: page error: ${e.message}`));
   page.on("request", (r) => {
@@ -146,62 +156,10 @@ const waitForLine = async (pattern, timeoutMs, from = 0) => {
 };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// The grown-ups' check before each share, read from the game's lines: every
-// share (the game's own sheet or the browser's) follows a passed check, and
-// "Not now" and a wrong answer are each followed by a new check, not a share.
-function sharesPassTheCheck(from) {
-  const events = lines.slice(from).map((l) =>
-    /Grown-ups' check: What is/.test(l) ? "open" :
-    /Grown-ups' check: passed/.test(l) ? "passed" :
-    /Grown-ups' check: (closed|not passed), nothing opened/.test(l) ? "refused" :
-    /^\[test\] navigator.share/.test(l) || /Share sheet: "In Vestalo/.test(l) ? "shared" : null).filter(Boolean);
-  let passed = false, shares = 0, refusals = 0, refusedThenShared = false, sharedUnchecked = false;
-  for (const e of events) {
-    if (e === "open") passed = false;
-    else if (e === "passed") passed = true;
-    else if (e === "refused") { refusals++; passed = false; }
-    else if (e === "shared") { shares++; if (!passed) sharedUnchecked = true; passed = false; }
-  }
-  for (let i = 0; i + 1 < events.length; i++)
-    if (events[i] === "refused" && events[i + 1] === "shared") refusedThenShared = true;
-  return { shares, refusals, ok: shares > 0 && !sharedUnchecked && !refusedThenShared };
-}
-
+// The grown-ups' check before each share (engines/reads.mjs), in the lines since `from`.
+const sharesPassTheCheck = (from) => sharesInLines(lines.slice(from));
 // What the page's storage holds: the prefs file's keys and the photos' widths.
-async function storage(page) {
-  return page.evaluate(async () => {
-    const readAll = (name) => new Promise((resolve, reject) => {
-      const open = indexedDB.open(name);
-      open.onerror = () => reject(open.error);
-      open.onsuccess = () => {
-        const db = open.result;
-        if (!db.objectStoreNames.contains("FILE_DATA")) return resolve({});
-        const store = db.transaction("FILE_DATA").objectStore("FILE_DATA");
-        const out = {};
-        const cursor = store.openCursor();
-        cursor.onsuccess = () => {
-          const c = cursor.result;
-          if (!c) return resolve(out);
-          out[c.key] = c.value.contents ? new Uint8Array(c.value.contents) : null;
-          c.continue();
-        };
-        cursor.onerror = () => reject(cursor.error);
-      };
-    });
-    const data = await readAll("/data");
-    const gallery = await readAll("/gallery");
-    const prefsFile = Object.keys(data).find((k) => k.endsWith("/prefs.txt"));
-    const text = prefsFile && data[prefsFile] ? new TextDecoder().decode(data[prefsFile]) : "";
-    const keys = text.split("\n").slice(1).filter((l) => l.length > 2).map((l) => l.slice(2, l.indexOf("=")));
-    const photos = {};
-    for (const [name, bytes] of Object.entries(gallery)) {
-      if (!/\/Kelvaro\/Vestalo\d+\.png$/.test(name) || !bytes) continue;
-      // The PNG header's width, big-endian at byte 16.
-      photos[name] = bytes.length > 24 ? new DataView(bytes.buffer).getUint32(16) : 0;
-    }
-    return { keys, photos };
-  });
-}
+const storage = (page) => page.evaluate(readStorage);
 
 // How much a PNG (base64) varies: distinct colours over a grid, and its pixels.
 async function pixels(page, base64) {
@@ -330,6 +288,28 @@ try {
   const lowCanvas = await low.page.evaluate(() => document.getElementById("canvas").width);
   check(lowScreen >= 0 && lowCanvas === kViewport.width,
     `at 1 pixel a CSS pixel the game's screen is the canvas (${lowCanvas} wide, ${lowScreen >= 0 ? "" : "not "}heard)`);
+  // The game's GL writes of size 0 (SDL's renderer makes them for a batch
+  // that draws nothing) write nothing, raise no error, and an empty
+  // buffer's data is not the rest of the memory.
+  const zeroWrites = await low.page.evaluate(() => {
+    const gl = document.getElementById("canvas").getContext("webgl2");
+    const kArrayBuffer = 0x8892, kStreamDraw = 0x88e0, somewhere = 1024;
+    const previous = gl.getParameter(gl.ARRAY_BUFFER_BINDING);
+    const buffer = gl.createBuffer();
+    gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
+    gl.getError();
+    _emscripten_glBufferData(kArrayBuffer, 16, 0, kStreamDraw);
+    _emscripten_glBufferSubData(kArrayBuffer, 0, 0, somewhere);
+    const afterSub = gl.getError();
+    _emscripten_glBufferData(kArrayBuffer, 0, somewhere, kStreamDraw);
+    const afterData = gl.getError();
+    const size = gl.getBufferParameter(gl.ARRAY_BUFFER, gl.BUFFER_SIZE);
+    gl.bindBuffer(gl.ARRAY_BUFFER, previous);
+    gl.deleteBuffer(buffer);
+    return { afterSub, afterData, size };
+  });
+  check(zeroWrites.afterSub === 0 && zeroWrites.afterData === 0 && zeroWrites.size === 0,
+    `GL writes of size 0 write nothing (errors ${zeroWrites.afterSub}, ${zeroWrites.afterData}; an empty buffer holds ${zeroWrites.size} bytes)`);
   // Small pictures are made together in a sheet and cut apart: each has the
   // pixels it has made alone (edges rounded alike within 3 of 255), its own
   // gradient among others of the same id.
@@ -500,10 +480,13 @@ try {
   console.log("web check: the page's last lines:\n  " + lines.slice(-25).join("\n  "));
 } finally {
   for (const e of errors) console.log(`web check: ${e}`);
-  check(errors.length === 0, "no page errors, console errors or requests to other sites");
+  check(errors.length === 0, "no page errors, console errors, WebGL warnings or requests to other sites");
   await browser.close();
   server.close();
   fs.rmSync(profile, { recursive: true, force: true });
 }
+const seconds = { chromium: Math.round((Date.now() - checkStarted) / 1000) };
+if (engines.length) Object.assign(seconds, await runEngines(engines, { dir, check }));
+console.log(`web check: seconds per engine: ${Object.entries(seconds).map(([e, s]) => `${e} ${s}`).join(", ")}`);
 console.log(failures ? `web check: ${failures} failure(s)` : "web check: passed");
 process.exit(failures ? 1 : 0);

@@ -59,6 +59,8 @@ EM_JS(void, vestalo_picture_error, (int id), {
 // Into the texture bound on GLctx's TEXTURE_2D (SDL_GL_BindTexture): up to
 // maxBytes of rows from where the last call stopped (WebGL 2 takes a band
 // of a bitmap; WebGL 1 takes it whole). 1: all in, 2: rows left, 0: failed.
+// WebGL 2 is always told the band's size (a bitmap's own size is what it
+// is measured by then, whatever it was made from).
 EM_JS(int, vestalo_picture_upload, (int id, double maxBytes), {
     var pictures = Module.vestaloPictures;
     var entry = pictures && pictures.made.get(id);
@@ -76,7 +78,7 @@ EM_JS(int, vestalo_picture_upload, (int id, double maxBytes), {
     try {
         gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
         gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
-        if (bands && rows < bitmap.height) {
+        if (bands) {
             gl.pixelStorei(gl.UNPACK_SKIP_ROWS, from);
             gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, from, bitmap.width, rows, gl.RGBA, gl.UNSIGNED_BYTE, bitmap);
             gl.pixelStorei(gl.UNPACK_SKIP_ROWS, 0);

@@ -81,16 +81,27 @@
 
   // Browsers count touchend, pointerup, click and keydown as gestures (not
   // touchstart): the audio resumes on those, and the first one asks for
-  // fullscreen.
+  // fullscreen. Where there is no Fullscreen API (an iPhone) the game plays
+  // in the page; an older WebKit has only the prefixed one, which returns
+  // no promise.
   var askedFullscreen = false;
+  function askFullscreen() {
+    var root = document.documentElement;
+    var ask = root.requestFullscreen || root.webkitRequestFullscreen;
+    if (!ask || document.fullscreenElement || document.webkitFullscreenElement) return;
+    try {
+      var asked = ask.call(root, { navigationUI: "hide" });
+      if (asked && typeof asked.catch === "function") asked.catch(function () {});
+    } catch (e) {
+      // Refused: the game goes on in the page.
+    }
+  }
   function onGesture() {
     var ctx = audioContext();
     if (ctx && ctx.state === "suspended" && !document.hidden) ctx.resume();
     if (!askedFullscreen) {
       askedFullscreen = true;
-      var root = document.documentElement;
-      if (root.requestFullscreen && !document.fullscreenElement)
-        root.requestFullscreen({ navigationUI: "hide" }).catch(function () {});
+      askFullscreen();
     }
   }
   ["touchend", "pointerup", "click", "keydown"].forEach(function (type) {

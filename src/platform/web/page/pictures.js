@@ -100,10 +100,14 @@ Module.vestaloSheet = (function () {
       return makeOne(pieces[0].text, pieces[0].width, pieces[0].height).then(function (bitmap) { return [bitmap]; });
     }
     var sheet = compose(pieces);
+    // Each piece "resized" to its own size: a bitmap of its own pixels.
+    // Firefox keeps a plainly cut bitmap on the whole sheet's pixels, and
+    // WebGL there uploads the sheet's corner instead of the piece.
     return makeOne(sheet.text, sheet.width, sheet.height).then(function (whole) {
       return Promise.all(pieces.map(function (p, i) {
         return createImageBitmap(whole, sheet.places[i].x, sheet.places[i].y, p.width, p.height,
-                                 { premultiplyAlpha: "none" });
+                                 { premultiplyAlpha: "none", resizeWidth: p.width, resizeHeight: p.height,
+                                   resizeQuality: "pixelated" });
       })).then(function (bitmaps) {
         whole.close();
         return bitmaps;
