@@ -20,4 +20,6 @@ void afterFrame(App&, bool) {}
 
 bool pacesFixedSteps() { return false; }
 
+void appGone(App&) {}
+
 }  // namespace engine::host
