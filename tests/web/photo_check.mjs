@@ -1,17 +1,20 @@
-// Hidden means saved: a phone's browser may discard a tab in the background
-// without a word, so what the game has still to write when its page is
-// hidden goes to storage at once. Serves build/web from 127.0.0.1 and drives
-// Debian's chromium (headless):
-//   1. ?autoplay: the show's photo is taken, and after that frame the page
-//      gets no more (as a hidden tab gets none), so the photo and the
-//      progress are still to be written;
+// The show's photo in the browser: the share panel shows it in its first
+// frame, and a page hidden before it is written still keeps it (a phone's
+// browser may discard a tab in the background without a word, so what the
+// game has still to write when its page is hidden goes to storage at once).
+// Serves build/web from 127.0.0.1 and drives Debian's chromium (headless):
+//   1. ?autoplay: the show's photo is taken; the first frame drawn with the
+//      share panel has the photo in its card (its picture is written to
+//      build/web-check/share-first-frame.png, or --panel-shot FILE); after
+//      that frame the page gets no more (as a hidden tab gets none), so the
+//      photo and the progress are still to be written;
 //   2. the page is hidden (another tab comes to the front), then its
 //      renderer crashes (Page.crash);
 //   3. the site opened again in the same profile: the progress and the
 //      photo the game had are in its storage.
 // Throughout: no page errors, no console errors but the crash's own.
 //
-//   node hidden_check.mjs --dir build/web
+//   node photo_check.mjs --dir build/web [--panel-shot FILE]
 import http from "node:http";
 import fs from "node:fs";
 import os from "node:os";
@@ -24,12 +27,13 @@ const option = (name, fallback) => {
   return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
 };
 const dir = path.resolve(option("--dir", "build/web"));
+const panelShot = path.resolve(option("--panel-shot", path.join(dir, "..", "web-check", "share-first-frame.png")));
 const chromium = process.env.CHROMIUM || "/usr/lib/chromium/chromium";
 const kViewport = { width: 640, height: 288, deviceScaleFactor: 1 };
 
 let failures = 0;
 function check(ok, what) {
-  console.log(`hidden check: ${ok ? "ok  " : "FAIL"} ${what}`);
+  console.log(`photo check: ${ok ? "ok  " : "FAIL"} ${what}`);
   if (!ok) failures++;
 }
 
@@ -54,7 +58,7 @@ await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vestalo-hidden-profile-"));
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vestalo-photo-profile-"));
 const browser = await puppeteer.launch({
   executablePath: chromium,
   headless: true,
@@ -138,13 +142,20 @@ try {
   watch(page, "the hidden page", { crashes: true });
   await page.setViewport({ ...kViewport, isLandscape: true });
   await page.evaluateOnNewDocument(() => {
-    // The frame that takes the photo is the game's last (its main loop paused, as a hidden tab gets no frames).
+    // The first frame drawn with the photo taken (the share panel opens in
+    // the photo's own frame) is kept as a picture, and it is the game's last
+    // (its main loop paused, as a hidden tab gets no frames).
     window.vestaloFramesStopped = false;
+    window.vestaloPanelFrame = "";
     const log = console.log;
     console.log = function (...line) {
       if (!window.vestaloFramesStopped && /render: photo \d+x\d+/.test(String(line[0]))) {
-        window.vestaloFramesStopped = true;
-        Module.pauseMainLoop();
+        Module.onVestaloFrameDrawn = () => {
+          if (window.vestaloFramesStopped) return;
+          window.vestaloFramesStopped = true;
+          window.vestaloPanelFrame = document.getElementById("canvas").toDataURL("image/png");
+          Module.pauseMainLoop();
+        };
       }
       return log.apply(this, line);
     };
@@ -152,6 +163,25 @@ try {
   await page.goto(`${origin}/?autoplay&runs=1&seed=3&verbose&scale=1`);
   await page.waitForFunction(() => window.vestaloFramesStopped, { timeout: 600000, polling: 200 });
   await sleep(300);
+  // The photo's place in the card (reference pixels of the 2400 x 1080
+  // layout: 600 x 150 around the photo's middle) holds the photo, faint
+  // under the camera's flash, not an empty card (one colour).
+  const panelFrame = await page.evaluate(() => window.vestaloPanelFrame);
+  fs.mkdirSync(path.dirname(panelShot), { recursive: true });
+  fs.writeFileSync(panelShot, Buffer.from(panelFrame.split(",")[1] || "", "base64"));
+  const colours = await page.evaluate(async (url) => {
+    const bitmap = await createImageBitmap(await (await fetch(url)).blob());
+    const W = bitmap.width, H = bitmap.height, k = H / 1080;
+    const canvas = new OffscreenCanvas(W, H);
+    const g = canvas.getContext("2d");
+    g.drawImage(bitmap, 0, 0);
+    const d = g.getImageData(Math.round(W / 2 - 300 * k), Math.round(H / 2 - 160 * k), Math.round(600 * k), Math.round(150 * k)).data;
+    const seen = new Set();
+    for (let i = 0; i < d.length; i += 4) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+    return seen.size;
+  }, panelFrame);
+  check(colours > 40, `the share panel's first frame shows the photo in its card (${colours} colours where it goes; ` +
+    `the picture: ${path.relative(process.cwd(), panelShot)})`);
   const writtenBefore = lines.some((l) => /web: gallery written/.test(l));
   check(!writtenBefore, "the photo was still to be written when the frames stopped");
 
@@ -196,13 +226,13 @@ try {
   await again.close();
 } catch (e) {
   check(false, `the check ran to its end: ${e.stack || e}`);
-  console.log("hidden check: the page's last lines:\n  " + lines.slice(-25).join("\n  "));
+  console.log("photo check: the page's last lines:\n  " + lines.slice(-25).join("\n  "));
 } finally {
-  for (const e of errors) console.log(`hidden check: ${e}`);
+  for (const e of errors) console.log(`photo check: ${e}`);
   check(errors.length === 0, "no page errors or console errors");
   await browser.close();
   server.close();
   fs.rmSync(profile, { recursive: true, force: true });
 }
-console.log(failures ? `hidden check: ${failures} failure(s)` : "hidden check: passed");
+console.log(failures ? `photo check: ${failures} failure(s)` : "photo check: passed");
 process.exit(failures ? 1 : 0);
