@@ -42,7 +42,8 @@ bool PixelDensity::slowFor(double seconds) {
         if (slowRunFrames_ == 0) return false;
         ++quickInRow_;
     }
-    slowRun_ += seconds;
+    // A stall counts as one slow frame, not as a second of them.
+    slowRun_ += std::min(seconds, kLongestCounted);
     ++slowRunFrames_;
     if (quickInRow_ >= kQuickEndsARun || slowRun_ <= kSlowInterval * slowRunFrames_) {
         slowRun_ = 0;

@@ -51,8 +51,9 @@ public:
     // Slow: frames stay over this (under 30 a second) for kSlowFor seconds.
     static constexpr double kSlowInterval = 1.0 / 30.0;
     static constexpr double kSlowFor = 1.0;
-    // Quick frames in a row that end a slow run.
+    // Quick frames in a row that end a slow run; the most one frame adds to it.
     static constexpr int kQuickEndsARun = 3;
+    static constexpr double kLongestCounted = 0.1;
     // Quick enough to try a step up: under kQuick of a 60 Hz display's frame
     // for kQuickFor seconds.
     static constexpr double kBudget = 1.0 / 60.0;

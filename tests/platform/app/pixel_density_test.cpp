@@ -103,6 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"the_photo_does_not_count", 2.625, 0, {scene(5, k60Hz), photo(1.4, 0.05), frames(3, k60Hz)}, 2.625, 0},
         Case{"slow_on_after_the_photo_counts", 2.625, 0, {scene(5, k60Hz), photo(1.5, 0.05), frames(1.2, 0.05)}, 2.0, 1},
         Case{"a_single_stall_changes_nothing", 2.625, 0, {scene(2, k60Hz), frames(0.6, 0.6), frames(2, k60Hz)}, 2.625, 0},
+        Case{"a_long_stall_among_slow_frames_changes_nothing", 2.625, 0,
+             {scene(2, k60Hz), frames(0.2, 0.05), frames(1, 1.0), frames(0.2, 0.05), frames(2, k60Hz)}, 2.625, 0},
+        Case{"ten_frames_a_second_step_down", 2.625, 0, {scene(2, k60Hz), frames(1.5, 0.1)}, 2.0, 1},
         // Stepped down, then quick: back up in a later scene, never twice in one.
         Case{"quick_again_steps_back_up_in_the_next_scene", 2.625, 0,
              {scene(3, 0.05), frames(10, k60Hz), scene(10, k60Hz)}, 2.625, 2},
