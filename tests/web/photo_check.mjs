@@ -198,7 +198,7 @@ try {
     synced = (await page.evaluate(() => Module.vestaloSyncs)) > syncsBefore;
   }
   check(synced, "hidden, the page synced its storage with no frame to run");
-  check(lines.some((l) => /web: the page is hidden: the gallery written/.test(l)), "hidden, the page wrote the gallery at once");
+  check(lines.some((l) => /web: the page is hidden or left: the gallery written/.test(l)), "hidden, the page wrote the gallery at once");
   const had = await filesInMemory(page);
   const cdp = await page.createCDPSession();
   await cdp.send("Page.crash").catch(() => {});  // the renderer goes; its answer may never come

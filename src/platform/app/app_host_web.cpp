@@ -2,7 +2,9 @@
 // page's size times the density below), following resizes
 // and rotation; the clock stops while the page is hidden; after each frame
 // the gallery's writer works a slice of the frame's spare time, and the
-// storage is synced after each write of the preferences or a photo.
+// storage is synced after each write of the preferences or a photo, and
+// everything pending is written and synced at once when the page is hidden
+// or left (vestalo_save_now, at the end).
 //
 // The canvas's density follows the frames (pixel_density.h): the device's
 // own while they hold 30 a second, lower while they stay slower, changed at
@@ -317,7 +319,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vestalo_save_now() {
     state.prefWritesSynced = app.prefs().writes();
     state.writing = false;
     vestalo_sync_storage();
-    log::info("web: the page is hidden: ", wrote ? "the gallery written and " : "",
+    log::info("web: the page is hidden or left: ", wrote ? "the gallery written and " : "",
               "the storage synced (", static_cast<int>(seconds(Clock::now() - started) * 1000), " ms)");
 }
 
