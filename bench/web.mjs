@@ -8,6 +8,8 @@
 //     longest, how many, and the time they took;
 //   - the frame pacing: frames a second, median / p95 / longest interval,
 //     intervals over 33 and 100 ms; the canvas's density at the end;
+//   - the show's drawn frames (from the show's first frame to the photo):
+//     the share drawn at each density;
 //   - the bytes of the first visit (page and service worker, as sent).
 // Figures are printed, never asserted; the goals are printed beside them.
 //
@@ -18,7 +20,7 @@
 // Firefox and WebKit on a virtual display of their own): the first frame,
 // the menu, the longest gap between display frames after the first frame,
 // and the density the canvas has reached by the end of the play-through.)
-// (--only tablet-x1: a tablet held sideways, 1180 x 820 at 2; not in the default runs)
+// (tablet-x1: a tablet held sideways, 1180 x 820 at 2)
 // Uses the browser check's puppeteer-core (tests/web: scripts/web --test
 // installs it).
 import http from "node:http";
@@ -114,8 +116,8 @@ const runs = [
   { name: "phone-x4", ...phone, scale: 2.625, cpu: 4 },
   { name: "1x-x1", ...phone, scale: 1, cpu: 1 },
   { name: "1x-x4", ...phone, scale: 1, cpu: 4 },
-  // Only when asked for (--only tablet-x1): a tablet held sideways at 2.
-  { name: "tablet-x1", ...tablet, scale: 2, cpu: 1, optional: true },
+  // A tablet held sideways at 2.
+  { name: "tablet-x1", ...tablet, scale: 2, cpu: 1 },
 ].filter((r) => (only ? only.split(",").includes(r.name) : !r.optional));
 
 // ---- our files only, from 127.0.0.1 ----
@@ -243,6 +245,11 @@ async function run(config) {
     const started = Date.now();
     await page.goto(`${origin}/?autoplay&runs=1&seed=3&verbose`);
     await page.waitForFunction(() => window.Module && Module.vestaloFirstFrame !== undefined, { timeout: 60000, polling: 50 });
+    // Each drawn frame's density, as the game tells it.
+    await page.evaluate(() => {
+      window.vestaloBench.drawn = [];
+      Module.onVestaloFrameDrawn = (density) => window.vestaloBench.drawn.push([performance.now(), density]);
+    });
     let finished = false;
     let nextShot = 0;
     let profiling = !!profileDir;
@@ -274,6 +281,7 @@ async function run(config) {
       lines: window.vestaloBench.lines,
       longTasks: window.vestaloBench.longTasks,
       frames: window.vestaloBench.frames,
+      drawn: window.vestaloBench.drawn,
       canvas: document.getElementById("canvas").width,
       css: window.innerWidth,
       exit: Module.vestaloExitCode,
@@ -296,6 +304,12 @@ async function run(config) {
         for (const l of during) console.log(`      during ${Math.round(l.t)}: ${l.text}`);
       }
     }
+    // The show: from its stage's first frame to the photo.
+    const showStart = seen.scenes.find((s) => s.stage > 0);
+    const photo = seen.lines.find((l) => /render: photo \d+x\d+/.test(l.text));
+    const showDrawn = showStart ? seen.drawn.filter(([t]) => t >= showStart.t && (!photo || t < photo.t)) : [];
+    const byDensity = new Map();
+    for (const [, d] of showDrawn) byDensity.set(d, (byDensity.get(d) || 0) + 1);
     const longest = after.reduce((m, t) => Math.max(m, t.ms), 0);
     const total = after.reduce((m, t) => m + t.ms, 0);
     const play = seen.frames.filter((t) => t > seen.first);
@@ -316,6 +330,9 @@ async function run(config) {
       over33: gaps.filter((g) => g > 33.4).length,
       over100: gaps.filter((g) => g > 100).length,
       density: seen.exit === undefined ? seen.canvas / seen.css : NaN,  // the page's canvas once the game ends is not the game's
+      showFrames: showDrawn.length,
+      showDensities: [...byDensity.entries()].sort((a, b) => b[0] - a[0]),
+      densityChanges: seen.lines.filter((l) => /web: drawing at/.test(l.text)).length,
       bytes,
       finished: seen.exit === 0,
       seconds: Math.round((Date.now() - started) / 1000),
@@ -342,6 +359,13 @@ for (const config of runs) {
   );
 }
 server.close();
+
+// The show's drawn frames at each density, each run.
+for (const r of results) {
+  const shares = r.showDensities.map(([d, n]) => `${d.toFixed(3).replace(/0+$/, "").replace(/\.$/, "")}: ${((100 * n) / r.showFrames).toFixed(0)} %`);
+  console.log(`${r.name.padEnd(9)} show: ${r.showFrames} frames drawn, by density ${shares.join(", ") || "-"}; ` +
+    `the density changed ${r.densityChanges} times in the run`);
+}
 
 // The goals, beside the figures (never asserted).
 const phone1 = results.find((r) => r.name === "phone-x1");

@@ -49,6 +49,7 @@ void Switchsce::StartFlash() {
         for (engine::Node* node : offall)
             if (node) node->setActive(false);
         if (Other) Other->setActive(true);
+        world().beginStage();
         tweenValue(*flash, alpha, setAlpha, 0.0f, 0.5f).onComplete([flash] {
             flash->raycastTarget = false;
         });

@@ -218,6 +218,8 @@ void Autoplay::show(engine::Input& in) {
     if (panel && panel->activeSelf()) {
         if (!shareSeen_) {
             shareSeen_ = true;
+            // The panel's first frame: the photo is in it already.
+            if (onMoment) onMoment("share-open");
             acted();
             return;
         }

@@ -561,9 +561,13 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     // screen's shape, in the panel's 1000 x 520 place for it.
     N frame = panel.panel.child("Photo").at(0, 70).scale(0.88f);
     N photoCard = frame.child("Card").at(0, -30);
-    auto& photo = *buildPhotoCard(photoCard, assets, {1000, 520}).picture;
+    PhotoCard& shareCard = buildPhotoCard(photoCard, assets, {1000, 520});
+    auto& photo = *shareCard.picture;
+    framing.card = &shareCard;
+    // The photo from its render target in the panel's first frame, at its size.
     auto& print = frame.add<PrintIn>();
     print.restScale = 0.88f;
+    print.shownAtOnce = true;
     print.pop = &frame.child("Pop").sound("sfx/pop.wav", 0.9f);
     for (Vec2 at : {Vec2{-455, 190}, Vec2{470, -200}, Vec2{430, 215}}) {
         N sparkle = frame.child("Sparkle").at(at.x, at.y).scale(0);

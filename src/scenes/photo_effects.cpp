@@ -18,15 +18,15 @@ void FlashFade::onEnable() {
 }
 
 void PrintIn::onEnable() {
-    node().setLocalScale({0, 0, 0});
+    node().setLocalScale(shownAtOnce ? engine::Vec3{restScale, restScale, 1} : engine::Vec3{0, 0, 0});
     for (engine::Node* s : sparkles) s->setLocalScale({0, 0, 0});
     scheduleCall([this] { print(); }, delaySeconds);
 }
 
 void PrintIn::print() {
     if (pop) pop->play();
-    const float over = restScale * 1.12f;
-    tweenScale(node(), {over, over, 1}, 0.16f).onComplete([this] {
+    const float over = restScale * (shownAtOnce ? 1.05f : 1.12f);
+    tweenScale(node(), {over, over, 1}, shownAtOnce ? 0.12f : 0.16f).onComplete([this] {
         tweenScale(node(), {restScale, restScale, 1}, 0.1f);
     });
     float delay = 0.08f;
@@ -46,6 +46,10 @@ void PhotoFraming::onUpdate() {
     const int photoW = (w / 2) * 3;
     const float aspect = static_cast<float>(photoW) / static_cast<float>(h);
     photoCamera->orthographicSize = std::max(halfHeight, halfWidthAtLeast / aspect);
+    if (card && !(until && until->activeInHierarchy()) && !(card->picture && card->picture->sprite.valid())) {
+        card->fallbackAspect = aspect;
+        card->place();
+    }
 
     if (!show || !show->activeInHierarchy() || (until && until->activeInHierarchy())) {
         sinceWarm_ = firstWarmSeconds;

@@ -13,6 +13,7 @@
 #include "platform/core/controller.h"
 #include "platform/render/camera.h"
 #include "platform/ui/ui.h"
+#include "photo_card.h"
 
 namespace scenes {
 
@@ -28,11 +29,14 @@ public:
 
 // On the photo's frame: when the panel opens the frame waits for the flash,
 // then pops up from nothing past its size and settles, with a pop sound and
-// the sparkles at its corners flashing once.
+// the sparkles at its corners flashing once. With `shownAtOnce` the photo is
+// there, at its size, from the panel's first frame, and after the flash it
+// only swells a little and settles, with the same sound and sparkles.
 class PrintIn : public engine::Controller {
 public:
     float restScale = 1;
     float delaySeconds = 0.3f;
+    bool shownAtOnce = false;
     engine::AudioCue* pop = nullptr;
     std::vector<engine::Node*> sparkles;  // shown briefly, growing and shrinking
     void onEnable() override;
@@ -54,6 +58,10 @@ public:
     engine::Node* show = nullptr;     // warmed for while it is on
     std::vector<engine::Node*> seen;  // what the photo shows (its interface left out)
     engine::Node* until = nullptr;    // once this shows (the share panel), the photo is taken
+    // The share panel's card: laid out for the photo to come while the panel
+    // is shut, so the pictures made ahead for the panel are the ones its
+    // first frame draws.
+    PhotoCard* card = nullptr;
     float halfHeight = 2.05f;         // the photo's orthographic size, world units
     float halfWidthAtLeast = 3.4f;    // keeps the rabbit and the pet in a narrow photo
     // The first ask comes a while into the show, once the screen's own

@@ -1,13 +1,16 @@
 // The keepsake photo's own helpers: the girl's face kept clear of heart
-// bursts and praise words for the shot, and the photo's nearer framing.
+// bursts and praise words for the shot, the photo's nearer framing, and the
+// share panel's card, there with the photo in the panel's first frame.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "platform/anim/anim.h"
 #include "platform/render/sprite.h"
 #include "platform/testing/harness.h"
+#include "scenes/photo_card.h"
 #include "scenes/photo_effects.h"
 
 namespace {
@@ -91,6 +94,54 @@ TEST(PhotoFraming, TheNearerViewHoldsOnEveryScreenShape) {
         h.frame();
         h.frame();
         EXPECT_NEAR(camera->orthographicSize, c.halfHeight, 1e-3);
+    }
+}
+
+// The share panel's card is laid out for the photo to come while the panel
+// is shut (so the pictures made ahead for the panel are the sizes it will
+// draw: the browser makes pictures away from the frame, and a size not made
+// is not drawn), and the panel's first frame shows the photo at its size.
+TEST(SharePanelCard, ThePhotoIsThereInThePanelsFirstFrameAtTheSizeMadeAhead) {
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{1024, 768}, std::pair{2560, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        engine::Harness harness(w, h);
+        scenes::PhotoCard* card = nullptr;
+        engine::Node* panel = nullptr;
+        engine::Node* frame = nullptr;
+        harness.open([&](engine::World& world) {
+            auto& camera = world.createNode("PhotoCamera").add<engine::Camera>();
+            panel = &world.createNode("SharePanel");
+            frame = &panel->createChild("Photo");
+            frame->setLocalScale({0.88f, 0.88f, 1});
+            auto& print = frame->add<scenes::PrintIn>();
+            print.restScale = 0.88f;
+            print.shownAtOnce = true;
+            engine::Node& cardNode = frame->createChild("Card");
+            card = &cardNode.add<scenes::PhotoCard>();
+            auto part = [&](const char* name) { return &cardNode.createChild(name).add<engine::ui::Image>(); };
+            card->picture = part("Picture");
+            card->middle = part("FrameMiddle");
+            card->left = part("FrameLeft");
+            card->right = part("FrameRight");
+            panel->setActive(false);
+            auto& framing = world.createNode("PhotoFrame").add<scenes::PhotoFraming>();
+            framing.photoCamera = &camera;
+            framing.until = panel;
+            framing.card = card;
+        });
+        harness.frame();
+        harness.frame();
+        const engine::Vec2 middleShut = card->middle->size, pictureShut = card->picture->size;
+        // The photo: one and a half screens wide, as the photo camera takes it.
+        const int photoW = (w / 2) * 3;
+        card->picture->sprite = engine::Sprite::fromImage(std::make_shared<engine::Image>(photoW, h), 100);
+        panel->setActive(true);
+        harness.frame();
+        EXPECT_EQ(frame->localScale(), (engine::Vec3{0.88f, 0.88f, 1})) << "shown at its size from the first frame";
+        EXPECT_NEAR(card->middle->size.x, middleShut.x, 0.01f);
+        EXPECT_NEAR(card->middle->size.y, middleShut.y, 0.01f);
+        EXPECT_NEAR(card->picture->size.x, pictureShut.x, 0.01f);
+        EXPECT_NEAR(card->picture->size.x / card->picture->size.y, static_cast<float>(photoW) / h, 1e-3f);
     }
 }
 

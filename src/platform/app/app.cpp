@@ -123,6 +123,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
 }
 
 App::~App() {
+    host::appGone(*this);
     if (prefs_) prefs_->flush();
     // The stand-ins take their overlays out of the world, so they go first;
     // the world's sounds tell the audio system when they go, so it goes last.

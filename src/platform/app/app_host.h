@@ -29,6 +29,8 @@ struct FramePlan {
 FramePlan beforeFrame(App& app);
 // After a frame (drawn or not): background work in slices, storage syncs.
 void afterFrame(App& app, bool drawn);
+// The app is going (its last frame is done): the platform lets go of it.
+void appGone(App& app);
 // Whether a fixed step keeps to the target frame rate too: a page is always
 // watched, while the desktop's fixed steps (tests, the headless autoplay)
 // run as fast as they can.

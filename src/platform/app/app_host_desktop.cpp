@@ -34,4 +34,6 @@ void afterFrame(App&, bool) {}
 
 bool pacesFixedSteps() { return false; }
 
+void appGone(App&) {}
+
 }  // namespace engine::host

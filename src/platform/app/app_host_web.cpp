@@ -2,11 +2,14 @@
 // page's size times the density below), following resizes
 // and rotation; the clock stops while the page is hidden; after each frame
 // the gallery's writer works a slice of the frame's spare time, and the
-// storage is synced after each write of the preferences or a photo.
+// storage is synced after each write of the preferences or a photo, and
+// everything pending is written and synced at once when the page is hidden
+// or left (vestalo_save_now, at the end).
 //
 // The canvas's density follows the frames (pixel_density.h): the device's
-// own while they keep up, lower while they are slow; the game's screen is
-// the canvas, the photo stays at the device's full density.
+// own while they hold 30 a second, lower while they stay slower, changed at
+// most once a scene; the game's screen is the canvas, the photo stays at
+// the device's full density.
 //
 // The game steps at its target frame rate (the loading sets 140 a second),
 // the display shows some 60: a step is drawn only once the display has
@@ -93,10 +96,15 @@ EM_JS(void, vestalo_first_frame, (), {
 EM_JS(double, vestalo_fixed_scale, (), {
     return +Module.vestaloFixedScale || 0;
 });
-// The first frame of each scene, for the benchmark (performance.now()).
-EM_JS(void, vestalo_scene_frame, (int scene), {
+// The first frame of each scene and of each stage within one, for the
+// benchmark (performance.now()).
+EM_JS(void, vestalo_scene_frame, (int scene, int stage), {
     if (typeof performance === "undefined") return;
-    (Module.vestaloSceneFrames = Module.vestaloSceneFrames || []).push({ scene: scene, t: performance.now() });
+    (Module.vestaloSceneFrames = Module.vestaloSceneFrames || []).push({ scene: scene, stage: stage, t: performance.now() });
+});
+// Each drawn frame's density, to whoever listens (the benchmark).
+EM_JS(void, vestalo_frame_drawn, (double density), {
+    if (typeof Module.onVestaloFrameDrawn === "function") Module.onVestaloFrameDrawn(density);
 });
 // Whether a check watches the touch targets (Module.vestaloWatchTargets),
 // and where they are: a JSON list of [x, y, width, height, path], canvas
@@ -126,6 +134,7 @@ constexpr double kLongestGpuWait = 0.5;
 constexpr double kPhotoHold = 1.5;
 
 struct HostState {
+    App* app = nullptr;  // the launch running now
     int hiddenSeen = 0;
     long long prefWritesSynced = 0;
     Clock::time_point frameStarted;
@@ -138,6 +147,7 @@ struct HostState {
     StepDrawing drawing;
     Clock::time_point started = Clock::now();
     int scene = -1;
+    long long moment = -1;  // scene loads and stages so far
     long long photos = 0;
     // A mark after each drawn frame the GPU has not finished, oldest first.
     std::deque<std::unique_ptr<GpuFence>> framesWithGpu;
@@ -259,6 +269,7 @@ FramePlan beforeFrame(App& app) {
     FramePlan plan;
     const Clock::time_point now = Clock::now();
     state.frameStarted = now;
+    state.app = &app;
     if (!state.density) {
         state.density = std::make_unique<PixelDensity>(emscripten_get_device_pixel_ratio(), vestalo_fixed_scale());
         state.lastFrame = now;
@@ -297,9 +308,15 @@ void afterFrame(App& app, bool drawn) {
     if (vestalo_watches_targets()) publishTouchTargets(app.world());
     if (const double took = seconds(Clock::now() - state.frameStarted); took > 0.1)
         log::debug("web: frame ", app.frames(), " took ", static_cast<int>(took * 1000), " ms");
-    if (const int scene = app.world().sceneIndex(); scene != state.scene) {
-        state.scene = scene;
-        vestalo_scene_frame(scene);
+    if (drawn && state.density) vestalo_frame_drawn(state.density->density());
+    // A new scene, or a new stage in one: its first second says nothing of
+    // its drawing, and it may change the density once.
+    const World& world = app.world();
+    if (const long long moment = world.sceneLoads() + world.stages(); moment != state.moment) {
+        state.moment = moment;
+        state.scene = world.sceneIndex();
+        if (state.density) state.density->sceneStarted();
+        vestalo_scene_frame(state.scene, world.stages());
     }
     auto* device = dynamic_cast<DesktopDevice*>(&app.device());
     bool sync = false;
@@ -334,4 +351,36 @@ void afterFrame(App& app, bool drawn) {
 
 bool pacesFixedSteps() { return true; }
 
+void appGone(App& app) {
+    if (state.app == &app) state.app = nullptr;
+}
+
 }  // namespace engine::host
+
+// The page is being hidden or left (the page calls this on visibilitychange
+// to hidden, pagehide and freeze): a hidden page gets no frames, and a
+// phone's browser may discard it without a word, so what waits for frames
+// goes to storage at once: the photo's last rows, the gallery's writes,
+// the preferences, then a sync of the storage.
+extern "C" EMSCRIPTEN_KEEPALIVE void vestalo_save_now() {
+    using namespace engine;
+    using namespace engine::host;
+    if (!state.app) return;
+    App& app = *state.app;
+    const auto started = Clock::now();
+    app.render().finishPhotos();  // a photo saves once its pixels are in
+    bool wrote = false;
+    if (auto* device = dynamic_cast<DesktopDevice*>(&app.device())) {
+        while (device->writesPending()) {
+            wrote = true;
+            if (!device->runWrites(1.0)) break;
+        }
+    }
+    app.prefs().flushIfDirty();
+    state.prefWritesSynced = app.prefs().writes();
+    state.writing = false;
+    vestalo_sync_storage();
+    log::info("web: the page is hidden or left: ", wrote ? "the gallery written and " : "",
+              "the storage synced (", static_cast<int>(seconds(Clock::now() - started) * 1000), " ms)");
+}
+

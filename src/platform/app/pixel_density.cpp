@@ -24,22 +24,54 @@ double PixelDensity::median() const {
     return sorted[sorted.size() / 2];
 }
 
+void PixelDensity::forget() {
+    recent_.clear();
+    recentSum_ = 0;
+    quickFor_ = 0;
+    slowRun_ = 0;
+    slowRunFrames_ = 0;
+    quickInRow_ = 0;
+}
+
+bool PixelDensity::slowFor(double seconds) {
+    // A run of slow frames, through the odd quick one, while fewer than 30
+    // a second come on the whole; a few quick ones in a row end it.
+    if (seconds > kSlowInterval) {
+        quickInRow_ = 0;
+    } else {
+        if (slowRunFrames_ == 0) return false;
+        ++quickInRow_;
+    }
+    // A stall counts as one slow frame, not as a second of them.
+    slowRun_ += std::min(seconds, kLongestCounted);
+    ++slowRunFrames_;
+    if (quickInRow_ >= kQuickEndsARun || slowRun_ <= kSlowInterval * slowRunFrames_) {
+        slowRun_ = 0;
+        slowRunFrames_ = 0;
+        quickInRow_ = 0;
+        return false;
+    }
+    return seconds > kSlowInterval && slowRun_ >= kSlowFor;
+}
+
 bool PixelDensity::change(int step) {
     triedUp_ = step < step_;
     sinceUp_ = 0;
     step_ = step;
-    recent_.clear();
-    recentSum_ = 0;
-    quickFor_ = 0;
+    changedThisScene_ = true;
+    forget();
     settling_ = kSettle;
     return true;
 }
 
 void PixelDensity::hold(double seconds) {
-    recent_.clear();
-    recentSum_ = 0;
-    quickFor_ = 0;
+    forget();
     settling_ = std::max(settling_, seconds);
+}
+
+void PixelDensity::sceneStarted() {
+    changedThisScene_ = false;
+    hold(kSceneStart);
 }
 
 bool PixelDensity::frame(double seconds) {
@@ -61,13 +93,16 @@ bool PixelDensity::frame(double seconds) {
         recentSum_ -= recent_.front();
         recent_.pop_front();
     }
-    const double typical = median();
-    const bool enough = recentSum_ >= kSlowFor && recent_.size() >= 3;
-    if (enough && typical > kSlow * kBudget && step_ + 1 < static_cast<int>(steps_.size())) {
-        // A step up that did not hold: wait longer before the next try.
-        if (triedUp_ && sinceUp_ < 2 * kQuickFor) waitUp_ = std::min(kLongestWaitUp, waitUp_ * 2);
-        return change(step_ + 1);
+    const bool slow = slowFor(seconds);
+    // A step up that did not hold (slow again soon after): wait longer
+    // before the next try, whether or not this scene may step down now.
+    if (slow && triedUp_ && sinceUp_ < 2 * kQuickFor) {
+        waitUp_ = std::min(kLongestWaitUp, waitUp_ * 2);
+        triedUp_ = false;
     }
+    if (changedThisScene_) return false;
+    const double typical = median();
+    if (slow && step_ + 1 < static_cast<int>(steps_.size())) return change(step_ + 1);
     if (typical < kQuick * kBudget) quickFor_ += seconds;
     else quickFor_ = 0;
     if (step_ > 0 && quickFor_ >= waitUp_) return change(step_ - 1);

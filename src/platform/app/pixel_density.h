@@ -1,11 +1,23 @@
-// How many canvas pixels a CSS pixel gets in the browser: the device's own
-// density while frames keep up; a step lower (2, 1.5, then 1) when frame
-// times stay over the display's budget; a step back up once they have
-// been well under it for a while (longer after each step up that failed).
-// A fixed density (?scale=) never moves.
+// How many canvas pixels a CSS pixel gets in the browser. Crisp first, then
+// smooth: this is a dress-up game, and a sharp picture at 30 frames a second
+// beats a soft one at 60. So the canvas starts at the device's own density
+// and steps down (2, 1.5, then 1) only when frames stay slower than 30 a
+// second for a second or more; a step back up once they have been well
+// under the display's budget for a while (longer after each step up that
+// failed).
+//
+// - Each step remakes every picture and softens the screen, so the density
+//   changes at most once a scene, and never in a scene's first second (its
+//   pictures are being made) or around the photo (slow by itself).
+// - Since a step needs the frames slow at the density it leaves, a screen
+//   of density 2 or more never goes below 1.5 while 30 frames a second
+//   hold there.
+// - A fixed density (?scale=) never moves.
 //
 // Pure: frame intervals in, a density out; the host applies it to the
-// canvas. Photos are not affected (they are made at the full density).
+// canvas. An interval runs from one drawn frame to the next, so the frames
+// the page let pass while the GPU was behind (its fences) count in it.
+// Photos are not affected (they are made at the full density).
 #pragma once
 
 #include <deque>
@@ -31,29 +43,45 @@ public:
     // and the panel it opens): the next `seconds` of frames do not count,
     // nor do the frames before.
     void hold(double seconds);
+    // A new scene (or a new stage within one, as the show after the
+    // dress-up): its first second does not count, and it may change the
+    // density once.
+    void sceneStarted();
 
-    // A display frame at 60 Hz; over `kSlow` of it is slow, under `kQuick`
-    // is quick enough to try a step up.
+    // Slow: frames stay over this (under 30 a second) for kSlowFor seconds.
+    static constexpr double kSlowInterval = 1.0 / 30.0;
+    static constexpr double kSlowFor = 1.0;
+    // Quick frames in a row that end a slow run; the most one frame adds to it.
+    static constexpr int kQuickEndsARun = 3;
+    static constexpr double kLongestCounted = 0.1;
+    // Quick enough to try a step up: under kQuick of a 60 Hz display's frame
+    // for kQuickFor seconds.
     static constexpr double kBudget = 1.0 / 60.0;
-    static constexpr double kSlow = 1.35;
     static constexpr double kQuick = 1.1;
-    // How long frames must stay slow to step down, quick to step up, and
-    // how long a change settles before frames count again.
-    static constexpr double kSlowFor = 0.75;
     static constexpr double kQuickFor = 4.0;
+    // A scene's first frames, and how long a change settles before frames
+    // count again.
+    static constexpr double kSceneStart = 1.0;
     static constexpr double kSettle = 0.5;
     static constexpr double kLongestWaitUp = 60.0;
 
 private:
     bool change(int step);
     double median() const;
+    void forget();
+    // This frame ends a slow run of kSlowFor seconds.
+    bool slowFor(double seconds);
 
     std::vector<double> steps_;
     int step_ = 0;
     bool fixed_ = false;
     bool skipNext_ = false;
-    std::deque<double> recent_;  // intervals over the last kSlowFor seconds
+    bool changedThisScene_ = false;
+    std::deque<double> recent_;  // intervals over the last kSlowFor seconds (for a step up)
     double recentSum_ = 0;
+    double slowRun_ = 0;         // the slow run so far: its seconds and frames
+    int slowRunFrames_ = 0;
+    int quickInRow_ = 0;
     double settling_ = 0;        // seconds left before frames count
     double quickFor_ = 0;        // seconds frames have been quick
     double waitUp_ = kQuickFor;  // quick time a step up needs now

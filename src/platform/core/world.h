@@ -113,6 +113,11 @@ public:
     bool loadPending() const { return pendingLoad_ != nullptr; }
     int sceneIndex() const { return sceneIndex_; }
     int sceneLoads() const { return sceneLoads_; }
+    // A new stage within the scene (the show after the dress-up): to
+    // whoever follows the frames (the browser's canvas density) as new as a
+    // scene.
+    void beginStage() { ++stages_; }
+    int stages() const { return stages_; }
 
     // Time, input, randomness.
     const FrameTime& time() const { return time_; }
@@ -203,6 +208,7 @@ private:
     int pendingIndex_ = -1;
     int sceneIndex_ = -1;
     int sceneLoads_ = 0;
+    int stages_ = 0;
 
     FrameTime time_;
     Input input_;

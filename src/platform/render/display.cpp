@@ -528,6 +528,10 @@ void SdlRenderService::finishReading(const Photo* photo) {
     }
 }
 
+void SdlRenderService::finishPhotos() {
+    while (!reading_.empty()) finishReading(reading_.front().photo.get());
+}
+
 std::size_t SdlRenderService::pictureCacheBytes() const {
     return display_.renderer().pictureCacheBytes() + (draw_ ? draw_->pictureCacheBytes() : 0);
 }

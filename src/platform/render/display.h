@@ -83,6 +83,8 @@ public:
     // rows are read only after that, at most kMostFenceFrames frames later:
     // a read before would hold the frame until the GPU is done.
     void readStep();
+    // Reads what is left of every photo now (the page is going away).
+    void finishPhotos();
     std::size_t readBytesPerStep = 1536 * 1024;
     std::function<std::unique_ptr<GpuFence>(SDL_Renderer*)> placeFence = placeGpuFence;
     static constexpr int kMostFenceFrames = 30;

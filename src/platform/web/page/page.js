@@ -2,8 +2,9 @@
 // hears of the safe area and keeps its buttons out), the game's lines go to the
 // console, the URL's query becomes the game's command line, the first tap
 // asks for fullscreen and wakes the audio, a hidden page pauses the audio
-// (the game stops its clock), and the service worker keeps the game for
-// offline play. No script but our own is ever loaded.
+// (the game stops its clock) and saves what is pending, and the service
+// worker keeps the game for offline play. No script but our own is ever
+// loaded.
 "use strict";
 
 (function () {
@@ -121,12 +122,28 @@
     });
   }
 
+  // Hidden, left or frozen, the page may be discarded without another word
+  // (a phone's browser does that to tabs in the background), and a hidden
+  // page gets no frames: what the game still has to write goes to storage
+  // at once, photo and progress alike.
+  function saveNow() {
+    if (typeof Module._vestalo_save_now !== "function" || Module.vestaloExitCode !== undefined) return;
+    try {
+      Module._vestalo_save_now();
+    } catch (e) {
+      console.warn("[warning] page: could not save on the way out: " + e);
+    }
+  }
+  window.addEventListener("pagehide", saveNow);
+  document.addEventListener("freeze", saveNow);
+
   // Away from the page, as a phone app in the background: the audio pauses
   // and the game's clock stops (it counts the hidden times).
   document.addEventListener("visibilitychange", function () {
     var ctx = audioContext();
     if (document.hidden) {
       Module.vestaloHiddenCount++;
+      saveNow();
       if (ctx && ctx.state === "running") ctx.suspend();
     } else if (ctx && ctx.state === "suspended") {
       ctx.resume();
