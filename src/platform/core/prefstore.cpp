@@ -2,13 +2,18 @@
 
 #include <stdio.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 
 #include "log.h"
 #include "safe_file.h"
+#include "text_lines.h"
+#include "worker_pool.h"
 
 namespace engine {
 
@@ -16,10 +21,17 @@ namespace {
 
 constexpr std::string_view kHeader = "vestalo-prefs 1";
 
+// A space at the end is escaped too: a line never ends in a blank, which
+// a reader drops (an editor may have added or taken blanks there).
 void escapeInto(std::string& out, const std::string& raw) {
     static constexpr char hex[] = "0123456789abcdef";
-    for (const char ch : raw) {
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char ch = raw[i];
         const auto byte = static_cast<unsigned char>(ch);
+        if (ch == ' ' && i + 1 == raw.size()) {
+            out += "\\x20";
+            continue;
+        }
         switch (ch) {
             case '\\': out += "\\\\"; continue;
             case '\n': out += "\\n"; continue;
@@ -178,7 +190,12 @@ std::filesystem::path PrefStore::nextCopyName() const {
     return copy;
 }
 
-PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) { load(); }
+PrefStore::PrefStore() : background_(std::make_shared<Background>()) {}
+
+PrefStore::PrefStore(std::filesystem::path file, Access access)
+    : file_(std::move(file)), access_(access), background_(std::make_shared<Background>()) {
+    load();
+}
 
 bool PrefStore::hasKey(const std::string& key) const { return entries_.count(key) != 0; }
 
@@ -240,23 +257,30 @@ std::string PrefStore::serialize(const std::map<std::string, Value>& entries) {
 
 bool PrefStore::parse(const std::string& text, std::map<std::string, Value>& entries,
                       std::string& problem) {
-    std::string_view rest(text);
-    auto nextLine = [&rest](std::string_view& line) {
-        const auto newline = rest.find('\n');
-        if (newline == std::string_view::npos) return false;  // unterminated: cut short
-        line = rest.substr(0, newline);
-        rest.remove_prefix(newline + 1);
-        return true;
-    };
+    // Lines as any editor may have left them: "\r\n" or "\n", a byte-order
+    // mark, blank lines, blanks at the ends.
+    LineReader lines(text);
     std::string_view line;
-    if (!nextLine(line) || line != kHeader) {
+    bool header = false;
+    while (!header && lines.next(line)) {
+        if (line.empty() && !lines.unterminated()) continue;
+        header = line == kHeader && !lines.unterminated();
+        if (!header) break;
+    }
+    if (!header) {
         problem = text.empty() ? "the file is empty" : "the header is not \"vestalo-prefs 1\"";
         return false;
     }
     bool clean = true;
-    int number = 1;
-    while (nextLine(line)) {
-        ++number;
+    while (lines.next(line)) {
+        if (lines.unterminated()) {
+            // Every line we write ends with a line end: a last line without
+            // one was cut off, and is not read.
+            if (clean) problem = "the last line is cut off";
+            clean = false;
+            break;
+        }
+        if (line.empty()) continue;
         std::string key;
         Value value;
         std::string why;
@@ -264,40 +288,126 @@ bool PrefStore::parse(const std::string& text, std::map<std::string, Value>& ent
             entries[std::move(key)] = std::move(value);
         } else if (clean) {
             clean = false;
-            problem = "line " + std::to_string(number) + ": " + why;
+            problem = "line " + std::to_string(lines.number()) + ": " + why;
         }
-    }
-    if (!rest.empty() && clean) {
-        // Every line we write ends with a newline: a last line without one was cut off.
-        clean = false;
-        problem = "the last line is cut off";
     }
     return clean;
 }
 
-bool PrefStore::flushIfDirty() { return dirty_ ? flush() : true; }
+// What the store and its write on the pool share: the job holds it too, so
+// it never reaches into a store that went.
+struct PrefStore::Background {
+    std::mutex mutex;
+    std::condition_variable idle;
+    bool busy = false;      // a write is on the pool
+    bool finished = false;  // its outcome waits for the frame loop (which logs)
+    bool ok = true;
+    std::string problem;
+    std::atomic<long long> writes{0};
+};
+
+PrefStore::~PrefStore() { waitForWrites(); }
+
+PrefStore::PrefStore(const PrefStore& other) : background_(std::make_shared<Background>()) { *this = other; }
+
+PrefStore& PrefStore::operator=(const PrefStore& other) {
+    if (this == &other) return *this;
+    waitForWrites();
+    other.waitForWrites();
+    file_ = other.file_;
+    entries_ = other.entries_;
+    dirty_ = other.dirty_;
+    failing_ = other.failing_;
+    access_ = other.access_;
+    background_->writes = other.writes();
+    return *this;
+}
+
+long long PrefStore::writes() const { return background_->writes.load(); }
+
+void PrefStore::waitForWrites() const {
+    std::unique_lock lock(background_->mutex);
+    background_->idle.wait(lock, [this] { return !background_->busy; });
+}
+
+bool PrefStore::wrote(bool ok, const std::string& problem) {
+    if (!ok) {
+        if (!failing_) log::error("preferences: could not write ", file_.string(), ": ", problem);
+        failing_ = true;
+        dirty_ = true;  // still pending: the next frame tries again
+        return false;
+    }
+    if (failing_) log::info("preferences: written again to ", file_.string());
+    failing_ = false;
+    return true;
+}
+
+void PrefStore::flushInBackground() {
+    Background& b = *background_;
+    if (!takeOutcome()) return;  // one at a time: what changed meanwhile goes in the next
+    if (!dirty_) return;
+    if (file_.empty() || readOnly() || !WorkerPool::available()) {
+        flush();  // memory only, or no threads: there and then
+        return;
+    }
+    // The pool writes a copy; the frame loop goes on changing its own.
+    auto entries = std::make_shared<const std::map<std::string, Value>>(entries_);
+    {
+        std::lock_guard lock(b.mutex);
+        b.busy = true;
+    }
+    dirty_ = false;
+    WorkerPool::shared().post([background = background_, file = file_, entries] {
+        std::string problem;
+        const bool ok = writeFile(file, serialize(*entries), problem);
+        std::lock_guard lock(background->mutex);
+        if (ok) ++background->writes;
+        background->ok = ok;
+        background->problem = problem;
+        background->finished = true;
+        background->busy = false;
+        background->idle.notify_all();
+    });
+}
+
+bool PrefStore::takeOutcome() {
+    Background& b = *background_;
+    std::lock_guard lock(b.mutex);
+    if (b.busy) return false;
+    if (b.finished) {
+        b.finished = false;
+        wrote(b.ok, b.problem);
+    }
+    return true;
+}
+
+bool PrefStore::flushIfDirty() {
+    waitForWrites();
+    takeOutcome();  // a failed background write leaves its changes pending
+    return dirty_ ? flush() : true;
+}
 
 bool PrefStore::flush() {
-    if (file_.empty()) {  // memory only
+    waitForWrites();  // in order: after the one under way
+    {
+        std::lock_guard lock(background_->mutex);
+        background_->finished = false;  // this write supersedes its outcome
+    }
+    if (file_.empty() || readOnly()) {  // memory only
         dirty_ = false;
         return true;
     }
     std::string problem;
-    if (!writeFile(serialize(entries_), problem)) {
-        if (!failing_) log::error("preferences: could not write ", file_.string(), ": ", problem);
-        failing_ = true;
-        return false;  // still dirty: the next frame tries again
-    }
-    if (failing_) log::info("preferences: written again to ", file_.string());
-    failing_ = false;
+    const bool ok = writeFile(file_, serialize(entries_), problem);
+    if (!wrote(ok, problem)) return false;
     dirty_ = false;
-    ++writes_;
+    ++background_->writes;
     return true;
 }
 
-bool PrefStore::writeFile(const std::string& text, std::string& problem) const {
+bool PrefStore::writeFile(const std::filesystem::path& file, const std::string& text, std::string& problem) {
     const std::filesystem::path directory =
-        file_.has_parent_path() ? file_.parent_path() : std::filesystem::path(".");
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
     if (ec) {
@@ -306,14 +416,25 @@ bool PrefStore::writeFile(const std::string& text, std::string& problem) const {
     }
     // A temporary file of its own (two writers never share a half-written
     // one), flushed and renamed over the old file; never written into.
-    return files::replaceWith(file_, text, files::Kind::preferences, problem);
+    return files::replaceWith(file, text, files::Kind::preferences, problem);
 }
 
 void PrefStore::load() {
     // Files a killed writer left behind; only this game writes here.
-    files::removeOrphanedTemporaries(file_);
+    if (!readOnly()) files::removeOrphanedTemporaries(file_);
     const files::Read read = files::readText(file_, files::Kind::preferences);
     if (read.outcome == files::Outcome::missing) return;  // first launch: an empty store
+    if (readOnly()) {
+        // Nothing is moved or kept aside where nothing may be written.
+        std::string problem;
+        if (read.outcome == files::Outcome::refused) {
+            log::error("preferences: cannot read ", file_.string(), " (", read.problem, "); starting empty");
+        } else if (!parse(read.text, entries_, problem)) {
+            log::error("preferences: ", file_.string(), " is damaged (", problem, "); kept ", entries_.size(),
+                       " entries");
+        }
+        return;
+    }
     if (read.outcome == files::Outcome::refused) {
         // Whatever sits there is moved aside as it is, so a new file can be
         // written and nothing of the old one is lost.

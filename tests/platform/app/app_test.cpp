@@ -282,9 +282,9 @@ int startCode(const AppOptions& o, std::string* message = nullptr) {
     }
 }
 
-// The frame log and the lock over every odd thing: the run starts only with
-// a regular file of their own there, or says why and ends (2 for the
-// command line's frame log, 1 for the lock); nothing a link points at changes.
+// The frame log and the old lock file's name over every odd thing: the run
+// starts only with a regular file of its own as the frame log, or says why
+// and ends (2); nothing a link points at changes.
 class OddAppFiles : public AppStage, public ::testing::WithParamInterface<odd::OddFile> {};
 
 TEST_P(OddAppFiles, AFrameLogThatCannotBeWrittenIsAClearErrorAndExit2) {
@@ -305,20 +305,28 @@ TEST_P(OddAppFiles, AFrameLogThatCannotBeWrittenIsAClearErrorAndExit2) {
     EXPECT_EQ(odd::checksum(place.victim), place.victimSum);
 }
 
-TEST_P(OddAppFiles, ALockThatCannotBeTakenStopsTheGame) {
+// The lock is the data folder's own: whatever sits at the name of the lock
+// file older versions held is somebody's file now, left as it is, and
+// stops nothing.
+TEST_P(OddAppFiles, WhateverSitsAtTheOldLockFilesNameIsLeftAlone) {
     AppOptions o = options();
-    const odd::OddPlace place(dir, DataFolderLock::kFileName);
+    const odd::OddPlace place(dir, DataFolderLock::kOldFileName);
     ASSERT_TRUE(GetParam().make(place, files::maxBytes(files::Kind::lock)));
+    // What is there stays what it was (never opened: it may be a FIFO).
+    auto kind = [&] {
+        std::error_code ec;
+        const auto st = std::filesystem::symlink_status(place.path, ec);
+        const bool regular = st.type() == std::filesystem::file_type::regular;
+        return std::to_string(static_cast<int>(st.type())) + " " +
+               (regular ? std::to_string(std::filesystem::file_size(place.path, ec)) : "");
+    };
+    const std::string before = kind();
     std::string message;
     ::alarm(30);
     const int code = startCode(o, &message);
     ::alarm(0);
-    EXPECT_EQ(code, GetParam().plainFile() ? 0 : 1) << message;
-    if (code != 0) {
-        EXPECT_EQ(message.rfind("cannot take the lock " + place.path.string() + ": it ", 0), 0u) << message;
-        EXPECT_NE(message.find("remove it, or start with another --data-dir"), std::string::npos) << message;
-        EXPECT_FALSE(std::filesystem::exists(dir / "prefs.txt")) << "the game never ran unlocked";
-    }
+    EXPECT_EQ(code, 0) << message;
+    EXPECT_EQ(kind(), before);
     EXPECT_EQ(odd::checksum(place.victim), place.victimSum);
 }
 

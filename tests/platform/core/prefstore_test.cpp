@@ -255,8 +255,11 @@ TEST_F(PrefFileTest, ADamagedFileStartsWithWhatParsedAndIsKeptAsACorruptCopy) {
         {"no separator", "vestalo-prefs 1\ns nokey\ns ok=1\n", {{"ok", V{std::string("1")}}}},
         {"bad escape", "vestalo-prefs 1\ns a=\\q\ns b=\\x4\ns c=\\x41\n", {{"c", V{std::string("A")}}}},
         {"trailing backslash", "vestalo-prefs 1\ns a=end\\\ni b=0\n", {{"b", V{0}}}},
-        {"blank line", "vestalo-prefs 1\n\ni b=4\n", {{"b", V{4}}}},
-        {"windows line ends", "vestalo-prefs 1\r\ni b=4\r\n", {}},
+        // Line ends and blanks as an editor leaves them do not hide damage.
+        {"windows line ends around a bad integer", "vestalo-prefs 1\r\ni a=1\r\ni b=x\r\n", {{"a", V{1}}}},
+        {"byte-order mark and a cut-off line", "\xEF\xBB\xBFvestalo-prefs 1\ni a=1\ni b=2", {{"a", V{1}}}},
+        {"a second byte-order mark", "\xEF\xBB\xBF\xEF\xBB\xBFvestalo-prefs 1\ni a=1\n", {}},
+        {"a lone CR inside", "vestalo-prefs 1\ri a=1\n", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
