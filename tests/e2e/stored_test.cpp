@@ -15,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -175,11 +174,14 @@ TEST(StoredKeys, TwoPlayThroughsLeaveTheSeventeenKeysUnderTheirNamesAndTypes) {
 
 // "vestalo: seed 123; --seed 123 plays this again", once a launch.
 std::vector<std::string> seedsSaid(const std::string& err) {
-    static const std::regex line("vestalo: seed ([0-9]+)[^\n]*; --seed ([0-9]+) plays this again");
+    const std::string start = "vestalo: seed ", end = " plays this again";
     std::vector<std::string> seeds;
-    for (std::sregex_iterator it(err.begin(), err.end(), line), end; it != end; ++it) {
-        EXPECT_EQ((*it)[1], (*it)[2]);
-        seeds.push_back((*it)[1]);
+    for (std::size_t at = err.find(start); at != std::string::npos; at = err.find(start, at + 1)) {
+        const std::string line = err.substr(at, err.find('\n', at) - at);
+        const std::string seed = line.substr(start.size(), line.find_first_not_of("0123456789", start.size()) - start.size());
+        EXPECT_FALSE(seed.empty()) << line;
+        EXPECT_NE(line.find("; --seed " + seed + end), std::string::npos) << line;
+        seeds.push_back(seed);
     }
     return seeds;
 }
@@ -196,7 +198,7 @@ TEST(Seeds, EachLaunchDrawsItsOwnSaysItAndTheSeedReplaysIt) {
         std::string seed;  // empty: none given
         std::string out, said;
     };
-    std::vector<Launch> launches = {{"first", ""}, {"second, at once", ""}, {"third, at once", ""}};
+    std::vector<Launch> launches = {{"first", "", "", ""}, {"second, at once", "", "", ""}, {"third, at once", "", "", ""}};
     for (Launch& l : launches) {
         SCOPED_TRACE(l.what);
         // Fresh folders each time, so only the seed tells the launches apart.

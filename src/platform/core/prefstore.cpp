@@ -197,41 +197,77 @@ PrefStore::PrefStore(std::filesystem::path file, Access access)
     load();
 }
 
-bool PrefStore::hasKey(const std::string& key) const { return entries_.count(key) != 0; }
+// What the store and its write on the pool share: the job holds it too, so
+// it never reaches into a store that went.
+struct PrefStore::Background {
+    std::mutex mutex;
+    std::condition_variable idle;
+    bool busy = false;      // a write is on the pool
+    bool finished = false;  // its outcome waits for the frame loop (which logs)
+    bool ok = true;
+    std::string problem;
+    std::atomic<long long> writes{0};
+    // The pool is reading the store's entries (to make the file's text):
+    // the frame loop keeps its changes beside them until it is done.
+    std::atomic<bool> reading{false};
+};
+
+const PrefStore::Value* PrefStore::find(const std::string& key) const {
+    if (!overlay_.empty()) {
+        if (auto it = overlay_.find(key); it != overlay_.end()) return &it->second;
+    }
+    auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+void PrefStore::set(const std::string& key, Value value) {
+    // While the pool reads the entries for a write, changes wait beside them.
+    if (background_->reading.load(std::memory_order_acquire)) {
+        overlay_[key] = std::move(value);
+    } else {
+        mergeChanges();
+        entries_[key] = std::move(value);
+    }
+    dirty_ = true;
+}
+
+void PrefStore::mergeChanges() const {
+    if (overlay_.empty() || background_->reading.load(std::memory_order_acquire)) return;
+    for (auto& [key, value] : overlay_) entries_[key] = std::move(value);
+    overlay_.clear();
+}
+
+const std::map<std::string, PrefStore::Value>& PrefStore::entries() const {
+    if (!overlay_.empty()) {
+        waitForWrites();
+        mergeChanges();
+    }
+    return entries_;
+}
+
+bool PrefStore::hasKey(const std::string& key) const { return find(key) != nullptr; }
 
 std::int32_t PrefStore::getInt(const std::string& key) const {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) return 0;
-    if (auto* v = std::get_if<std::int32_t>(&it->second)) return *v;
-    return 0;
+    const Value* v = find(key);
+    const auto* i = v ? std::get_if<std::int32_t>(v) : nullptr;
+    return i ? *i : 0;
 }
 
 float PrefStore::getFloat(const std::string& key) const {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) return 0.0f;
-    if (auto* v = std::get_if<float>(&it->second)) return *v;
-    return 0.0f;
+    const Value* v = find(key);
+    const auto* f = v ? std::get_if<float>(v) : nullptr;
+    return f ? *f : 0.0f;
 }
 
 std::string PrefStore::getString(const std::string& key) const {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) return {};
-    if (auto* v = std::get_if<std::string>(&it->second)) return *v;
-    return {};
+    const Value* v = find(key);
+    const auto* text = v ? std::get_if<std::string>(v) : nullptr;
+    return text ? *text : std::string();
 }
 
-void PrefStore::setInt(const std::string& key, std::int32_t value) {
-    entries_[key] = value;
-    dirty_ = true;
-}
-void PrefStore::setFloat(const std::string& key, float value) {
-    entries_[key] = value;
-    dirty_ = true;
-}
-void PrefStore::setString(const std::string& key, const std::string& value) {
-    entries_[key] = value;
-    dirty_ = true;
-}
+void PrefStore::setInt(const std::string& key, std::int32_t value) { set(key, value); }
+void PrefStore::setFloat(const std::string& key, float value) { set(key, value); }
+void PrefStore::setString(const std::string& key, const std::string& value) { set(key, value); }
 
 std::string PrefStore::serialize(const std::map<std::string, Value>& entries) {
     std::string out(kHeader);
@@ -294,17 +330,6 @@ bool PrefStore::parse(const std::string& text, std::map<std::string, Value>& ent
     return clean;
 }
 
-// What the store and its write on the pool share: the job holds it too, so
-// it never reaches into a store that went.
-struct PrefStore::Background {
-    std::mutex mutex;
-    std::condition_variable idle;
-    bool busy = false;      // a write is on the pool
-    bool finished = false;  // its outcome waits for the frame loop (which logs)
-    bool ok = true;
-    std::string problem;
-    std::atomic<long long> writes{0};
-};
 
 PrefStore::~PrefStore() { waitForWrites(); }
 
@@ -315,7 +340,8 @@ PrefStore& PrefStore::operator=(const PrefStore& other) {
     waitForWrites();
     other.waitForWrites();
     file_ = other.file_;
-    entries_ = other.entries_;
+    entries_ = other.entries();
+    overlay_.clear();
     dirty_ = other.dirty_;
     failing_ = other.failing_;
     access_ = other.access_;
@@ -350,16 +376,20 @@ void PrefStore::flushInBackground() {
         flush();  // memory only, or no threads: there and then
         return;
     }
-    // The pool writes a copy; the frame loop goes on changing its own.
-    auto entries = std::make_shared<const std::map<std::string, Value>>(entries_);
+    // The pool reads the entries where they are (no copy of a large store on
+    // the frame); changes made meanwhile wait beside them, and go in the next.
+    mergeChanges();
     {
         std::lock_guard lock(b.mutex);
         b.busy = true;
     }
+    b.reading.store(true, std::memory_order_release);
     dirty_ = false;
-    WorkerPool::shared().post([background = background_, file = file_, entries] {
+    WorkerPool::shared().post([background = background_, file = file_, entries = &entries_] {
+        const std::string text = serialize(*entries);
+        background->reading.store(false, std::memory_order_release);  // the store's own again
         std::string problem;
-        const bool ok = writeFile(file, serialize(*entries), problem);
+        const bool ok = writeFile(file, text, problem);
         std::lock_guard lock(background->mutex);
         if (ok) ++background->writes;
         background->ok = ok;
@@ -397,6 +427,7 @@ bool PrefStore::flush() {
         dirty_ = false;
         return true;
     }
+    mergeChanges();
     std::string problem;
     const bool ok = writeFile(file_, serialize(entries_), problem);
     if (!wrote(ok, problem)) return false;

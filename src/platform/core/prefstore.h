@@ -98,7 +98,7 @@ public:
     // How many copies of damaged files are kept.
     static constexpr int kKeptCopies = 5;
     using Value = std::variant<std::int32_t, float, std::string>;
-    const std::map<std::string, Value>& entries() const { return entries_; }
+    const std::map<std::string, Value>& entries() const;
 
     // The file's text for these entries, and the entries read back from a
     // text (false when anything in it was damaged; what parsed is kept).
@@ -108,6 +108,11 @@ public:
 
 private:
     struct Background;
+    const Value* find(const std::string& key) const;
+    void set(const std::string& key, Value value);
+    // Moves the changes kept beside the entries into them, once the pool no
+    // longer reads them.
+    void mergeChanges() const;
     void load();
     // Logs how a finished background write went; false while one is under way.
     bool takeOutcome();
@@ -118,7 +123,9 @@ private:
                    std::string& problem) const;
     std::filesystem::path nextCopyName() const;
     std::filesystem::path file_;
-    std::map<std::string, Value> entries_;
+    // Mutable: the changes kept beside them are merged in by readers too.
+    mutable std::map<std::string, Value> entries_;
+    mutable std::map<std::string, Value> overlay_;  // changes made while the pool reads entries_
     bool dirty_ = false;
     bool failing_ = false;  // the last write failed (logged once per run of failures)
     Access access_ = Access::readWrite;
