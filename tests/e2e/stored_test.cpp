@@ -170,6 +170,17 @@ TEST(StoredKeys, TwoPlayThroughsLeaveTheSeventeenKeysUnderTheirNamesAndTypes) {
         }
     }
     EXPECT_EQ(photosIn(gallery / "Kelvaro"), 2);
+    // "Vibration" is only ever read: the 1 stored under that name is what
+    // makes the photo vibrate (logged).
+    EXPECT_NE(readAll(data / "vestalo.log").find("[debug] Vibrate\n"), std::string::npos);
+}
+
+TEST(StoredKeys, WithoutVibrationStoredNothingVibrates) {
+    const fs::path root = freshDir("keys-no-vibration"), data = root / "data", gallery = root / "gallery";
+    const Ran ran = play(withSeed(autoplay(data, gallery, 1), "11"), root);
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    EXPECT_FALSE(engine::PrefStore(data / "prefs.txt").hasKey("Vibration")) << "never written";
+    EXPECT_EQ(readAll(data / "vestalo.log").find("Vibrate"), std::string::npos);
 }
 
 // "vestalo: seed 123; --seed 123 plays this again", once a launch.
