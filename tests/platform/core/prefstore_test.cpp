@@ -18,6 +18,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/prefstore.h"
+#include "platform/core/worker_pool.h"
 #include "platform/testing/odd_files.h"
 
 namespace engine {
@@ -441,8 +442,8 @@ TEST_F(PrefFileTest, FrameWritesGoToThePoolInOrderAndTogether) {
         EXPECT_EQ(again.getInt("counter"), c.frames);
         EXPECT_EQ(again.getString("text"), std::string(20'000, static_cast<char>('a' + c.frames % 26)));
         EXPECT_EQ(store.entries(), again.entries());
-        if (c.waitEachFrame) {
-            EXPECT_EQ(store.writes(), c.frames);
+        if (c.waitEachFrame || !WorkerPool::available()) {
+            EXPECT_EQ(store.writes(), c.frames);  // without threads each frame writes there and then
         } else {
             EXPECT_LT(store.writes(), c.frames) << "frames that came during a write went together";
         }
