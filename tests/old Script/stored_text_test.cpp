@@ -39,6 +39,7 @@ std::string loneCrAtTheEnd(const std::string& t) { return t.substr(0, t.size() -
 std::string bom(const std::string& t) { return "\xEF\xBB\xBF" + t; }
 std::string trailingBlanks(const std::string& t) { return replaceAll(t, "\n", " \t  \n"); }
 std::string blankLinesAfter(const std::string& t) { return t + "\n  \n\t\n"; }
+std::string blanksAfterTheLastLineEnd(const std::string& t) { return t + "  \t"; }
 std::string blankLinesBetween(const std::string& t) { return replaceAll(t, "\n", "\n\n"); }
 
 const std::vector<Spelling> kSpellings = {
@@ -51,6 +52,7 @@ const std::vector<Spelling> kSpellings = {
     {"TrailingBlanksBeforeWindowsLineEnds", [](const std::string& t) { return crlf(trailingBlanks(t)); }},
     {"BlankLinesAtTheEnd", blankLinesAfter},
     {"BlankLinesBetween", blankLinesBetween},
+    {"BlanksAfterTheLastLineEnd", blanksAfterTheLastLineEnd},
     {"AllAtOnce", [](const std::string& t) { return bom(crlf(blankLinesAfter(trailingBlanks(t)))); }},
 };
 

@@ -309,6 +309,7 @@ bool PrefStore::parse(const std::string& text, std::map<std::string, Value>& ent
     }
     bool clean = true;
     while (lines.next(line)) {
+        if (line.empty()) continue;  // a blank line, or blanks after the last line end
         if (lines.unterminated()) {
             // Every line we write ends with a line end: a last line without
             // one was cut off, and is not read.
@@ -316,7 +317,6 @@ bool PrefStore::parse(const std::string& text, std::map<std::string, Value>& ent
             clean = false;
             break;
         }
-        if (line.empty()) continue;
         std::string key;
         Value value;
         std::string why;
