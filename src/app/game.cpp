@@ -11,6 +11,7 @@
 #include "platform/app/frame_runner.h"
 #include "platform/app/quit_signals.h"
 #include "platform/core/log.h"
+#include "platform/core/random.h"
 #include "platform/core/safe_file.h"
 #include "platform/core/world.h"
 #include "platform/render/display.h"
@@ -195,9 +196,12 @@ private:
         // Counted in the album itself: a photo refused, lost to a full disk or
         // never taken does not count.
         const int saved = std::max(0, photosIn(albumDir(app)) - photosBefore_);
-        std::printf("autoplay: run %d played through in %lld frames (%d taps, %d reshuffles%s); %d photo%s saved in %s\n",
-                    run_, app.frames(), autoplay->taps(), autoplay->reshuffles(), autoplay->pickedPet() ? ", a pet" : "",
-                    saved, saved == 1 ? "" : "s", albumDir(app).string().c_str());
+        engine::log::printLine(engine::log::Stream::out,
+                               engine::log::concat("autoplay: run ", run_, " played through in ", app.frames(),
+                                                   " frames (", autoplay->taps(), " taps, ", autoplay->reshuffles(),
+                                                   " reshuffles", autoplay->pickedPet() ? ", a pet" : "", "); ",
+                                                   saved, " photo", saved == 1 ? "" : "s", " saved in ",
+                                                   albumDir(app).string()));
         std::fflush(stdout);
         if (saved == 0) {
             engine::log::error("autoplay: run ", run_, " saved no photo in ", albumDir(app).string());
@@ -234,17 +238,21 @@ int playGame(engine::AppOptions options) {
     // Before the settings: one game per data folder, and the settings'
     // problems go to the log file too.
     const auto lock = engine::DataFolderLock::acquire(options.dataDir);
-    if (!lock.lock) {
-        // Another game, or no lock to be had: either way not two on one folder.
-        std::fprintf(stderr, "vestalo: %s\n", lock.message.c_str());
+    if (lock.inUse) {
+        // Not two games on one folder.
+        engine::log::printLine(engine::log::Stream::error, "vestalo: " + lock.message);
         return 1;
     }
-    engine::log::openFile(options.dataDir / "vestalo.log");
+    // Where the game may not write (a read-only folder), it writes nothing
+    // there: the app says so once and keeps its progress in memory.
+    const bool keepsData = lock.lock && lock.lock->writable();
+    if (keepsData) engine::log::openFile(options.dataDir / "vestalo.log");
     const auto settingsPath = settingsFile(options);
-    GameSettings::writeDefaultFile(settingsPath);
+    if (keepsData) GameSettings::writeDefaultFile(settingsPath);
     const GameSettings settings = GameSettings::load(settingsPath);
-    const std::uint64_t seed =
-        options.seedGiven ? options.seed : static_cast<std::uint64_t>(std::time(nullptr));
+    const std::uint64_t seed = options.seedGiven ? options.seed : engine::freshSeed();
+    engine::log::info("vestalo: seed ", seed, options.runs > 1 ? " (the first run's)" : "",
+                      "; --seed ", seed, " plays this again");
     if (options.autoplay && (options.headless || !engine::displayAvailable()))
         std::printf("autoplay: playing %d play-through(s) headless\n", options.runs);
     return engine::runFrames(std::make_unique<GameSession>(std::move(options), settings, seed, lock.lock));

@@ -20,13 +20,15 @@ namespace {
 bool findAssets(engine::AppOptions& options) {
     const engine::AssetFolder folder = engine::findAssetFolder(options.assetDir);
     if (!folder.found()) {
-        std::fprintf(stderr, "vestalo: %s\n", folder.problem.c_str());
+        engine::log::printLine(engine::log::Stream::error, "vestalo: " + folder.problem);
         return false;
     }
     const engine::MissingAssets missing = engine::missingAssets(folder.dir, assetFiles());
     if (missing.count > 0) {
-        std::fprintf(stderr, "vestalo: the asset folder %s is incomplete: %zu of %zu files missing, %s the first\n",
-                     folder.dir.string().c_str(), missing.count, assetFiles().size(), missing.first.c_str());
+        engine::log::printLine(engine::log::Stream::error,
+                               engine::log::concat("vestalo: the asset folder ", folder.dir.string(), " is incomplete: ",
+                                                   missing.count, " of ", assetFiles().size(), " files missing, ",
+                                                   missing.first, " the first"));
         return false;
     }
     options.assetDir = folder.dir;
@@ -38,7 +40,17 @@ bool findAssets(engine::AppOptions& options) {
 int main(int argc, char** argv) {
     auto parsed = engine::parseCommandLine(argc, argv, scenes::kAlbum);
     if (parsed.exit) {
-        std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
+        if (parsed.exitCode == 0) {
+            std::fputs(parsed.message.c_str(), stdout);  // the help and the version: our own text
+        } else {
+            // A refused argument is quoted back: line by line, made printable.
+            std::string_view rest = parsed.message;
+            while (!rest.empty()) {
+                const std::size_t end = rest.find('\n');
+                engine::log::printLine(engine::log::Stream::error, rest.substr(0, end));
+                rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+            }
+        }
         return parsed.exitCode;
     }
     if (!findAssets(parsed.options)) return engine::kExitFailure;

@@ -5,6 +5,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/safe_file.h"
+#include "platform/core/text_lines.h"
 #include "platform/services/device.h"
 
 namespace {
@@ -46,12 +47,13 @@ bool setUrl(std::string& field, std::string_view value, int line, std::string_vi
 
 GameSettings GameSettings::parse(std::string_view text) {
     GameSettings settings;
-    int lineNumber = 0;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = trim(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        ++lineNumber;
+    // Lines as any editor leaves them ("\r\n", a byte-order mark, blanks),
+    // read as the preferences read theirs.
+    engine::LineReader lines(text);
+    std::string_view raw;
+    while (lines.next(raw)) {
+        const std::string_view line = trim(raw);
+        const int lineNumber = lines.number();
         if (line.empty() || line.front() == '#' || line.front() == ';' || line.front() == '[')
             continue;
         const std::size_t eq = line.find('=');

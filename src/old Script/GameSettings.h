@@ -2,9 +2,10 @@
 // read from one small text file a person can edit. Never code: nothing in
 // the file is run, and a link is only ever opened when it is https://.
 //
-// The file is INI-like, one `key = value` a line; lines starting with '#'
-// or ';' are comments, blank lines and [section] lines are ignored, a value
-// may be wrapped in double quotes. A missing file, a missing key or a value
+// The file is INI-like, one `key = value` a line ("\n" or "\r\n" line ends,
+// a byte-order mark at the start is not part of the first line); lines
+// starting with '#' or ';' are comments, blank lines and [section] lines are
+// ignored, a value may be wrapped in double quotes. A missing file, a missing key or a value
 // that does not fit keeps the default (a bad line is logged).
 //
 //   key                  default   meaning

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -327,6 +328,27 @@ TEST(ShowPhoto, FiresEightToFourteenRealSecondsInEvenAtTimeScaleZero) {
         EXPECT_TRUE(stage.photo.panel->activeSelf());
     }
     EXPECT_GT(seconds.size(), 1u);
+}
+
+// Over enough seeds the photo's moment takes every whole second from 8 to
+// 14 and nothing else: neither end may go missing.
+TEST(ShowPhoto, MomentsOverManySeedsAreExactlyTheWholeSecondsEightToFourteen) {
+    std::set<int> seconds;
+    constexpr double kStep = 0.05;
+    for (int seed = 1; seed <= 80; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SeededShow show(seed);
+        show.stage.show->setActive(true);
+        const double start = show.h.world.time().realTime;
+        while (show.render.calls.empty() && show.h.world.time().realTime - start < 20) show.h.frame(kStep);
+        ASSERT_EQ(show.render.calls.size(), 1u);
+        const double waited = show.h.world.time().realTime - start;
+        const int whole = static_cast<int>(std::floor(waited + 1e-6));
+        // Ready and facing: the photo comes within a frame or two of its second.
+        EXPECT_LE(waited - whole, 3 * kStep + 1e-6) << waited;
+        seconds.insert(whole);
+    }
+    EXPECT_EQ(seconds, (std::set<int>{8, 9, 10, 11, 12, 13, 14}));
 }
 
 // The photo is not of a sliver of her: while the dancer is turned edge-on

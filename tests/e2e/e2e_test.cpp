@@ -272,7 +272,8 @@ TEST(EndToEnd, InsetsLeaveThePhotoAsItIs) {
 
 // Every odd thing where the data folder's files go: the game never hangs,
 // never changes the file a link points at, says why, and goes on without
-// that file; only a lock it cannot take stops it (exit 1).
+// that file. The lock is the folder's own, so whatever sits at the old
+// lock file's name ("vestalo.lock") stops nothing.
 TEST(EndToEnd, OddThingsInTheDataFolderNeverChangeAnotherFile) {
     struct Where {
         const char* file;
@@ -292,13 +293,9 @@ TEST(EndToEnd, OddThingsInTheDataFolderNeverChangeAnotherFile) {
                                      (root / "data").string(), "--gallery-dir", (root / "gallery").string()},
                                     root / "stderr.txt");
             const int status = finish(pid, 120);
-            const bool stops = where.file == std::string("vestalo.lock") && !odd.plainFile();
-            EXPECT_EQ(status, stops ? 1 : 0) << "-2 is a hang; " << fileText(root / "stderr.txt");
+            EXPECT_EQ(status, 0) << "-2 is a hang; " << fileText(root / "stderr.txt");
             EXPECT_EQ(engine::odd::checksum(place.victim), place.victimSum);
             const std::string err = fileText(root / "stderr.txt");
-            if (stops) {
-                EXPECT_NE(err.find("cannot take the lock"), std::string::npos) << err;
-            }
             if (where.file == std::string("vestalo.log") && !odd.plainFile()) {
                 EXPECT_NE(err.find("log: not logging to"), std::string::npos) << err;
             }

@@ -34,6 +34,13 @@ GameSettings with(void (*edit)(GameSettings&)) {
 
 class SettingsText : public ::testing::TestWithParam<ParseCase> {};
 
+// "store_page_url = " and a link of that many characters.
+std::string linkLine(std::size_t characters) {
+    const std::string start = "https://store.invalid/";
+    return "store_page_url = " + start + std::string(characters - start.size(), 'a') + "\n";
+}
+const std::string kLink2048 = linkLine(2048), kLink2049 = linkLine(2049);
+
 TEST_P(SettingsText, ReadsKeysAndKeepsDefaultsElsewhere) {
     const ParseCase& c = GetParam();
     engine::log::LogCapture log;
@@ -77,7 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                   with([](GameSettings& s) { s.storePageUrl = "https://store.invalid/?a=b"; }),
                   false},
         ParseCase{"LastLineWithoutNewline", "ads_android_game_id = 7",
-                  with([](GameSettings& s) { s.adsAndroidGameId = "7"; }), false}),
+                  with([](GameSettings& s) { s.adsAndroidGameId = "7"; }), false},
+        ParseCase{"LinkOf2048Characters", kLink2048.c_str(),
+                  with([](GameSettings& s) { s.storePageUrl = kLink2048.substr(17, 2048); }), false},
+        ParseCase{"LinkOf2049Characters", kLink2049.c_str(), GameSettings{}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SettingsFile : ::testing::Test {

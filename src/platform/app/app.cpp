@@ -14,6 +14,7 @@
 #include "platform/core/asset_folder.h"
 #include "platform/core/log.h"
 #include "platform/core/prefstore.h"
+#include "platform/core/random.h"
 #include "platform/core/world.h"
 #include "platform/render/display.h"
 #include "platform/services/desktop_ads.h"
@@ -39,14 +40,28 @@ App::App(AppOptions options) : options_(std::move(options)) {
     if (options_.dataDir.empty()) options_.dataDir = defaultDataDir();
     std::error_code ec;
     std::filesystem::create_directories(options_.dataDir, ec);
-    if (ec) log::warning("app: cannot make the data folder ", options_.dataDir.string(), ": ", ec.message());
-    // One game per data folder, before anything in it is touched.
-    // Without it two games could share the folder and number their photos
-    // over each other's, so there is no going on without it.
+    // One game per data folder, before anything in it is touched: two games
+    // on one folder would number their photos over each other's.
     auto lock = DataFolderLock::acquire(options_.dataDir);
-    if (!lock.lock) throw StartError(lock.message, kExitFailure);
+    if (lock.inUse) throw StartError(lock.message, kExitFailure);
     dataLock_ = std::move(lock.lock);
-    log::openFile(options_.dataDir / "vestalo.log");
+    // A folder the game may not write in (read-only, or none to be had)
+    // costs the progress of this run only: it plays on with its progress in
+    // memory, and its photos go to the album as ever.
+    const bool keepsData = dataLock_ && dataLock_->writable();
+    if (!keepsData) {
+        const std::string why = dataLock_ ? "the data folder " + options_.dataDir.string() + " is read-only"
+                                          : (ec ? "cannot make the data folder " + options_.dataDir.string() +
+                                                      ": " + ec.message()
+                                                : lock.message);
+        // Said once, not again for each launch of the same run.
+        static std::string lastTold;
+        const std::string line = "app: " + why + "; progress is kept in memory only until the game ends";
+        if (line != lastTold) log::warning(line);
+        lastTold = line;
+    } else {
+        log::openFile(options_.dataDir / "vestalo.log");
+    }
     // The frame log was asked for on the command line: a run that cannot
     // have it does not start.
     if (!options_.frameLog.empty()) {
@@ -60,7 +75,8 @@ App::App(AppOptions options) : options_(std::move(options)) {
     if (wantWindow) host::nameTheWindow();
     if (wantWindow && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) sdlStarted_ = true;
 
-    prefs_ = std::make_unique<PrefStore>(options_.dataDir / "prefs.txt");
+    prefs_ = std::make_unique<PrefStore>(options_.dataDir / "prefs.txt",
+                                         keepsData ? PrefStore::Access::readWrite : PrefStore::Access::readOnly);
     audio_ = std::make_unique<AudioSystem>(sdlStarted_ ? AudioSystem::Backend::mixer : AudioSystem::Backend::silent);
     world_ = std::make_unique<World>();
 
@@ -84,10 +100,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
     world_->setScreenSize(display_->width(), display_->height());
     world_->setSafeAreaInsets(options_.safeArea);  // the browser's host sets the page's own each frame
 
-    const std::uint64_t seed = options_.seedGiven
-                                   ? options_.seed
-                                   : static_cast<std::uint64_t>(
-                                         std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::uint64_t seed = options_.seedGiven ? options_.seed : freshSeed();
     world_->random().reseed(seed);
     log::info("app: ", display_->windowed() ? "window" : "headless", " ", display_->width(), "x",
               display_->height(), ", seed ", seed, manualClock() ? ", fixed step" : "");

@@ -1,9 +1,13 @@
 #include "data_lock.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -21,12 +25,32 @@ std::map<std::filesystem::path, std::weak_ptr<DataFolderLock>>& registry() {
     return held;
 }
 
+// The process holding a flock on this folder, from the system's list of
+// locks ("1: FLOCK  ADVISORY  WRITE 4242 08:01:131 0 EOF"); empty when
+// there is no such list or the holder is not in it.
 std::string holderOf(int fd) {
-    char buffer[32] = {};
-    const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
-    std::string pid;
-    for (ssize_t i = 0; i < n && buffer[i] >= '0' && buffer[i] <= '9'; ++i) pid += buffer[i];
-    return pid;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {};
+    char device[64];
+    std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    const files::Read locks = files::readText("/proc/locks", files::Kind::systemInfo);
+    if (!locks.ok()) return {};
+    std::string_view rest = locks.text;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        if (line.find(" FLOCK ") == std::string_view::npos || line.find(" WRITE ") == std::string_view::npos)
+            continue;
+        const std::size_t at = line.find(std::string(" ") + device + " ");
+        if (at == std::string_view::npos) continue;
+        // The process id is the word just before the device.
+        std::size_t start = at;
+        while (start > 0 && line[start - 1] >= '0' && line[start - 1] <= '9') --start;
+        if (start < at) return std::string(line.substr(start, at - start));
+    }
+    return {};
 }
 
 }  // namespace
@@ -40,16 +64,17 @@ DataFolderLock::Outcome DataFolderLock::acquire(const std::filesystem::path& fol
     if (auto it = registry().find(key); it != registry().end()) {
         if ((out.lock = it->second.lock())) return out;
     }
-    const std::filesystem::path file = folder / kFileName;
-    // Never through a link and never into a file with another name: the pid
-    // written below would land in someone else's file.
-    files::Opened opened = files::openForWriting(file, files::Kind::lock, files::WriteMode::keep);
-    if (!opened.ok()) {
-        out.message = "cannot take the lock " + file.string() + ": " + opened.problem +
-                      (!opened.regular || opened.otherLinks ? "; remove it, or start with another --data-dir" : "");
+    // The folder as a directory, never through a link at its last part (the
+    // name is the resolved one: a data folder reached through a link is the
+    // folder it leads to, and two games reaching it by two names meet
+    // here). Opening it never blocks and needs no write permission.
+    const int fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        out.message = "cannot open the data folder " + folder.string() + ": " +
+                      (error == ENOTDIR || error == ELOOP ? std::string("it is not a folder") : std::strerror(error));
         return out;
     }
-    const int fd = opened.file.fd();
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (error == EWOULDBLOCK) {
@@ -59,16 +84,15 @@ DataFolderLock::Outcome DataFolderLock::acquire(const std::filesystem::path& fol
                           (pid.empty() ? "" : " (process " + pid + ")") +
                           "; close it first, or start this one with another --data-dir";
         } else {
-            out.message = "cannot lock " + file.string() + ": " + std::strerror(error);
+            out.message = "cannot lock the data folder " + folder.string() + ": " + std::strerror(error);
         }
+        ::close(fd);
         return out;
     }
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
-        // Only the message of a second game needs it; the lock itself holds.
-    }
-    opened.file.release();
-    out.lock = std::shared_ptr<DataFolderLock>(new DataFolderLock(key, fd));
+    // A read-only folder (a read-only mount, or one without write
+    // permission) is locked all the same; the game then writes nothing there.
+    const bool writable = ::faccessat(fd, ".", W_OK, AT_EACCESS) == 0;
+    out.lock = std::shared_ptr<DataFolderLock>(new DataFolderLock(key, fd, writable));
     registry()[key] = out.lock;
     return out;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "printable.h"
 #include "safe_file.h"
 
 namespace engine::log {
@@ -99,9 +100,10 @@ std::string cut(std::string_view line) {
 }
 
 void write(Level level, std::string_view whole) {
-    // A 10 MB key read from a damaged file must not become a 10 MB line.
-    const std::string kept = whole.size() > kMaxLineBytes ? cut(whole) : std::string();
-    const std::string_view line = kept.empty() ? whole : std::string_view(kept);
+    // A 10 MB key read from a damaged file must not become a 10 MB line, and
+    // the bytes of a file or a variable never reach a terminal as they are.
+    const std::string kept = printable(whole.size() > kMaxLineBytes ? cut(whole) : whole);
+    const std::string_view line(kept);
     for (LogCapture* capture : captures) capture->lines_.emplace_back(line);
     if (level >= consoleLevel) {
         std::fprintf(stderr, "[%s] %.*s\n", levelName(level), static_cast<int>(line.size()),
@@ -117,6 +119,11 @@ void write(Level level, std::string_view whole) {
         text += '\n';
         appendToLog(text);
     }
+}
+
+void printLine(Stream stream, std::string_view line) {
+    const std::string text = printable(line);
+    std::fprintf(stream == Stream::out ? stdout : stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
 }
 
 void setConsoleLevel(Level level) { consoleLevel = level; }

@@ -1,7 +1,9 @@
 // The debug log: lines written for developers, never shown to the player.
 //
 // Lines go to standard error (from a chosen level up) and, once a data
-// directory is known, to a log file there. Tests capture lines with
+// directory is known, to a log file there, always made printable() first:
+// what a line quotes from a file or the environment never reaches either as
+// raw bytes. Tests capture lines with
 // LogCapture to assert what the game wrote ("Right Click").
 #pragma once
 
@@ -43,6 +45,11 @@ template <class... Parts>
 void warning(const Parts&... parts) { write(Level::warning, concat(parts...)); }
 template <class... Parts>
 void error(const Parts&... parts) { write(Level::error, concat(parts...)); }
+
+// A line for the person at the terminal, outside the log (standard output
+// or standard error), made printable() on its way as every log line is.
+enum class Stream { out, error };
+void printLine(Stream stream, std::string_view line);
 
 // Lines below this level are not printed to standard error (all still reach
 // the file and captures). Default: info.

@@ -2,13 +2,18 @@
 
 #include <stdio.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 
 #include "log.h"
 #include "safe_file.h"
+#include "text_lines.h"
+#include "worker_pool.h"
 
 namespace engine {
 
@@ -16,10 +21,17 @@ namespace {
 
 constexpr std::string_view kHeader = "vestalo-prefs 1";
 
+// A space at the end is escaped too: a line never ends in a blank, which
+// a reader drops (an editor may have added or taken blanks there).
 void escapeInto(std::string& out, const std::string& raw) {
     static constexpr char hex[] = "0123456789abcdef";
-    for (const char ch : raw) {
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char ch = raw[i];
         const auto byte = static_cast<unsigned char>(ch);
+        if (ch == ' ' && i + 1 == raw.size()) {
+            out += "\\x20";
+            continue;
+        }
         switch (ch) {
             case '\\': out += "\\\\"; continue;
             case '\n': out += "\\n"; continue;
@@ -178,43 +190,84 @@ std::filesystem::path PrefStore::nextCopyName() const {
     return copy;
 }
 
-PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) { load(); }
+PrefStore::PrefStore() : background_(std::make_shared<Background>()) {}
 
-bool PrefStore::hasKey(const std::string& key) const { return entries_.count(key) != 0; }
+PrefStore::PrefStore(std::filesystem::path file, Access access)
+    : file_(std::move(file)), access_(access), background_(std::make_shared<Background>()) {
+    load();
+}
+
+// What the store and its write on the pool share: the job holds it too, so
+// it never reaches into a store that went.
+struct PrefStore::Background {
+    std::mutex mutex;
+    std::condition_variable idle;
+    bool busy = false;      // a write is on the pool
+    bool finished = false;  // its outcome waits for the frame loop (which logs)
+    bool ok = true;
+    std::string problem;
+    std::atomic<long long> writes{0};
+    // The pool is reading the store's entries (to make the file's text):
+    // the frame loop keeps its changes beside them until it is done.
+    std::atomic<bool> reading{false};
+};
+
+const PrefStore::Value* PrefStore::find(const std::string& key) const {
+    if (!overlay_.empty()) {
+        if (auto it = overlay_.find(key); it != overlay_.end()) return &it->second;
+    }
+    auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+void PrefStore::set(const std::string& key, Value value) {
+    // While the pool reads the entries for a write, changes wait beside them.
+    if (background_->reading.load(std::memory_order_acquire)) {
+        overlay_[key] = std::move(value);
+    } else {
+        mergeChanges();
+        entries_[key] = std::move(value);
+    }
+    dirty_ = true;
+}
+
+void PrefStore::mergeChanges() const {
+    if (overlay_.empty() || background_->reading.load(std::memory_order_acquire)) return;
+    for (auto& [key, value] : overlay_) entries_[key] = std::move(value);
+    overlay_.clear();
+}
+
+const std::map<std::string, PrefStore::Value>& PrefStore::entries() const {
+    if (!overlay_.empty()) {
+        waitForWrites();
+        mergeChanges();
+    }
+    return entries_;
+}
+
+bool PrefStore::hasKey(const std::string& key) const { return find(key) != nullptr; }
 
 std::int32_t PrefStore::getInt(const std::string& key) const {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) return 0;
-    if (auto* v = std::get_if<std::int32_t>(&it->second)) return *v;
-    return 0;
+    const Value* v = find(key);
+    const auto* i = v ? std::get_if<std::int32_t>(v) : nullptr;
+    return i ? *i : 0;
 }
 
 float PrefStore::getFloat(const std::string& key) const {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) return 0.0f;
-    if (auto* v = std::get_if<float>(&it->second)) return *v;
-    return 0.0f;
+    const Value* v = find(key);
+    const auto* f = v ? std::get_if<float>(v) : nullptr;
+    return f ? *f : 0.0f;
 }
 
 std::string PrefStore::getString(const std::string& key) const {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) return {};
-    if (auto* v = std::get_if<std::string>(&it->second)) return *v;
-    return {};
+    const Value* v = find(key);
+    const auto* text = v ? std::get_if<std::string>(v) : nullptr;
+    return text ? *text : std::string();
 }
 
-void PrefStore::setInt(const std::string& key, std::int32_t value) {
-    entries_[key] = value;
-    dirty_ = true;
-}
-void PrefStore::setFloat(const std::string& key, float value) {
-    entries_[key] = value;
-    dirty_ = true;
-}
-void PrefStore::setString(const std::string& key, const std::string& value) {
-    entries_[key] = value;
-    dirty_ = true;
-}
+void PrefStore::setInt(const std::string& key, std::int32_t value) { set(key, value); }
+void PrefStore::setFloat(const std::string& key, float value) { set(key, value); }
+void PrefStore::setString(const std::string& key, const std::string& value) { set(key, value); }
 
 std::string PrefStore::serialize(const std::map<std::string, Value>& entries) {
     std::string out(kHeader);
@@ -240,23 +293,30 @@ std::string PrefStore::serialize(const std::map<std::string, Value>& entries) {
 
 bool PrefStore::parse(const std::string& text, std::map<std::string, Value>& entries,
                       std::string& problem) {
-    std::string_view rest(text);
-    auto nextLine = [&rest](std::string_view& line) {
-        const auto newline = rest.find('\n');
-        if (newline == std::string_view::npos) return false;  // unterminated: cut short
-        line = rest.substr(0, newline);
-        rest.remove_prefix(newline + 1);
-        return true;
-    };
+    // Lines as any editor may have left them: "\r\n" or "\n", a byte-order
+    // mark, blank lines, blanks at the ends.
+    LineReader lines(text);
     std::string_view line;
-    if (!nextLine(line) || line != kHeader) {
+    bool header = false;
+    while (!header && lines.next(line)) {
+        if (line.empty() && !lines.unterminated()) continue;
+        header = line == kHeader && !lines.unterminated();
+        if (!header) break;
+    }
+    if (!header) {
         problem = text.empty() ? "the file is empty" : "the header is not \"vestalo-prefs 1\"";
         return false;
     }
     bool clean = true;
-    int number = 1;
-    while (nextLine(line)) {
-        ++number;
+    while (lines.next(line)) {
+        if (line.empty()) continue;  // a blank line, or blanks after the last line end
+        if (lines.unterminated()) {
+            // Every line we write ends with a line end: a last line without
+            // one was cut off, and is not read.
+            if (clean) problem = "the last line is cut off";
+            clean = false;
+            break;
+        }
         std::string key;
         Value value;
         std::string why;
@@ -264,40 +324,121 @@ bool PrefStore::parse(const std::string& text, std::map<std::string, Value>& ent
             entries[std::move(key)] = std::move(value);
         } else if (clean) {
             clean = false;
-            problem = "line " + std::to_string(number) + ": " + why;
+            problem = "line " + std::to_string(lines.number()) + ": " + why;
         }
-    }
-    if (!rest.empty() && clean) {
-        // Every line we write ends with a newline: a last line without one was cut off.
-        clean = false;
-        problem = "the last line is cut off";
     }
     return clean;
 }
 
-bool PrefStore::flushIfDirty() { return dirty_ ? flush() : true; }
 
-bool PrefStore::flush() {
-    if (file_.empty()) {  // memory only
-        dirty_ = false;
-        return true;
-    }
-    std::string problem;
-    if (!writeFile(serialize(entries_), problem)) {
+PrefStore::~PrefStore() { waitForWrites(); }
+
+PrefStore::PrefStore(const PrefStore& other) : background_(std::make_shared<Background>()) { *this = other; }
+
+PrefStore& PrefStore::operator=(const PrefStore& other) {
+    if (this == &other) return *this;
+    waitForWrites();
+    other.waitForWrites();
+    file_ = other.file_;
+    entries_ = other.entries();
+    overlay_.clear();
+    dirty_ = other.dirty_;
+    failing_ = other.failing_;
+    access_ = other.access_;
+    background_->writes = other.writes();
+    return *this;
+}
+
+long long PrefStore::writes() const { return background_->writes.load(); }
+
+void PrefStore::waitForWrites() const {
+    std::unique_lock lock(background_->mutex);
+    background_->idle.wait(lock, [this] { return !background_->busy; });
+}
+
+bool PrefStore::wrote(bool ok, const std::string& problem) {
+    if (!ok) {
         if (!failing_) log::error("preferences: could not write ", file_.string(), ": ", problem);
         failing_ = true;
-        return false;  // still dirty: the next frame tries again
+        dirty_ = true;  // still pending: the next frame tries again
+        return false;
     }
     if (failing_) log::info("preferences: written again to ", file_.string());
     failing_ = false;
-    dirty_ = false;
-    ++writes_;
     return true;
 }
 
-bool PrefStore::writeFile(const std::string& text, std::string& problem) const {
+void PrefStore::flushInBackground() {
+    Background& b = *background_;
+    if (!takeOutcome()) return;  // one at a time: what changed meanwhile goes in the next
+    if (!dirty_) return;
+    if (file_.empty() || readOnly() || !WorkerPool::available()) {
+        flush();  // memory only, or no threads: there and then
+        return;
+    }
+    // The pool reads the entries where they are (no copy of a large store on
+    // the frame); changes made meanwhile wait beside them, and go in the next.
+    mergeChanges();
+    {
+        std::lock_guard lock(b.mutex);
+        b.busy = true;
+    }
+    b.reading.store(true, std::memory_order_release);
+    dirty_ = false;
+    WorkerPool::shared().post([background = background_, file = file_, entries = &entries_] {
+        const std::string text = serialize(*entries);
+        background->reading.store(false, std::memory_order_release);  // the store's own again
+        std::string problem;
+        const bool ok = writeFile(file, text, problem);
+        std::lock_guard lock(background->mutex);
+        if (ok) ++background->writes;
+        background->ok = ok;
+        background->problem = problem;
+        background->finished = true;
+        background->busy = false;
+        background->idle.notify_all();
+    });
+}
+
+bool PrefStore::takeOutcome() {
+    Background& b = *background_;
+    std::lock_guard lock(b.mutex);
+    if (b.busy) return false;
+    if (b.finished) {
+        b.finished = false;
+        wrote(b.ok, b.problem);
+    }
+    return true;
+}
+
+bool PrefStore::flushIfDirty() {
+    waitForWrites();
+    takeOutcome();  // a failed background write leaves its changes pending
+    return dirty_ ? flush() : true;
+}
+
+bool PrefStore::flush() {
+    waitForWrites();  // in order: after the one under way
+    {
+        std::lock_guard lock(background_->mutex);
+        background_->finished = false;  // this write supersedes its outcome
+    }
+    if (file_.empty() || readOnly()) {  // memory only
+        dirty_ = false;
+        return true;
+    }
+    mergeChanges();
+    std::string problem;
+    const bool ok = writeFile(file_, serialize(entries_), problem);
+    if (!wrote(ok, problem)) return false;
+    dirty_ = false;
+    ++background_->writes;
+    return true;
+}
+
+bool PrefStore::writeFile(const std::filesystem::path& file, const std::string& text, std::string& problem) {
     const std::filesystem::path directory =
-        file_.has_parent_path() ? file_.parent_path() : std::filesystem::path(".");
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
     if (ec) {
@@ -306,14 +447,25 @@ bool PrefStore::writeFile(const std::string& text, std::string& problem) const {
     }
     // A temporary file of its own (two writers never share a half-written
     // one), flushed and renamed over the old file; never written into.
-    return files::replaceWith(file_, text, files::Kind::preferences, problem);
+    return files::replaceWith(file, text, files::Kind::preferences, problem);
 }
 
 void PrefStore::load() {
     // Files a killed writer left behind; only this game writes here.
-    files::removeOrphanedTemporaries(file_);
+    if (!readOnly()) files::removeOrphanedTemporaries(file_);
     const files::Read read = files::readText(file_, files::Kind::preferences);
     if (read.outcome == files::Outcome::missing) return;  // first launch: an empty store
+    if (readOnly()) {
+        // Nothing is moved or kept aside where nothing may be written.
+        std::string problem;
+        if (read.outcome == files::Outcome::refused) {
+            log::error("preferences: cannot read ", file_.string(), " (", read.problem, "); starting empty");
+        } else if (!parse(read.text, entries_, problem)) {
+            log::error("preferences: ", file_.string(), " is damaged (", problem, "); kept ", entries_.size(),
+                       " entries");
+        }
+        return;
+    }
     if (read.outcome == files::Outcome::refused) {
         // Whatever sits there is moved aside as it is, so a new file can be
         // written and nothing of the old one is lost.

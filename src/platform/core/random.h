@@ -26,4 +26,13 @@ private:
     std::mt19937_64 generator_;
 };
 
+// A seed from the system's random source (getrandom on Linux, the page's
+// crypto.getRandomValues in a browser): two launches in the same second,
+// or the same microsecond, draw differently. A run is replayed by passing
+// the seed it printed back with --seed.
+inline std::uint64_t freshSeed() {
+    std::random_device source;
+    return (static_cast<std::uint64_t>(source()) << 32) ^ static_cast<std::uint64_t>(source());
+}
+
 }  // namespace engine

@@ -129,7 +129,7 @@ void World::frame(double realDelta, const Input& input) {
     tweens_.update(time_.deltaTime, time_.frameCount);  // 8
     if (drawEnabled) runHooks(Hook::draw);               // 9
     releaseDestroyed();                                  // 10
-    prefs().flushIfDirty();
+    prefs().flushInBackground();  // written on the worker pool, off the frame
 }
 
 void World::runPendingLoad() {

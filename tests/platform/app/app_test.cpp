@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -105,44 +106,81 @@ TEST_F(AppStage, PreferencesAreWrittenToTheDataFolderAtExit) {
     EXPECT_TRUE(std::filesystem::exists(dir / "vestalo.log"));
 }
 
-TEST_F(AppStage, OnlyOneGameRunsOnADataFolder) {
-    const AppOptions o = options();
-    std::filesystem::create_directories(o.dataDir);
-    int ready[2], done[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t other = ::fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {  // another game holding the folder until told to go
-        ::alarm(30);
-        auto lock = DataFolderLock::acquire(o.dataDir);
-        const char ok = lock.lock ? 'y' : 'n';
-        if (::write(ready[1], &ok, 1) != 1) ::_exit(2);
-        char c = 0;
-        if (::read(done[0], &c, 1) < 0) ::_exit(3);
-        ::_exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, 'y');
+// The exit code an App's start ends with (0 when it started).
+int startCode(const AppOptions& o, std::string* message = nullptr) {
     try {
-        App second(o);
-        ADD_FAILURE() << "a second game started on a folder in use";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("is in use by another Vestalo (process " +
-                                             std::to_string(other) + ")"),
-                  std::string::npos)
-            << e.what();
+        App app(o);
+        return 0;
+    } catch (const StartError& e) {
+        if (message) *message = e.what();
+        return e.exitCode;
     }
-    EXPECT_FALSE(std::filesystem::exists(o.dataDir / "prefs.txt")) << "the second touched nothing";
-    ASSERT_EQ(::write(done[1], "x", 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(other, &status, 0), other);
-    // Once the other is gone, the folder is free; within one process the lock is shared.
-    App first(o);
-    auto shared = DataFolderLock::acquire(o.dataDir);
-    EXPECT_TRUE(shared.lock);
-    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+}
+
+// One game per data folder, whatever is done to the folder's files while
+// the first one runs and by whichever name the second one reaches it.
+TEST_F(AppStage, OnlyOneGameRunsOnADataFolder) {
+    struct Case {
+        const char* what;
+        std::function<std::filesystem::path(const std::filesystem::path& folder)> meddle;  // the second game's folder
+    };
+    const Case cases[] = {
+        {"as it is", [](const std::filesystem::path& f) { return f; }},
+        {"every file in it deleted",
+         [](const std::filesystem::path& f) {
+             std::ofstream(f / DataFolderLock::kOldFileName) << "4242\n";
+             for (const auto& e : std::filesystem::directory_iterator(f)) std::filesystem::remove_all(e.path());
+             return f;
+         }},
+        {"reached through a link",
+         [](const std::filesystem::path& f) {
+             const std::filesystem::path link = f.parent_path() / (f.filename().string() + "-link");
+             std::filesystem::remove(link);
+             std::filesystem::create_directory_symlink(f, link);
+             return link;
+         }},
+        {"reached by another spelling", [](const std::filesystem::path& f) { return f / "." / ".." / f.filename(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AppOptions o = options();
+        std::filesystem::create_directories(o.dataDir);
+        int ready[2], done[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        const pid_t other = ::fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {  // another game holding the folder until told to go
+            ::alarm(30);
+            auto lock = DataFolderLock::acquire(o.dataDir);
+            const char ok = lock.lock ? 'y' : 'n';
+            if (::write(ready[1], &ok, 1) != 1) ::_exit(2);
+            char ch = 0;
+            if (::read(done[0], &ch, 1) < 0) ::_exit(3);
+            ::_exit(0);
+        }
+        char ok = 0;
+        ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+        ASSERT_EQ(ok, 'y');
+        AppOptions second = o;
+        second.dataDir = c.meddle(o.dataDir);
+        std::string message;
+        EXPECT_EQ(startCode(second, &message), kExitFailure) << "a second game started on a folder in use";
+        EXPECT_NE(message.find("is in use by another Vestalo (process " + std::to_string(other) + ")"),
+                  std::string::npos)
+            << message;
+        EXPECT_FALSE(std::filesystem::exists(o.dataDir / "prefs.txt")) << "the second touched nothing";
+        ASSERT_EQ(::write(done[1], "x", 1), 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(other, &status, 0), other);
+        // Once the other is gone, the folder is free; within one process the lock is shared.
+        {
+            App first(second);
+            auto shared = DataFolderLock::acquire(o.dataDir);
+            EXPECT_TRUE(shared.lock);
+        }
+        for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+    }
 }
 
 TEST_F(AppStage, ScreenshotShowsTheMainCameraAndTheVirtualCameraLens) {
@@ -271,20 +309,10 @@ TEST_F(AppStage, FrameLogHasARowPerDrawnFrameWithTheScene) {
     EXPECT_EQ(readFrameLog(o.frameLog).size(), 10u);
 }
 
-// The exit code an App's start ends with (0 when it started).
-int startCode(const AppOptions& o, std::string* message = nullptr) {
-    try {
-        App app(o);
-        return 0;
-    } catch (const StartError& e) {
-        if (message) *message = e.what();
-        return e.exitCode;
-    }
-}
 
-// The frame log and the lock over every odd thing: the run starts only with
-// a regular file of their own there, or says why and ends (2 for the
-// command line's frame log, 1 for the lock); nothing a link points at changes.
+// The frame log and the old lock file's name over every odd thing: the run
+// starts only with a regular file of its own as the frame log, or says why
+// and ends (2); nothing a link points at changes.
 class OddAppFiles : public AppStage, public ::testing::WithParamInterface<odd::OddFile> {};
 
 TEST_P(OddAppFiles, AFrameLogThatCannotBeWrittenIsAClearErrorAndExit2) {
@@ -305,20 +333,28 @@ TEST_P(OddAppFiles, AFrameLogThatCannotBeWrittenIsAClearErrorAndExit2) {
     EXPECT_EQ(odd::checksum(place.victim), place.victimSum);
 }
 
-TEST_P(OddAppFiles, ALockThatCannotBeTakenStopsTheGame) {
+// The lock is the data folder's own: whatever sits at the name of the lock
+// file older versions held is somebody's file now, left as it is, and
+// stops nothing.
+TEST_P(OddAppFiles, WhateverSitsAtTheOldLockFilesNameIsLeftAlone) {
     AppOptions o = options();
-    const odd::OddPlace place(dir, DataFolderLock::kFileName);
+    const odd::OddPlace place(dir, DataFolderLock::kOldFileName);
     ASSERT_TRUE(GetParam().make(place, files::maxBytes(files::Kind::lock)));
+    // What is there stays what it was (never opened: it may be a FIFO).
+    auto kind = [&] {
+        std::error_code ec;
+        const auto st = std::filesystem::symlink_status(place.path, ec);
+        const bool regular = st.type() == std::filesystem::file_type::regular;
+        return std::to_string(static_cast<int>(st.type())) + " " +
+               (regular ? std::to_string(std::filesystem::file_size(place.path, ec)) : "");
+    };
+    const std::string before = kind();
     std::string message;
     ::alarm(30);
     const int code = startCode(o, &message);
     ::alarm(0);
-    EXPECT_EQ(code, GetParam().plainFile() ? 0 : 1) << message;
-    if (code != 0) {
-        EXPECT_EQ(message.rfind("cannot take the lock " + place.path.string() + ": it ", 0), 0u) << message;
-        EXPECT_NE(message.find("remove it, or start with another --data-dir"), std::string::npos) << message;
-        EXPECT_FALSE(std::filesystem::exists(dir / "prefs.txt")) << "the game never ran unlocked";
-    }
+    EXPECT_EQ(code, 0) << message;
+    EXPECT_EQ(kind(), before);
     EXPECT_EQ(odd::checksum(place.victim), place.victimSum);
 }
 

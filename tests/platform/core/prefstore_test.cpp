@@ -18,6 +18,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/prefstore.h"
+#include "platform/core/worker_pool.h"
 #include "platform/testing/odd_files.h"
 
 namespace engine {
@@ -255,8 +256,11 @@ TEST_F(PrefFileTest, ADamagedFileStartsWithWhatParsedAndIsKeptAsACorruptCopy) {
         {"no separator", "vestalo-prefs 1\ns nokey\ns ok=1\n", {{"ok", V{std::string("1")}}}},
         {"bad escape", "vestalo-prefs 1\ns a=\\q\ns b=\\x4\ns c=\\x41\n", {{"c", V{std::string("A")}}}},
         {"trailing backslash", "vestalo-prefs 1\ns a=end\\\ni b=0\n", {{"b", V{0}}}},
-        {"blank line", "vestalo-prefs 1\n\ni b=4\n", {{"b", V{4}}}},
-        {"windows line ends", "vestalo-prefs 1\r\ni b=4\r\n", {}},
+        // Line ends and blanks as an editor leaves them do not hide damage.
+        {"windows line ends around a bad integer", "vestalo-prefs 1\r\ni a=1\r\ni b=x\r\n", {{"a", V{1}}}},
+        {"byte-order mark and a cut-off line", "\xEF\xBB\xBFvestalo-prefs 1\ni a=1\ni b=2", {{"a", V{1}}}},
+        {"a second byte-order mark", "\xEF\xBB\xBF\xEF\xBB\xBFvestalo-prefs 1\ni a=1\n", {}},
+        {"a lone CR inside", "vestalo-prefs 1\ri a=1\n", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -403,6 +407,102 @@ TEST_F(PrefFileTest, TemporaryFilesAreEachWritersOwnAndOrphansGoAtTheNextLoad) {
     ASSERT_TRUE(store.flush());
     ASSERT_TRUE(other.flush());
     EXPECT_TRUE(besides().empty());
+}
+
+// The frame loop's writes go to the worker pool one at a time: frames that
+// change keys while one is under way are written together in the next, in
+// the order they came; reads see every change at once; a failure is logged
+// once and stays pending; a read-only store never writes.
+TEST_F(PrefFileTest, FrameWritesGoToThePoolInOrderAndTogether) {
+    struct Case {
+        const char* what;
+        int frames;
+        bool waitEachFrame;  // the pool done before the next frame
+    };
+    for (const Case& c : {Case{"frames faster than the disk", 400, false}, Case{"one write a frame", 20, true}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        PrefStore store(file);
+        std::int32_t lastOnDisk = 0;
+        for (int frame = 1; frame <= c.frames; ++frame) {
+            store.setInt("counter", frame);
+            store.setString("text", std::string(20'000, static_cast<char>('a' + frame % 26)));
+            ASSERT_EQ(store.getInt("counter"), frame) << "a read sees the change at once";
+            store.flushInBackground();
+            if (c.waitEachFrame) store.waitForWrites();
+            // What the file holds never goes back to an older frame.
+            const std::int32_t onDisk = fs::exists(file) ? PrefStore(file, PrefStore::Access::readOnly).getInt("counter") : 0;
+            ASSERT_GE(onDisk, lastOnDisk);
+            lastOnDisk = onDisk;
+        }
+        store.waitForWrites();
+        store.flushInBackground();  // what changed during the last write
+        store.waitForWrites();
+        const PrefStore again(file);
+        EXPECT_EQ(again.getInt("counter"), c.frames);
+        EXPECT_EQ(again.getString("text"), std::string(20'000, static_cast<char>('a' + c.frames % 26)));
+        EXPECT_EQ(store.entries(), again.entries());
+        if (c.waitEachFrame || !WorkerPool::available()) {
+            EXPECT_EQ(store.writes(), c.frames);  // without threads each frame writes there and then
+        } else {
+            EXPECT_LT(store.writes(), c.frames) << "frames that came during a write went together";
+        }
+        EXPECT_TRUE(besides().empty()) << "no temporary file is left";
+    }
+}
+
+TEST_F(PrefFileTest, AFailedFrameWriteIsLoggedOnceAndTriedAgain) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "data") << "in the way";
+    PrefStore store(file);
+    log::LogCapture capture;
+    for (int frame = 0; frame < 5; ++frame) {
+        store.setInt("countop", frame % 3);
+        store.flushInBackground();
+        store.waitForWrites();
+    }
+    EXPECT_FALSE(store.flushIfDirty());
+    EXPECT_TRUE(store.dirty()) << "still pending";
+    int errors = 0;
+    for (const auto& line : capture.lines())
+        if (line.find("could not write") != std::string::npos) ++errors;
+    EXPECT_EQ(errors, 1);
+    fs::remove(dir / "data");
+    store.waitForWrites();
+    store.flushInBackground();
+    store.waitForWrites();
+    store.flushInBackground();
+    EXPECT_TRUE(capture.contains("preferences: written again to " + file.string()));
+    EXPECT_EQ(PrefStore(file).getInt("countop"), 1);
+}
+
+TEST_F(PrefFileTest, AReadOnlyStoreReadsTheFileAndNeverWrites) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::map<std::string, PrefStore::Value> read;
+    };
+    const Case cases[] = {
+        {"a clean file", "vestalo-prefs 1\ni LastImage=5\n", {{"LastImage", 5}}},
+        {"a damaged file", "vestalo-prefs 1\ni LastImage=5\ni bad=x\n", {{"LastImage", 5}}},
+        {"garbage", "not a preference file", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        writeRaw(c.bytes);
+        const fs::path orphan = file.string() + ".tmp-999999999-3";
+        std::ofstream(orphan) << "half";
+        PrefStore store(file, PrefStore::Access::readOnly);
+        EXPECT_EQ(store.entries(), c.read);
+        store.setInt("LastImage", 6);
+        store.flushInBackground();
+        store.waitForWrites();
+        EXPECT_TRUE(store.flush());
+        EXPECT_EQ(store.getInt("LastImage"), 6) << "kept in memory";
+        EXPECT_EQ(readRaw(file), c.bytes);
+        EXPECT_EQ(besides(), std::vector<std::string>{orphan.filename().string()}) << "nothing moved, kept or removed";
+    }
 }
 
 TEST(PrefStoreText, TheFileReadsAsPlainLines) {

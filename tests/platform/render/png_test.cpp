@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace engine {
 namespace {
@@ -139,6 +140,43 @@ TEST(Png, AShrunkDecodeIsTheWholePictureShrunk) {
     ASSERT_TRUE(shrunk);
     EXPECT_EQ(shrunk->pixel(1, 1).r, r / 16);
     EXPECT_EQ(shrunk->pixel(1, 1).g, g / 16);
+}
+
+// A header may promise at most 16384 pixels a side: a wider or a taller
+// one is refused by every reader, before a pixel is made.
+TEST(Png, EveryReaderRefusesAHeaderWiderOrTallerThan16384) {
+    struct Case {
+        const char* what;
+        int w, h;
+        bool taken;
+    } cases[] = {
+        {"16384 wide", 16384, 1, true},
+        {"16385 wide", 16385, 1, false},
+        {"16384 high", 1, 16384, true},
+        {"16385 high", 1, 16385, false},
+        {"far too wide", 70000, 1, false},
+    };
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("vestalo-png-sides-" + std::to_string(::getpid()) + ".png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bytes = encodePng(pattern(c.w, c.h, false));
+        ASSERT_FALSE(bytes.empty());
+        {
+            std::ofstream out(file, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        log::LogCapture capture;
+        EXPECT_EQ(decodePng(bytes).has_value(), c.taken) << "decodePng";
+        EXPECT_EQ(decodePngShrunk(bytes, 64).has_value(), c.taken) << "decodePngShrunk";
+        std::string reason;
+        EXPECT_EQ(loadPngShrunk(file, 64, {}, &reason).has_value(), c.taken) << "loadPngShrunk " << reason;
+        PngShrinkReader reader(file, 64);
+        while (!reader.readRows(4096)) {
+        }
+        EXPECT_EQ(!reader.failed() && reader.take().has_value(), c.taken) << "PngShrinkReader " << reader.reason();
+    }
+    std::filesystem::remove(file);
 }
 
 TEST(Png, ADamagedFileGivesNoThumbnail) {

@@ -38,7 +38,9 @@ struct UrlCase {
     std::string url;
     bool https;
 };
-void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.url; }
+void PrintTo(const UrlCase& c, std::ostream* os) {
+    *os << (c.url.size() > 100 ? c.url.substr(0, 40) + "... (" + std::to_string(c.url.size()) + " characters)" : c.url);
+}
 
 class HttpsUrlTest : public ::testing::TestWithParam<UrlCase> {};
 
@@ -81,7 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"https://example.org:44x/", false},
                       UrlCase{"https://example.org/<script>", false},
                       UrlCase{"https://example.org/a|b", false},
-                      UrlCase{"https://example.org\\@evil/", false}));
+                      UrlCase{"https://example.org\\@evil/", false},
+                      // At most 2048 characters, the longest link a browser is sure to take.
+                      UrlCase{"https://example.org/" + std::string(2048 - 20, 'a'), true},
+                      UrlCase{"https://example.org/" + std::string(2049 - 20, 'a'), false},
+                      UrlCase{"https://example.org/" + std::string(100'000, 'a'), false}));
 
 TEST(AdNames, EveryKindHasAReadableName) {
     EXPECT_STREQ(name(ShowError::notReady), "NOT_READY");
