@@ -1,5 +1,6 @@
 #include "autoplay.h"
 
+#include "ScreenShoot/ScreenshotController.h"
 #include "Scriptes/StartUpDressController.h"
 #include "platform/core/log.h"
 #include "platform/ui/ui.h"
@@ -28,6 +29,22 @@ bool Autoplay::tapWidget(const std::string& path, engine::Input& in) {
 }
 
 bool Autoplay::wait(double seconds) { return now() - lastAction_ >= seconds; }
+
+namespace {
+
+// The photo's save has told how it went a moment ago (its notice grown), or
+// there is nothing to wait for, or it has been written for long enough
+// (a photo whose pixels never come is not waited for).
+bool photoSaveShown(const engine::World& world) {
+    const ScreenshotController* shot = ScreenshotController::instance.get();
+    if (!shot) return true;
+    using Saving = ScreenshotController::Saving;
+    const double since = world.time().realTime - shot->savingSince();
+    if (shot->saving() == Saving::writing) return since >= 5.0;
+    return shot->saving() == Saving::none || since >= 0.4;
+}
+
+}  // namespace
 
 engine::Input Autoplay::nextInput() {
     engine::Input in;
@@ -208,7 +225,7 @@ void Autoplay::show(engine::Input& in) {
             acted();
             return;
         }
-        if (!shared_ && wait(1.0)) {
+        if (!shared_ && wait(1.0) && photoSaveShown(world_)) {
             if (shareChecks_ == 0 && onMoment) onMoment("share");
             if (tapWidget("PhotoCanvas/SharePanel/Panel/Share", in)) {
                 // Where a grown-up must let the share through, it takes three
