@@ -136,6 +136,7 @@ private:
             autoplay.closeAd = [ads] { return ads->closeAd(); };
         }
         if (auto* device = dynamic_cast<engine::DesktopDevice*>(&app.device())) {
+            autoplay.savesPending = [device] { return device->savesPending(); };
             autoplay.shareSheetOpen = [device] { return device->shareSheetOpen(); };
             autoplay.closeShareSheet = [device] { return device->pressShareButton("Close"); };
             autoplay.grownUpCheckOpen = [device] {

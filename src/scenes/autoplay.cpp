@@ -33,14 +33,16 @@ bool Autoplay::wait(double seconds) { return now() - lastAction_ >= seconds; }
 namespace {
 
 // The photo's save has told how it went a moment ago (its notice grown), or
-// there is nothing to wait for, or it has been written for long enough
-// (a photo whose pixels never come is not waited for).
-bool photoSaveShown(const engine::World& world) {
+// there is nothing to wait for: while the device is still at it, however
+// long that takes on the wall clock (a manual clock runs far ahead of the
+// writer); with nothing handed to it yet (the pixels on their way), for a
+// few seconds at most.
+bool photoSaveShown(const engine::World& world, const std::function<bool()>& savesPending) {
     const ScreenshotController* shot = ScreenshotController::instance.get();
     if (!shot) return true;
     using Saving = ScreenshotController::Saving;
     const double since = world.time().realTime - shot->savingSince();
-    if (shot->saving() == Saving::writing) return since >= 5.0;
+    if (shot->saving() == Saving::writing) return !(savesPending && savesPending()) && since >= 5.0;
     return shot->saving() == Saving::none || since >= 0.4;
 }
 
@@ -225,7 +227,7 @@ void Autoplay::show(engine::Input& in) {
             acted();
             return;
         }
-        if (!shared_ && wait(1.0) && photoSaveShown(world_)) {
+        if (!shared_ && wait(1.0) && photoSaveShown(world_, savesPending)) {
             if (shareChecks_ == 0 && onMoment) onMoment("share");
             if (tapWidget("PhotoCanvas/SharePanel/Panel/Share", in)) {
                 // Where a grown-up must let the share through, it takes three

@@ -456,16 +456,16 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     // photo small in its taped card with a rain cloud on its corner and no
     // tick: nothing to read.
     N notSaved = photoTop.child("NotSavedNotice").scale(0);
-    N notSavedCard = notSaved.child("Card").at(0, -100);
+    N notSavedCard = notSaved.child("Card").at(0, -118);
     auto& notSavedPlace = notSavedCard.node().add<engine::ui::Widget>();
     notSavedPlace.anchor = {0.5f, 1};
-    notSavedPlace.size = {520, 170};
+    notSavedPlace.size = {500, 150};
     notSavedPlace.raycastTarget = false;
-    PhotoCard& notSavedPhoto = buildPhotoCard(notSavedCard, assets, {520, 170});
-    notSavedPhoto.picture->color = {0.85f, 0.82f, 0.9f, 1};  // a little grey, as under a cloud
-    N cloud = notSavedCard.child("Cloud").scale(0.62f);
+    PhotoCard& notSavedPhoto = buildPhotoCard(notSavedCard, assets, {500, 150});
+    notSavedPhoto.picture->color = {0.8f, 0.78f, 0.86f, 1};  // a little grey, as under a cloud
+    N cloud = notSavedCard.child("Cloud").scale(0.72f);
     cloud.image("ui/notice_not_saved.svg").raycastTarget = false;
-    notSavedPhoto.pins.push_back({cloud, {0.5f, 0.3f}});
+    notSavedPhoto.pins.push_back({cloud, {0.47f, 0.06f}});
     notSaved.active(false);
 
     // The photo camera looks at the girl on her show mark from nearer than

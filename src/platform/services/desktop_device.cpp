@@ -534,7 +534,9 @@ bool DesktopDevice::runWrites(double seconds) { return impl_->writer.runFor(seco
 
 bool DesktopDevice::writesPending() { return !impl_->writer.idle(); }
 
-bool DesktopDevice::savesPending() { return writesPending() || impl_->telling > 0 || lastingPending(); }
+bool DesktopDevice::savesPending() {
+    return writesPending() || impl_->writer.hasResults() || impl_->telling > 0 || lastingPending();
+}
 
 bool DesktopDevice::shareSheetOpen() const {
     Node* node = impl_->sheet.get();

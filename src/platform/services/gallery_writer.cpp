@@ -202,6 +202,11 @@ bool GalleryWriter::idle() {
     return queue_.empty() && !busy_ && !encoding_;
 }
 
+bool GalleryWriter::hasResults() {
+    std::lock_guard lock(mutex_);
+    return !results_.empty();
+}
+
 bool GalleryWriter::runFor(double seconds) {
     if (threading_ != Threading::slicedOnFrameLoop) return !idle();
     using Clock = std::chrono::steady_clock;

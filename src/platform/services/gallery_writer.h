@@ -90,6 +90,8 @@ public:
     // slice). Returns whether work is left. Does nothing with a thread.
     bool runFor(double seconds);
     bool idle();
+    // Whether finished writes wait for takeResults().
+    bool hasResults();
 
 private:
     void run();  // a pool job: drains the queue, then lets go
