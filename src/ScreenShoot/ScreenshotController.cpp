@@ -216,6 +216,7 @@ void ScreenshotController::keepOnlyThePng() {
 }
 
 void ScreenshotController::showPopup() {
+    engine::log::debug("photo: the saved-photo notice shows");
     vibrateIfEnabled();
     if (!SavedText) return;
     engine::Node* notice = SavedText;
@@ -228,6 +229,7 @@ void ScreenshotController::showNotSaved() {
     setSaving(Saving::notSaved);
     // Nothing to show without a photo, nowhere to show it without the picture.
     if (!NotSavedNotice || !temp.valid()) return;
+    engine::log::debug("photo: the not-saved picture shows");
     if (NotSavedPhoto) NotSavedPhoto->sprite = temp;
     engine::Node* notice = NotSavedNotice;
     notice->setActive(true);

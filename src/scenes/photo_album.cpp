@@ -35,12 +35,36 @@ void PhotoAlbum::layOutAhead() {
 }
 
 void PhotoAlbum::onStart() {
-    std::string error;
-    files_ = listAlbum(folder, &error);
-    if (!error.empty()) engine::log::warning("collection: the album is unknown (", error, "); no photos shown");
     side_ = pictureSide(world().screenWidth());
-    if (hint) hint->setActive(files_.empty());
     if (large) large->setActive(false);
+    // Listed off the frame loop; meanwhile the last listing there is.
+    AlbumPictures& made = store();
+    const AlbumPictures::Listing known = made.listing(folder);
+    asked_ = known.number;
+    listed_ = folder.empty();
+    made.list(folder);
+    files_ = known.files;
+    if (hint) hint->setActive(listed_ || (known.number > 0 && files_.empty()));
+    showPage();
+    // Nothing known yet: the card waits empty, as for a picture not made yet.
+    if (card && known.number == 0 && !listed_) card->node().setActive(true);
+}
+
+void PhotoAlbum::takeListing() {
+    if (listed_) return;
+    AlbumPictures::Listing fresh = store().listing(folder);
+    if (fresh.number <= asked_) return;
+    listed_ = true;
+    if (!fresh.error.empty())
+        engine::log::warning("collection: the album is unknown (", fresh.error, "); no photos shown");
+    if (hint) hint->setActive(fresh.files.empty());
+    if (fresh.files == files_ && (card == nullptr || card->node().activeSelf() == !files_.empty())) return;
+    // The page's photo stays where it was, if it is still there.
+    const std::filesystem::path was =
+        page_ < photoCount() ? files_[static_cast<std::size_t>(page_)] : std::filesystem::path{};
+    files_ = std::move(fresh.files);
+    const auto at = std::find(files_.begin(), files_.end(), was);
+    page_ = at == files_.end() ? 0 : static_cast<int>(at - files_.begin());
     showPage();
 }
 
@@ -79,11 +103,15 @@ void PhotoAlbum::showPage() {
 
 void PhotoAlbum::onUpdate() {
     store().pump();
+    takeListing();
     takeMadePicture();
     followPointer();
 }
 
 void PhotoAlbum::finishPictures() {
+    store().waitIdle();
+    store().pump();
+    takeListing();
     store().waitIdle();
     store().pump();
     takeMadePicture();
