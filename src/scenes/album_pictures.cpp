@@ -94,12 +94,13 @@ AlbumPictures::AlbumPictures(AlbumLister lister) : shared_(std::make_shared<Shar
 
 std::vector<std::filesystem::path> AlbumPictures::Shared::listNow(const std::filesystem::path& folder) {
     Listing found;
-    found.files = lister(folder, &found.error);
+    auto files = std::make_shared<std::vector<std::filesystem::path>>(lister(folder, &found.error));
+    found.files = files;
     std::lock_guard lock(mutex);
     Listing& kept = listings[folder.string()];
     found.number = kept.number + 1;
-    kept = found;
-    return found.files;
+    kept = std::move(found);
+    return *files;
 }
 
 void AlbumPictures::list(const std::filesystem::path& folder) {

@@ -57,7 +57,8 @@ public:
     // The album's photos as last listed off the frame loop (thousands of
     // them take the listing tens of milliseconds), newest first.
     struct Listing {
-        std::vector<std::filesystem::path> files;
+        // Shared, never copied on the frame loop; null: none.
+        std::shared_ptr<const std::vector<std::filesystem::path>> files;
         std::string error;      // why the album is unknown (files then empty)
         std::uint64_t number = 0;  // this folder's listings so far; 0: none yet
     };

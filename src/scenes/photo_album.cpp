@@ -43,8 +43,8 @@ void PhotoAlbum::onStart() {
     asked_ = known.number;
     listed_ = folder.empty();
     made.list(folder);
-    files_ = known.files;
-    if (hint) hint->setActive(listed_ || (known.number > 0 && files_.empty()));
+    list_ = known.files;
+    if (hint) hint->setActive(listed_ || (known.number > 0 && files().empty()));
     showPage();
     // Nothing known yet: the card waits empty, as for a picture not made yet.
     if (card && known.number == 0 && !listed_) card->node().setActive(true);
@@ -57,14 +57,19 @@ void PhotoAlbum::takeListing() {
     listed_ = true;
     if (!fresh.error.empty())
         engine::log::warning("collection: the album is unknown (", fresh.error, "); no photos shown");
-    if (hint) hint->setActive(fresh.files.empty());
-    if (fresh.files == files_ && (card == nullptr || card->node().activeSelf() == !files_.empty())) return;
+    static const std::vector<std::filesystem::path> none;
+    const std::vector<std::filesystem::path>& now = fresh.files ? *fresh.files : none;
+    if (hint) hint->setActive(now.empty());
+    const std::filesystem::path was = page_ < photoCount() ? files()[static_cast<std::size_t>(page_)] : std::filesystem::path{};
+    const bool cardRight = card == nullptr || card->node().activeSelf() == !now.empty();
+    const bool samePage = page_ < static_cast<int>(now.size()) && now[static_cast<std::size_t>(page_)] == was;
+    const bool sameCount = now.size() == files().size();
+    list_ = std::move(fresh.files);
+    // The same photos on the same page (the last listing was up to date): nothing moves.
+    if (sameCount && (samePage || now.empty()) && cardRight) return;
     // The page's photo stays where it was, if it is still there.
-    const std::filesystem::path was =
-        page_ < photoCount() ? files_[static_cast<std::size_t>(page_)] : std::filesystem::path{};
-    files_ = std::move(fresh.files);
-    const auto at = std::find(files_.begin(), files_.end(), was);
-    page_ = at == files_.end() ? 0 : static_cast<int>(at - files_.begin());
+    const auto at = was.empty() ? files().end() : std::find(files().begin(), files().end(), was);
+    page_ = at == files().end() ? 0 : static_cast<int>(at - files().begin());
     showPage();
 }
 
@@ -88,17 +93,17 @@ void PhotoAlbum::showPage() {
     if (card) {
         card->picture->sprite = {};
         card->picture->color = kWaiting;
-        card->node().setActive(!files_.empty());
+        card->node().setActive(!files().empty());
     }
     if (previous) previous->setActive(page_ > 0);
     if (next) next->setActive(page_ + 1 < pageCount());
     if (pageLabel)
-        pageLabel->text = files_.empty() ? "" : std::to_string(page_ + 1) + " / " + std::to_string(pageCount());
-    if (files_.empty()) return;
+        pageLabel->text = files().empty() ? "" : std::to_string(page_ + 1) + " / " + std::to_string(pageCount());
+    if (files().empty()) return;
     // The neighbours are made ahead, so a page turn finds them ready.
     AlbumPictures& made = store();
     for (int p : {page_, page_ + 1, page_ - 1})
-        if (p >= 0 && p < photoCount()) made.get(files_[static_cast<std::size_t>(p)], side_);
+        if (p >= 0 && p < photoCount()) made.get(files()[static_cast<std::size_t>(p)], side_);
 }
 
 void PhotoAlbum::onUpdate() {
@@ -119,8 +124,8 @@ void PhotoAlbum::finishPictures() {
 
 void PhotoAlbum::takeMadePicture() {
     AlbumPictures& made = store();
-    if (!shown_ && card && !files_.empty()) {
-        const auto& file = files_[static_cast<std::size_t>(page_)];
+    if (!shown_ && card && !files().empty()) {
+        const auto& file = files()[static_cast<std::size_t>(page_)];
         if (engine::Sprite picture = made.sprite(file, side_); picture.valid()) {
             shown_ = picture.image();
             card->picture->sprite = std::move(picture);

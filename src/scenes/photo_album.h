@@ -58,7 +58,7 @@ public:
     void Close();
     int page() const { return page_; }
     int pageCount() const;
-    int photoCount() const { return static_cast<int>(files_.size()); }
+    int photoCount() const { return static_cast<int>(files().size()); }
     // Whether the listing asked for at the start has arrived.
     bool listed() const { return listed_; }
     bool pictureShown() const { return shown_ != nullptr; }
@@ -76,7 +76,12 @@ private:
     void turnTo(int page);
     void followPointer();
     AlbumPictures& store();
-    std::vector<std::filesystem::path> files_;
+    // The album's photos as listed, newest first (shared with the listing: never copied).
+    std::shared_ptr<const std::vector<std::filesystem::path>> list_;
+    const std::vector<std::filesystem::path>& files() const {
+        static const std::vector<std::filesystem::path> none;
+        return list_ ? *list_ : none;
+    }
     std::unique_ptr<AlbumPictures> own_;
     std::shared_ptr<const engine::Image> shown_;
     int page_ = 0;
