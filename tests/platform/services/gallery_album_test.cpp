@@ -315,7 +315,7 @@ TEST(InterruptedPhotos, AreFinishedOrMovedAsideAtStart) {
     EXPECT_EQ(aside, 1) << ::testing::PrintToString(capture.lines());
 }
 
-// Every file under a folder (links as links) with its bytes, or the link's target.
+// Every file under a folder (links as links) with what it holds, or the link's target.
 std::map<std::string, std::string> tree(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
@@ -323,8 +323,10 @@ std::map<std::string, std::string> tree(const fs::path& root) {
         if (it->is_symlink()) {
             files[name] = "-> " + fs::read_symlink(it->path()).string();
         } else if (it->is_regular_file()) {
+            // Its size and checksum: what it holds, short enough to print.
             const Bytes bytes = readBytes(it->path());
-            files[name] = std::string(bytes.begin(), bytes.end());
+            files[name] = std::to_string(bytes.size()) + " bytes, crc " +
+                          std::to_string(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
         } else if (it->is_directory()) {
             files[name + "/"] = "";
         }
