@@ -103,13 +103,6 @@ std::vector<std::filesystem::path> AlbumPictures::Shared::listNow(const std::fil
     return *files;
 }
 
-void AlbumPictures::list(const std::filesystem::path& folder) {
-    if (folder.empty()) return;
-    Shared& s = *shared_;
-    std::lock_guard lock(s.mutex);
-    s.post([&s, folder] { s.listNow(folder); });
-}
-
 AlbumPictures::Listing AlbumPictures::listing(const std::filesystem::path& folder) {
     std::lock_guard lock(shared_->mutex);
     const auto it = shared_->listings.find(folder.string());

@@ -51,7 +51,8 @@ public:
     // (and by a copy of the collection warmed ahead).
     engine::Sprite sprite(const std::filesystem::path& file, int maxSide);
     State state(const std::filesystem::path& file, int maxSide);
-    // Lists the album off the frame loop and makes the newest `count` pictures.
+    // Lists the album off the frame loop (after the work queued before it;
+    // listing() then has it) and makes the newest `count` pictures.
     void prepare(const std::filesystem::path& folder, std::size_t count, int maxSide);
 
     // The album's photos as last listed off the frame loop (thousands of
@@ -62,8 +63,6 @@ public:
         std::string error;      // why the album is unknown (files then empty)
         std::uint64_t number = 0;  // this folder's listings so far; 0: none yet
     };
-    // Asks for a new listing of the folder, after the work queued before it.
-    void list(const std::filesystem::path& folder);
     // The last listing of the folder that finished.
     Listing listing(const std::filesystem::path& folder);
     // The frame loop's share: logs what failed since; without threads, makes one picture.

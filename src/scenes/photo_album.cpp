@@ -42,7 +42,8 @@ void PhotoAlbum::onStart() {
     const AlbumPictures::Listing known = made.listing(folder);
     asked_ = known.number;
     listed_ = folder.empty();
-    made.list(folder);
+    // The newest pictures are asked for as soon as the listing is in.
+    made.prepare(folder, 2, side_);
     list_ = known.files;
     if (hint) hint->setActive(listed_ || (known.number > 0 && files().empty()));
     showPage();
