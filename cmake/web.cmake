@@ -51,10 +51,10 @@ if(NOT TARGET CLI11::CLI11)
 endif()
 
 # What a page has none of: other processes (locks between games, writers
-# killed midway, files of dead processes), FIFOs, hard links and device
-# files. These cases stay with the desktop's tests.
+# killed midway, files of dead processes), FIFOs, hard links, device files
+# and a kernel's file-size limit. These cases stay with the desktop's tests.
 set(VESTALO_WEB_SKIPPED_TESTS
-  "AppStage.OnlyOneGameRunsOnADataFolder:InterruptedPhotos.*:LogFile.AFifoWhereTheLogGoesNeitherBlocksNorIsWrittenTo:PrefFileTest.AnOddFileStartsEmptyAtOnceLogsAndIsKeptAside:PrefFileTest.TemporaryFilesAreEachWritersOwnAndOrphansGoAtTheNextLoad:EveryOddFile/*/Fifo:EveryOddFile/*/HardLinkToVictim:EveryOddFile/OddParts.*:LooksFinished/DamagedParts.*:AppStage.AFrameLogOnAFullDeviceOrInNoFolderIsExit2")
+  "AppStage.OnlyOneGameRunsOnADataFolder:InterruptedPhotos.*:LogFile.AFifoWhereTheLogGoesNeitherBlocksNorIsWrittenTo:PrefFileTest.AnOddFileStartsEmptyAtOnceLogsAndIsKeptAside:PrefFileTest.TemporaryFilesAreEachWritersOwnAndOrphansGoAtTheNextLoad:EveryOddFile/*/Fifo:EveryOddFile/*/HardLinkToVictim:EveryOddFile/OddParts.*:LooksFinished/DamagedParts.*:AppStage.AFrameLogOnAFullDeviceOrInNoFolderIsExit2:OwnAlbum.*:DesktopGallery.ARealWriteThatRunsOutOfRoomIsNotSaved")
 
 # A unit test under node: the checkout's assets mounted at /assets, the
 # process's environment and temporary folder passed through, the exit code

@@ -14,12 +14,24 @@
 #include "platform/core/world.h"
 #include "platform/render/render_service.h"
 #include "platform/services/device.h"
+#include "platform/services/gallery_album.h"
 
 engine::Registry<ScreenshotController> ScreenshotController::instance;
 
 namespace {
 
-constexpr const char* kAlbum = "Kelvaro";
+// The notices' rhythm: grown in 0.2 s, kept 2 s, gone in 0.2 s.
+constexpr float kNoticeGrow = 0.2f, kNoticeStay = 2.0f;
+
+// "LastImage" after a photo saved as `savedAs`: one past its number (at the
+// top of int it stays there; the gallery numbers on past it by itself).
+void countSaved(engine::PrefStore& store, const std::string& savedAs, int asked) {
+    const engine::NumberedName name = engine::NumberedName::of(savedAs);
+    const bool ours = name.numbered && name.prefix == "Vestalo" && name.suffix == ".png";
+    const std::uint64_t used = ours ? name.number : static_cast<std::uint64_t>(asked);
+    constexpr auto top = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+    store.setInt(PrefKeys::LastImage, static_cast<int>(std::min(used, top - 1) + 1));
+}
 
 }  // namespace
 
@@ -111,6 +123,7 @@ void ScreenshotController::SavingImage() {
     engine::DeviceServices* device = world().services().device;
     if (!device) {
         engine::log::error("photo: no device services, not saved");
+        showNotSaved();
         return;
     }
     if (device->hasPermission(engine::kWriteExternalStorage) &&
@@ -123,6 +136,8 @@ void ScreenshotController::SavingImage() {
         device->requestPermission(engine::kWriteExternalStorage);
     if (!device->hasPermission(engine::kReadExternalStorage))
         device->requestPermission(engine::kReadExternalStorage);
+    engine::log::info("photo: not saved, the storage permissions are not granted");
+    showNotSaved();
 }
 
 void ScreenshotController::CRSaveScreenshot() {
@@ -132,41 +147,58 @@ void ScreenshotController::CRSaveScreenshot() {
     const int stored = prefs().getInt(PrefKeys::LastImage);
     const int n = std::max(stored, 0);
     if (stored < 0) engine::log::warning("photo: the stored LastImage was ", stored, "; numbering on from 0");
-    const std::string fileName = "Vestalo" + std::to_string(n) + ".png";
+    const std::string fileName = photoFileName(static_cast<std::uint64_t>(n));
     if (!device || !photoTexture) {
         engine::log::error("photo ", fileName,
                            " not saved: ", device ? "no photo was taken" : "no device services");
+        showNotSaved();
         return;
     }
     if (shot_ && !shot_->ready()) {
-        // Saved, counted and noticed as soon as its last rows are read (a
-        // few frames); leaving the show or sharing first reads them at once.
+        // Saved as soon as its last rows are read (a few frames); leaving
+        // the show or sharing first reads them at once.
+        setSaving(Saving::writing);
         shot_->whenReady([self = weak(), photo = photoTexture] {
             auto* me = static_cast<ScreenshotController*>(self.get());
             if (me && me->photoTexture == photo) me->CRSaveScreenshot();
         });
         return;
     }
+    setSaving(Saving::writing);
     auto encoded = std::make_shared<engine::PngHandOff>();
+    // Counted when the gallery says it is written, even once the show is
+    // left: the store outlives the scene, the controller may not.
+    engine::PrefStore* store = &prefs();
     const bool handedOver = device->saveImageToGallery(
         std::shared_ptr<const engine::Image>(photoTexture), kAlbum, fileName,
-        [fileName, self = weak(), photo = std::weak_ptr<engine::Image>(photoTexture)](bool ok) {
-            if (!ok) {
-                engine::log::error("photo ", fileName, " could not be written to the gallery");
-                return;
-            }
+        [fileName, n, store, self = weak(), photo = std::weak_ptr<engine::Image>(photoTexture)](
+            const engine::GallerySaved& outcome) {
+            if (outcome.ok) countSaved(*store, outcome.savedAs, n);
             auto* me = static_cast<ScreenshotController*>(self.get());
-            if (me && me->photoTexture && me->photoTexture == photo.lock()) me->keepOnlyThePng();
+            if (me) me->saved(outcome, fileName, photo.lock());
+            else if (!outcome.ok) engine::log::warning("photo ", fileName, " not saved: ", outcome.why);
         },
         encoded);
-    if (handedOver) savedPng_ = std::move(encoded);
     if (!handedOver) {
         // Refused at once: the number stays free for the next photo.
         engine::log::error("photo ", fileName, " was refused by the gallery");
+        showNotSaved();
         return;
     }
-    // At the top of int the counter stays put; the gallery goes on past it.
-    if (n < std::numeric_limits<int>::max()) prefs().setInt(PrefKeys::LastImage, n + 1);
+    savedPng_ = std::move(encoded);
+}
+
+void ScreenshotController::saved(const engine::GallerySaved& outcome, const std::string& fileName,
+                                 const std::shared_ptr<engine::Image>& photo) {
+    const bool thisPhoto = photo && photo == photoTexture;
+    if (!outcome.ok) {
+        engine::log::warning("photo ", fileName, " not saved: ", outcome.why);
+        if (thisPhoto) showNotSaved();
+        return;
+    }
+    if (!thisPhoto) return;
+    setSaving(Saving::saved);
+    keepOnlyThePng();
     showPopup();
 }
 
@@ -184,12 +216,33 @@ void ScreenshotController::keepOnlyThePng() {
 }
 
 void ScreenshotController::showPopup() {
+    engine::log::debug("photo: the saved-photo notice shows");
     vibrateIfEnabled();
     if (!SavedText) return;
     engine::Node* notice = SavedText;
-    tweenScale(*notice, {1, 1, 0}, 0.2f).onComplete([this, notice] {
-        tweenScale(*notice, {0, 0, 0}, 0.2f).setDelay(2.0f);
+    tweenScale(*notice, {1, 1, 0}, kNoticeGrow).onComplete([this, notice] {
+        tweenScale(*notice, {0, 0, 0}, kNoticeGrow).setDelay(kNoticeStay);
     });
+}
+
+void ScreenshotController::showNotSaved() {
+    setSaving(Saving::notSaved);
+    // Nothing to show without a photo, nowhere to show it without the picture.
+    if (!NotSavedNotice || !temp.valid()) return;
+    engine::log::debug("photo: the not-saved picture shows");
+    if (NotSavedPhoto) NotSavedPhoto->sprite = temp;
+    engine::Node* notice = NotSavedNotice;
+    notice->setActive(true);
+    tweenScale(*notice, {1, 1, 1}, kNoticeGrow).onComplete([this, notice] {
+        tweenScale(*notice, {0, 0, 0}, kNoticeGrow).setDelay(kNoticeStay).onComplete([notice] {
+            notice->setActive(false);
+        });
+    });
+}
+
+void ScreenshotController::setSaving(Saving state) {
+    saving_ = state;
+    savingSince_ = world().time().realTime;
 }
 
 void ScreenshotController::ShareImage() {

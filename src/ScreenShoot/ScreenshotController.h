@@ -1,8 +1,15 @@
 // The one photo of a show: a flash overlay, a render of the stage through
 // the photo camera into an off-screen target one and a half times as wide as
 // the screen, a numbered PNG in the gallery (when the storage permissions
-// are granted, with a short saved-photo notice), then the share panel with
-// the photo. Also leaves the show (Sceneload).
+// are granted), then the share panel with the photo. Also leaves the show
+// (Sceneload).
+//
+// Saved means written: the saved-photo notice, its vibration and the
+// counter ("LastImage", one past the number the file really got) follow the
+// gallery's own outcome, a few frames after the capture. A photo that is not
+// saved (refused, a full or read-only album, no permission) shows a picture
+// that needs no reading instead: the photo small, with a cloud and no tick.
+// The log says why in one line; the share works from the photo in memory.
 //
 // The photo camera, this controller and the share panel controller sit on
 // one node, which stays inactive except during a capture; the operations
@@ -20,6 +27,7 @@
 #include "platform/render/image.h"
 #include "platform/render/render_service.h"
 #include "platform/render/sprite.h"
+#include "platform/services/device.h"
 #include "platform/services/png_hand_off.h"
 #include "platform/ui/ui.h"
 
@@ -35,10 +43,16 @@ class ScreenshotController : public engine::Controller {
     // the renderer makes; wider screens get no photo.
     static int photoWidthFor(int screenWidth) { return (screenWidth / 2) * 3; }
     static constexpr int kMaxPhotoSide = 16384;
+    // The gallery's album and the name of photo number n in it.
+    static constexpr const char* kAlbum = "Kelvaro";
+    static std::string photoFileName(std::uint64_t n) { return "Vestalo" + std::to_string(n) + ".png"; }
 
     int captureWidth = 1018;
     int captureHeight = 656;
     engine::Node* SavedText = nullptr;
+    // The not-saved picture, and the image in it that shows the photo.
+    engine::Node* NotSavedNotice = nullptr;
+    engine::ui::Image* NotSavedPhoto = nullptr;
     engine::Node* FlashEffect = nullptr;
     Rect rect;
     // Alive only during a capture.
@@ -60,6 +74,13 @@ class ScreenshotController : public engine::Controller {
     void SavingImage();
     void CRSaveScreenshot();
     void showPopup();
+    // The picture of a photo that was not saved.
+    void showNotSaved();
+
+    // Where the last photo's save stands, and since when (real time).
+    enum class Saving { none, writing, saved, notSaved };
+    Saving saving() const { return saving_; }
+    double savingSince() const { return savingSince_; }
     void ShareImage();
     void Sceneload();
 
@@ -73,6 +94,10 @@ class ScreenshotController : public engine::Controller {
 
   private:
     void vibrateIfEnabled();
+    void setSaving(Saving state);
+    // The gallery's outcome for the photo asked for as fileName.
+    void saved(const engine::GallerySaved& outcome, const std::string& fileName,
+               const std::shared_ptr<engine::Image>& photo);
     // Once the gallery has the photo's PNG: its pixels are let go.
     void keepOnlyThePng();
     // The photo as the renderer handed it over: shown at once, its pixels
@@ -80,4 +105,6 @@ class ScreenshotController : public engine::Controller {
     std::shared_ptr<engine::Photo> shot_;
     mutable std::shared_ptr<const std::vector<std::uint8_t>> photoPng_;
     std::shared_ptr<engine::PngHandOff> savedPng_;  // filled by the gallery's writer
+    Saving saving_ = Saving::none;
+    double savingSince_ = 0;
 };

@@ -117,8 +117,11 @@ private:
         auto context = std::make_shared<scenes::SceneContext>(options_.assetDir, albumDir(app), settings_);
         app.display().setIcon(options_.assetDir / "art" / "ui" / "app_icon.svg");
         scenes::registerGameScenes(app.world(), context);
-        if (auto* device = dynamic_cast<engine::DesktopDevice*>(&app.device()))
+        if (auto* device = dynamic_cast<engine::DesktopDevice*>(&app.device())) {
             device->setLook(scenes::overlayLook(context->assets));
+            // The game's own album, and nothing else of the pictures folder.
+            device->tidyAlbum(scenes::kAlbum, ScreenshotController::photoFileName(0));
+        }
         // A portrait window shows the turn-me picture and the game waits.
         app.setHoldStage(scenes::buildTurnMeStage(context->assets), scenes::wantsTurning);
         app.world().loadScene(scenes::kLoadingScene);
@@ -135,6 +138,7 @@ private:
             autoplay.closeAd = [ads] { return ads->closeAd(); };
         }
         if (auto* device = dynamic_cast<engine::DesktopDevice*>(&app.device())) {
+            autoplay.savesPending = [device] { return device->savesPending(); };
             autoplay.shareSheetOpen = [device] { return device->shareSheetOpen(); };
             autoplay.closeShareSheet = [device] { return device->pressShareButton("Close"); };
             autoplay.grownUpCheckOpen = [device] {
@@ -167,7 +171,10 @@ private:
         app.setPerFrame([this](engine::App& a) {
             const engine::Input in = autoplay_->nextInput();
             if (in.pointerDown) a.script().tapAt(a.world().time().realTime, in.pointerPosition);
-            if (autoplay_->finished() || a.frames() > kMaxFramesPerRun) a.requestQuit();
+            // A run ends once its photo's save has told how it went.
+            auto* device = dynamic_cast<engine::DesktopDevice*>(&a.device());
+            const bool saving = device && device->savesPending();
+            if ((autoplay_->finished() && !saving) || a.frames() > kMaxFramesPerRun) a.requestQuit();
         });
         return true;
     }

@@ -19,6 +19,9 @@ namespace scenes {
 
 std::vector<std::filesystem::path> listAlbum(const std::filesystem::path& folder, std::string* error) {
     if (folder.empty()) return {};
+    // Not made yet (no photo saved so far): empty, not unknown.
+    std::error_code missing;
+    if (std::filesystem::symlink_status(folder, missing).type() == std::filesystem::file_type::not_found) return {};
     const engine::NumberedListing listing =
         engine::listNumbered(folder, engine::NumberedName::of("Vestalo0.png"));
     if (!listing.listed) {
@@ -59,6 +62,8 @@ struct AlbumPictures::Shared : std::enable_shared_from_this<Shared> {
     std::mutex mutex;
     std::condition_variable idle;
     std::map<Key, Entry> entries;
+    AlbumLister lister;
+    std::map<std::string, Listing> listings;
     std::deque<std::function<void()>> jobs;
     std::vector<std::string> failures;
     std::uint64_t clock = 0;
@@ -79,9 +84,30 @@ struct AlbumPictures::Shared : std::enable_shared_from_this<Shared> {
     void keep(const std::filesystem::path& file, int maxSide, std::optional<engine::Image> image,
               const std::string& reason);
     void drain();
+    // Lists the folder and keeps what it found (run on the pool).
+    std::vector<std::filesystem::path> listNow(const std::filesystem::path& folder);
 };
 
-AlbumPictures::AlbumPictures() : shared_(std::make_shared<Shared>()) {}
+AlbumPictures::AlbumPictures(AlbumLister lister) : shared_(std::make_shared<Shared>()) {
+    shared_->lister = lister ? std::move(lister) : AlbumLister(listAlbum);
+}
+
+std::vector<std::filesystem::path> AlbumPictures::Shared::listNow(const std::filesystem::path& folder) {
+    Listing found;
+    auto files = std::make_shared<std::vector<std::filesystem::path>>(lister(folder, &found.error));
+    found.files = files;
+    std::lock_guard lock(mutex);
+    Listing& kept = listings[folder.string()];
+    found.number = kept.number + 1;
+    kept = std::move(found);
+    return *files;
+}
+
+AlbumPictures::Listing AlbumPictures::listing(const std::filesystem::path& folder) {
+    std::lock_guard lock(shared_->mutex);
+    const auto it = shared_->listings.find(folder.string());
+    return it == shared_->listings.end() ? Listing{} : it->second;
+}
 
 AlbumPictures::~AlbumPictures() {
     // What is queued is dropped; a job under way is waited for, so none runs
@@ -224,7 +250,7 @@ void AlbumPictures::prepare(const std::filesystem::path& folder, std::size_t cou
     Shared& s = *shared_;
     std::lock_guard lock(s.mutex);
     s.post([&s, folder, count, maxSide] {
-        const auto files = listAlbum(folder);
+        const auto files = s.listNow(folder);
         std::lock_guard inner(s.mutex);
         for (std::size_t i = 0; i < files.size() && i < count; ++i) s.request(files[i], maxSide);
     });

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +24,9 @@ namespace scenes {
 
 // "Vestalo<N>.png" files of the album, newest (highest number) first, with
 // the writer's own digits (up to its largest number). An album that cannot
-// be listed gives none, and `error` says why.
+// be listed gives none, and `error` says why; one not made yet is empty.
 std::vector<std::filesystem::path> listAlbum(const std::filesystem::path& folder, std::string* error = nullptr);
+using AlbumLister = std::function<std::vector<std::filesystem::path>(const std::filesystem::path&, std::string*)>;
 
 // The largest photo this game writes: a header that promises more is refused.
 engine::PngLimits photoLimits();
@@ -34,7 +36,8 @@ public:
     // How many made pictures are kept (each at most a screen wide).
     static constexpr std::size_t kKept = 8;
 
-    AlbumPictures();
+    // `lister` lists an album (tests stand in a slow one).
+    explicit AlbumPictures(AlbumLister lister = listAlbum);
     ~AlbumPictures();
     AlbumPictures(const AlbumPictures&) = delete;
     AlbumPictures& operator=(const AlbumPictures&) = delete;
@@ -48,8 +51,20 @@ public:
     // (and by a copy of the collection warmed ahead).
     engine::Sprite sprite(const std::filesystem::path& file, int maxSide);
     State state(const std::filesystem::path& file, int maxSide);
-    // Lists the album off the frame loop and makes the newest `count` pictures.
+    // Lists the album off the frame loop (after the work queued before it;
+    // listing() then has it) and makes the newest `count` pictures.
     void prepare(const std::filesystem::path& folder, std::size_t count, int maxSide);
+
+    // The album's photos as last listed off the frame loop (thousands of
+    // them take the listing tens of milliseconds), newest first.
+    struct Listing {
+        // Shared, never copied on the frame loop; null: none.
+        std::shared_ptr<const std::vector<std::filesystem::path>> files;
+        std::string error;      // why the album is unknown (files then empty)
+        std::uint64_t number = 0;  // this folder's listings so far; 0: none yet
+    };
+    // The last listing of the folder that finished.
+    Listing listing(const std::filesystem::path& folder);
     // The frame loop's share: logs what failed since; without threads, makes one picture.
     void pump();
     // Blocks until nothing is left to make (tests, benchmarks).

@@ -1,5 +1,6 @@
 #include "autoplay.h"
 
+#include "ScreenShoot/ScreenshotController.h"
 #include "Scriptes/StartUpDressController.h"
 #include "platform/core/log.h"
 #include "platform/ui/ui.h"
@@ -29,6 +30,24 @@ bool Autoplay::tapWidget(const std::string& path, engine::Input& in) {
 }
 
 bool Autoplay::wait(double seconds) { return now() - lastAction_ >= seconds; }
+
+namespace {
+
+// The photo's save has told how it went a moment ago (its notice grown), or
+// there is nothing to wait for: while the device is still at it, however
+// long that takes on the wall clock (a manual clock runs far ahead of the
+// writer); with nothing handed to it yet (the pixels on their way), for a
+// few seconds at most.
+bool photoSaveShown(const engine::World& world, const std::function<bool()>& savesPending) {
+    const ScreenshotController* shot = ScreenshotController::instance.get();
+    if (!shot) return true;
+    using Saving = ScreenshotController::Saving;
+    const double since = world.time().realTime - shot->savingSince();
+    if (shot->saving() == Saving::writing) return !(savesPending && savesPending()) && since >= 5.0;
+    return shot->saving() == Saving::none || since >= 0.4;
+}
+
+}  // namespace
 
 engine::Input Autoplay::nextInput() {
     engine::Input in;
@@ -223,7 +242,7 @@ void Autoplay::show(engine::Input& in) {
             acted();
             return;
         }
-        if (!shared_ && wait(1.0)) {
+        if (!shared_ && wait(1.0) && photoSaveShown(world_, savesPending)) {
             if (shareChecks_ == 0 && onMoment) onMoment("share");
             if (tapWidget("PhotoCanvas/SharePanel/Panel/Share", in)) {
                 // Where a grown-up must let the share through, it takes three

@@ -37,6 +37,9 @@ public:
     // Full-screen ads of the stand-in network, closed like a player would.
     std::function<bool()> adShowing;
     std::function<bool()> closeAd;
+    // Whether the device is still saving a photo (the share panel waits to
+    // show how it went).
+    std::function<bool()> savesPending;
     // The stand-in share sheet, closed after a look.
     std::function<bool()> shareSheetOpen;
     std::function<bool()> closeShareSheet;

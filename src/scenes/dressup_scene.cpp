@@ -473,6 +473,21 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     N card = notice.child("Card").at(0, -90).scale(0.8f);
     card.anchor(0.5f, 1).image("ui/notice.svg").raycastTarget = false;
     card.child("Text").at(55, 0).text("Photo saved!", 60, kPlum, {510, 110});
+    // A photo that could not be kept shows instead, in the same place, the
+    // photo small in its taped card with a rain cloud on its corner and no
+    // tick: nothing to read.
+    N notSaved = photoTop.child("NotSavedNotice").scale(0);
+    N notSavedCard = notSaved.child("Card").at(0, -118);
+    auto& notSavedPlace = notSavedCard.node().add<engine::ui::Widget>();
+    notSavedPlace.anchor = {0.5f, 1};
+    notSavedPlace.size = {500, 150};
+    notSavedPlace.raycastTarget = false;
+    PhotoCard& notSavedPhoto = buildPhotoCard(notSavedCard, assets, {500, 150});
+    notSavedPhoto.picture->color = {0.8f, 0.78f, 0.86f, 1};  // a little grey, as under a cloud
+    N cloud = notSavedCard.child("Cloud").scale(0.72f);
+    cloud.image("ui/notice_not_saved.svg").raycastTarget = false;
+    notSavedPhoto.pins.push_back({cloud, {0.47f, 0.06f}});
+    notSaved.active(false);
 
     // The photo camera looks at the girl on her show mark from nearer than
     // the screen does (PhotoFraming below), so she and her pet fill the print.
@@ -550,6 +565,8 @@ void buildDressUpScene(engine::World& world, SceneContext& context) {
     dico.cn = &shot;
     shot.FlashEffect = flashEffect;
     shot.SavedText = notice;
+    shot.NotSavedNotice = notSaved;
+    shot.NotSavedPhoto = notSavedPhoto.picture;
     auto& sharing = photoRig.add<SharingController>();
     sharing.camersound = &photoRig.child("Shutter").sound("sfx/camera.wav");
     sharing.Scanvas = showUi;

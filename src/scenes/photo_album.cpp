@@ -35,12 +35,42 @@ void PhotoAlbum::layOutAhead() {
 }
 
 void PhotoAlbum::onStart() {
-    std::string error;
-    files_ = listAlbum(folder, &error);
-    if (!error.empty()) engine::log::warning("collection: the album is unknown (", error, "); no photos shown");
     side_ = pictureSide(world().screenWidth());
-    if (hint) hint->setActive(files_.empty());
     if (large) large->setActive(false);
+    // Listed off the frame loop; meanwhile the last listing there is.
+    AlbumPictures& made = store();
+    const AlbumPictures::Listing known = made.listing(folder);
+    asked_ = known.number;
+    listed_ = folder.empty();
+    // The newest pictures are asked for as soon as the listing is in.
+    made.prepare(folder, 2, side_);
+    list_ = known.files;
+    if (hint) hint->setActive(listed_ || (known.number > 0 && files().empty()));
+    showPage();
+    // Nothing known yet: the card waits empty, as for a picture not made yet.
+    if (card && known.number == 0 && !listed_) card->node().setActive(true);
+}
+
+void PhotoAlbum::takeListing() {
+    if (listed_) return;
+    AlbumPictures::Listing fresh = store().listing(folder);
+    if (fresh.number <= asked_) return;
+    listed_ = true;
+    if (!fresh.error.empty())
+        engine::log::warning("collection: the album is unknown (", fresh.error, "); no photos shown");
+    static const std::vector<std::filesystem::path> none;
+    const std::vector<std::filesystem::path>& now = fresh.files ? *fresh.files : none;
+    if (hint) hint->setActive(now.empty());
+    const std::filesystem::path was = page_ < photoCount() ? files()[static_cast<std::size_t>(page_)] : std::filesystem::path{};
+    const bool cardRight = card == nullptr || card->node().activeSelf() == !now.empty();
+    const bool samePage = page_ < static_cast<int>(now.size()) && now[static_cast<std::size_t>(page_)] == was;
+    const bool sameCount = now.size() == files().size();
+    list_ = std::move(fresh.files);
+    // The same photos on the same page (the last listing was up to date): nothing moves.
+    if (sameCount && (samePage || now.empty()) && cardRight) return;
+    // The page's photo stays where it was, if it is still there.
+    const auto at = was.empty() ? files().end() : std::find(files().begin(), files().end(), was);
+    page_ = at == files().end() ? 0 : static_cast<int>(at - files().begin());
     showPage();
 }
 
@@ -64,21 +94,22 @@ void PhotoAlbum::showPage() {
     if (card) {
         card->picture->sprite = {};
         card->picture->color = kWaiting;
-        card->node().setActive(!files_.empty());
+        card->node().setActive(!files().empty());
     }
     if (previous) previous->setActive(page_ > 0);
     if (next) next->setActive(page_ + 1 < pageCount());
     if (pageLabel)
-        pageLabel->text = files_.empty() ? "" : std::to_string(page_ + 1) + " / " + std::to_string(pageCount());
-    if (files_.empty()) return;
+        pageLabel->text = files().empty() ? "" : std::to_string(page_ + 1) + " / " + std::to_string(pageCount());
+    if (files().empty()) return;
     // The neighbours are made ahead, so a page turn finds them ready.
     AlbumPictures& made = store();
     for (int p : {page_, page_ + 1, page_ - 1})
-        if (p >= 0 && p < photoCount()) made.get(files_[static_cast<std::size_t>(p)], side_);
+        if (p >= 0 && p < photoCount()) made.get(files()[static_cast<std::size_t>(p)], side_);
 }
 
 void PhotoAlbum::onUpdate() {
     store().pump();
+    takeListing();
     takeMadePicture();
     followPointer();
 }
@@ -86,13 +117,16 @@ void PhotoAlbum::onUpdate() {
 void PhotoAlbum::finishPictures() {
     store().waitIdle();
     store().pump();
+    takeListing();
+    store().waitIdle();
+    store().pump();
     takeMadePicture();
 }
 
 void PhotoAlbum::takeMadePicture() {
     AlbumPictures& made = store();
-    if (!shown_ && card && !files_.empty()) {
-        const auto& file = files_[static_cast<std::size_t>(page_)];
+    if (!shown_ && card && !files().empty()) {
+        const auto& file = files()[static_cast<std::size_t>(page_)];
         if (engine::Sprite picture = made.sprite(file, side_); picture.valid()) {
             shown_ = picture.image();
             card->picture->sprite = std::move(picture);

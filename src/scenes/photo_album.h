@@ -6,9 +6,14 @@
 //
 // Pictures come from AlbumPictures: made off the frame loop at the size a
 // page shows them and kept for the launch; a page whose picture is not made
-// yet shows its card empty for those frames instead of waiting.
+// yet shows its card empty for those frames instead of waiting. The album
+// is listed off the frame loop too (an album of thousands of photos takes
+// the listing tens of milliseconds): the first frame lays out the last
+// listing there is (the share panel's, just before) or an empty card as a
+// stand-in, and the fresh listing takes over a few frames later.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -53,7 +58,9 @@ public:
     void Close();
     int page() const { return page_; }
     int pageCount() const;
-    int photoCount() const { return static_cast<int>(files_.size()); }
+    int photoCount() const { return static_cast<int>(files().size()); }
+    // Whether the listing asked for at the start has arrived.
+    bool listed() const { return listed_; }
     bool pictureShown() const { return shown_ != nullptr; }
     // Waits for the page's picture (the autoplay's screenshot of the collection).
     void finishPictures();
@@ -63,14 +70,23 @@ public:
 
 private:
     void showPage();
+    // The listing asked for at the start, once it is there.
+    void takeListing();
     void takeMadePicture();
     void turnTo(int page);
     void followPointer();
     AlbumPictures& store();
-    std::vector<std::filesystem::path> files_;
+    // The album's photos as listed, newest first (shared with the listing: never copied).
+    std::shared_ptr<const std::vector<std::filesystem::path>> list_;
+    const std::vector<std::filesystem::path>& files() const {
+        static const std::vector<std::filesystem::path> none;
+        return list_ ? *list_ : none;
+    }
     std::unique_ptr<AlbumPictures> own_;
     std::shared_ptr<const engine::Image> shown_;
     int page_ = 0;
+    std::uint64_t asked_ = 0;  // the folder's listings before ours
+    bool listed_ = false;
     int side_ = 0;
     bool pressed_ = false, pressedOnLarge_ = false;
     engine::Vec2 pressAt_{};

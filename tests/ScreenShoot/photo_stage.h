@@ -27,6 +27,8 @@ struct PhotoStage {
     ScreenshotController* shot = nullptr;
     SharingController* sharing = nullptr;
     engine::Node* savedText = nullptr;
+    engine::Node* notSaved = nullptr;  // the not-saved picture
+    engine::ui::Image* notSavedPhoto = nullptr;
     engine::Node* flashEffect = nullptr;
     engine::Node* panel = nullptr;
     engine::Node* scanvas = nullptr;
@@ -57,6 +59,11 @@ struct PhotoStage {
         savedText = &ui.createChild("SavedText");
         savedText->add<engine::ui::Text>("Saved!").raycastTarget = false;
         savedText->setLocalScale({0, 0, 0});
+        notSaved = &ui.createChild("NotSaved");
+        notSavedPhoto = &notSaved->createChild("Photo").add<engine::ui::Image>();
+        notSavedPhoto->raycastTarget = false;
+        notSaved->setLocalScale({0, 0, 0});
+        notSaved->setActive(false);
         flashEffect = &ui.createChild("FlashEffect");
         flashEffect->add<engine::ui::Image>().raycastTarget = false;
         flashEffect->setActive(false);
@@ -69,6 +76,8 @@ struct PhotoStage {
         photoCamera->isMain = false;
         shot = &photoNode->add<ScreenshotController>();
         shot->SavedText = savedText;
+        shot->NotSavedNotice = notSaved;
+        shot->NotSavedPhoto = notSavedPhoto;
         shot->FlashEffect = flashEffect;
         shot->tx = tx;
         sharing = &photoNode->add<SharingController>();

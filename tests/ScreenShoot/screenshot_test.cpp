@@ -209,6 +209,9 @@ TEST_F(PhotoTest, WithoutStoragePermissionsAsksAndDoesNotSaveButStillOpensThePan
         EXPECT_EQ(h.device.vibrations, 1);  // the capture only, no notice
         h.advance(0.3);
         EXPECT_EQ(stage.savedText->localScale(), (engine::Vec3{0, 0, 0}));
+        EXPECT_TRUE(stage.notSaved->activeSelf()) << "the not-saved picture says it";
+        EXPECT_EQ(stage.notSaved->localScale(), (engine::Vec3{1, 1, 1}));
+        EXPECT_EQ(stage.notSavedPhoto->sprite, stage.shot->temp);
         EXPECT_TRUE(stage.panel->activeSelf());
         EXPECT_FALSE(stage.scanvas->activeSelf());
         EXPECT_EQ(h.audio.playCount("camera"), 1);
@@ -224,7 +227,7 @@ TEST(Photo, VibratesForTheCaptureAndTheNoticeOnlyWhenVibrationIsOne) {
         int vibrations;
     };
     const Case cases[] = {
-        {"1, saved", true, 1, true, 2}, {"1, not saved", true, 1, false, 1},
+        {"1, saved", true, 1, true, 2}, {"1, not permitted", true, 1, false, 1},
         {"0, saved", true, 0, true, 0}, {"missing, saved", false, 0, true, 0},
         {"2, saved", true, 2, true, 0},
     };
@@ -275,31 +278,36 @@ TEST_F(PhotoTest, HandsThePhotoToTheSharePanel) {
     EXPECT_EQ(h.audio.playCount("camera"), 1);
 }
 
-// A gallery that fails on the desktop: the failure is logged, the counter
-// only counts what was handed over, and the game goes on to the panel.
+// A gallery that refuses at once, or whose write fails later: the reason is
+// logged in one line, nothing is counted or noticed (no notice, no second
+// vibration), the not-saved picture shows the photo instead, and the panel
+// opens and shares the photo from memory.
 struct FailingGallery : engine::RecordingDevice {
     bool refuse = false;
     bool saveImageToGallery(std::shared_ptr<const std::vector<std::uint8_t>> png,
                             const std::string& album, const std::string& fileName,
-                            std::function<void(bool)> done) override {
+                            engine::GalleryDone done) override {
         if (refuse) return false;
         return RecordingDevice::saveImageToGallery(std::move(png), album, fileName,
                                                    std::move(done));
     }
 };
 
-TEST(Photo, AFailedSaveIsLoggedAndTheGameGoesOn) {
+TEST(Photo, AFailedSaveIsNeverCountedOrAnnouncedAndShowsTheNotSavedPicture) {
     struct Case {
         const char* name;
         bool refuse, failWrite;
-        int lastImage;
-        bool notice;
+        const char* reason;
         const char* logged;
     };
     const Case cases[] = {
-        {"refused at once", true, false, 0, false, "photo Vestalo0.png was refused by the gallery"},
-        {"write fails later", false, true, 1, true,
-         "photo Vestalo0.png could not be written to the gallery"},
+        {"refused at once", true, false, "", "photo Vestalo0.png was refused by the gallery"},
+        {"a full album", false, true, "cannot write Kelvaro/.Vestalo0.png.part1-0: No space left on device",
+         "photo Vestalo0.png not saved: cannot write Kelvaro/.Vestalo0.png.part1-0: No space left on device"},
+        {"a read-only album", false, true, "cannot create Kelvaro/.Vestalo0.png.part1-0: Read-only file system",
+         "photo Vestalo0.png not saved: cannot create Kelvaro/.Vestalo0.png.part1-0: Read-only file system"},
+        {"the page's storage full", false, true, "the browser's storage for this site is full (QuotaExceededError)",
+         "photo Vestalo0.png not saved: the browser's storage for this site is full (QuotaExceededError)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,22 +315,112 @@ TEST(Photo, AFailedSaveIsLoggedAndTheGameGoesOn) {
         FailingGallery device;
         device.refuse = c.refuse;
         device.failSaves = c.failWrite;
+        device.failReason = c.reason;
+        device.holdOutcomes = true;  // told a few frames later, as a real write is
         h.world.services().device = &device;
         FakeRender render(h.world);
         h.world.services().render = &render;
         PhotoStage stage;
         h.open([&](engine::World& w) { stage.build(w); });
         h.frame();
+        h.prefs.setInt(PrefKeys::Vibration, 1);
+        h.prefs.setInt(PrefKeys::LastImage, 0);
 
         engine::log::LogCapture log;
         stage.shot->takeScreenShot();
+        h.advance(0.1);
+        device.finishSaves();
         h.advance(0.3);
-        EXPECT_TRUE(log.contains(c.logged));
-        EXPECT_EQ(h.prefs.getInt(PrefKeys::LastImage), c.lastImage);
-        EXPECT_EQ(stage.savedText->localScale() == (engine::Vec3{1, 1, 0}), c.notice);
+        EXPECT_EQ(log.count(c.logged), 1) << ::testing::PrintToString(log.lines());
+        int photoLines = 0;
+        for (const auto& line : log.lines()) photoLines += line.rfind("photo ", 0) == 0;
+        EXPECT_EQ(photoLines, 1) << "one line says why";
+        EXPECT_EQ(h.prefs.getInt(PrefKeys::LastImage), 0);
+        EXPECT_EQ(stage.savedText->localScale(), (engine::Vec3{0, 0, 0})) << "no \"Photo saved!\"";
+        EXPECT_EQ(device.vibrations, 1) << "the capture's only";
+        EXPECT_TRUE(stage.notSaved->activeSelf());
+        EXPECT_EQ(stage.notSaved->localScale(), (engine::Vec3{1, 1, 1}));
+        EXPECT_EQ(stage.notSavedPhoto->sprite, stage.shot->temp);
+        EXPECT_EQ(stage.shot->saving(), ScreenshotController::Saving::notSaved);
         EXPECT_TRUE(stage.panel->activeSelf());
-        EXPECT_EQ(stage.sharing->texture, stage.shot->photoTexture);
+        ASSERT_TRUE(stage.shot->photoTexture) << "the photo stays in memory";
+        stage.shot->ShareImage();
+        ASSERT_EQ(device.shares.size(), 1u);
+        ASSERT_TRUE(device.shares[0].png);
+        EXPECT_TRUE(engine::decodePng(*device.shares[0].png)) << "shared from memory";
+        h.advance(2.5);
+        EXPECT_EQ(stage.notSaved->localScale(), (engine::Vec3{0, 0, 0})) << "it goes like the notice";
     }
+}
+
+// Saved means written: until the gallery tells, the notice, its vibration
+// and the counter wait; they follow its outcome, and the counter moves to
+// one past the number the file really got.
+TEST(Photo, TheNoticeTheVibrationAndTheCounterFollowTheWrite) {
+    struct Case {
+        const char* what;
+        int stored;
+        const char* asked;
+        const char* given;  // the name the gallery gives it
+        int after;
+    };
+    const Case cases[] = {
+        {"its own name", 4, "Vestalo4.png", "Vestalo4.png", 5},
+        {"after a stray large number", 1800, "Vestalo1800.png", "Vestalo900101.png", 900102},
+        {"past photos the counter missed", 0, "Vestalo0.png", "Vestalo3.png", 4},
+        {"a lower free number under a stray top name", 7, "Vestalo7.png", "Vestalo2.png", 3},
+        {"past the top of int", 2147483646, "Vestalo2147483646.png", "Vestalo2147483648.png", 2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h;
+        FakeRender render(h.world);
+        h.world.services().render = &render;
+        h.device.holdOutcomes = true;
+        h.device.giveName[c.asked] = c.given;
+        PhotoStage stage;
+        h.open([&](engine::World& w) { stage.build(w); });
+        h.frame();
+        h.prefs.setInt(PrefKeys::Vibration, 1);
+        h.prefs.setInt(PrefKeys::LastImage, c.stored);
+
+        stage.shot->takeScreenShot();
+        ASSERT_EQ(h.device.saved.size(), 1u);
+        EXPECT_EQ(h.device.saved[0].fileName, c.asked);
+        h.advance(0.5);  // written for a while yet
+        EXPECT_EQ(stage.shot->saving(), ScreenshotController::Saving::writing);
+        EXPECT_EQ(h.prefs.getInt(PrefKeys::LastImage), c.stored);
+        EXPECT_EQ(stage.savedText->localScale(), (engine::Vec3{0, 0, 0}));
+        EXPECT_EQ(h.device.vibrations, 1);
+
+        h.device.finishSaves();
+        h.advance(0.3);
+        EXPECT_EQ(h.prefs.getInt(PrefKeys::LastImage), c.after);
+        EXPECT_EQ(stage.savedText->localScale(), (engine::Vec3{1, 1, 0}));
+        EXPECT_EQ(h.device.vibrations, 2);
+        EXPECT_FALSE(stage.notSaved->activeSelf());
+        EXPECT_EQ(stage.shot->saving(), ScreenshotController::Saving::saved);
+    }
+}
+
+// A photo written after its show was left is still counted: the next one
+// never takes its number.
+TEST(Photo, AWriteThatEndsAfterTheShowIsLeftIsStillCounted) {
+    Harness h;
+    FakeRender render(h.world);
+    h.world.services().render = &render;
+    h.device.holdOutcomes = true;
+    PhotoStage stage;
+    h.open([&](engine::World& w) { stage.build(w); });
+    h.world.registerScene(3, [](engine::World&) {});
+    h.frame();
+    stage.shot->takeScreenShot();
+    stage.shot->Sceneload();
+    h.frame();
+    ASSERT_EQ(h.world.sceneIndex(), 3);
+    h.device.finishSaves();
+    h.frame();
+    EXPECT_EQ(h.prefs.getInt(PrefKeys::LastImage), 1);
 }
 
 TEST(Photo, SceneloadRecordsThePlayThroughAndLeavesForSceneThree) {

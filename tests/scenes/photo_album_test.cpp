@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "old Script/GameSettings.h"
@@ -49,9 +52,10 @@ struct Collection {
         std::ofstream(folder / ("Vestalo" + number + ".png"), std::ios::binary)
             .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     }
-    void open(const fs::path& albumDir) {
+    void open(const fs::path& albumDir, scenes::AlbumLister lister = {}) {
         h.prefs.setInt(PrefKeys::FirstTermPolicy, 1);
         context = std::make_shared<scenes::SceneContext>(VESTALO_ASSET_DIR, albumDir, GameSettings::parse(""));
+        if (lister) context->albumPictures = std::make_shared<scenes::AlbumPictures>(std::move(lister));
         scenes::registerGameScenes(h.world, context);
         h.loadScene(scenes::kCollectionScene);
         settle();
@@ -65,6 +69,8 @@ struct Collection {
             if (auto* a = n.get<scenes::PhotoAlbum>()) album = a;
         });
         ASSERT_NE(album, nullptr);
+        context->albumPictures->waitIdle();  // the listing
+        h.frame();                           // taken, its pictures asked for
         context->albumPictures->waitIdle();
         h.advance(0.2);
     }
@@ -243,6 +249,72 @@ TEST(Album, ADamagedPhotoIsLeftOutAndSaidInTheLog) {
     ASSERT_TRUE(engine::ui::tap(c.h.world, "Canvas/Next"));
     c.settle();
     EXPECT_EQ(c.pageRed(), 10);
+}
+
+// The album is listed off the frame loop: however long the listing takes,
+// the collection's first frames are drawn with stand-ins (no hint, no page
+// counter, an empty card), and the photos show once it arrives.
+TEST(Album, TheFirstFramesNeverWaitForTheListing) {
+    Collection c;
+    c.addPhoto("0", 10);
+    c.addPhoto("1", 20);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false, timedOut = false;
+    int listings = 0;
+    auto slow = [&](const fs::path& folder, std::string* error) {
+        std::unique_lock lock(mutex);
+        ++listings;
+        changed.notify_all();
+        // A frame loop that waited for this would never let it go.
+        timedOut = !changed.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+        lock.unlock();
+        return scenes::listAlbum(folder, error);
+    };
+    c.h.prefs.setInt(PrefKeys::FirstTermPolicy, 1);
+    c.context = std::make_shared<scenes::SceneContext>(VESTALO_ASSET_DIR, c.folder, GameSettings::parse(""));
+    c.context->albumPictures = std::make_shared<scenes::AlbumPictures>(slow);
+    scenes::registerGameScenes(c.h.world, c.context);
+    c.h.loadScene(scenes::kCollectionScene);
+    for (int i = 0; i < 5; ++i) c.h.frame();
+    c.h.world.forEachNode([&](engine::Node& n) {
+        if (auto* a = n.get<scenes::PhotoAlbum>()) c.album = a;
+    });
+    ASSERT_NE(c.album, nullptr);
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return listings > 0; }))
+            << "the listing was asked for";
+    }
+    EXPECT_FALSE(c.album->listed());
+    EXPECT_FALSE(c.shown("Canvas/Hint")) << "no \"No photos yet!\" before the album is known";
+    EXPECT_EQ(c.album->pageLabel->text, "");
+    EXPECT_EQ(c.pageRed(), -1);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    c.context->albumPictures->waitIdle();
+    c.h.frame();
+    c.context->albumPictures->waitIdle();
+    c.h.advance(0.2);
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(c.album->listed());
+    EXPECT_EQ(c.album->photoCount(), 2);
+    EXPECT_EQ(c.pageRed(), 20);
+    EXPECT_EQ(c.album->pageLabel->text, "1 / 2");
+}
+
+// An album not made yet (no photo saved so far) is empty, not unknown.
+TEST(Album, AnAlbumNotMadeYetIsEmptyAndSaysNothing) {
+    Collection c;
+    engine::log::LogCapture log;
+    c.open(c.folder / "not yet");
+    EXPECT_TRUE(c.album->listed());
+    EXPECT_EQ(c.album->photoCount(), 0);
+    EXPECT_TRUE(c.shown("Canvas/Hint"));
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find("the album is unknown"), std::string::npos) << line;
 }
 
 // The album lists regular files only: a FIFO, a link or a folder under a

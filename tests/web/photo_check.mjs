@@ -59,12 +59,13 @@ const origin = `http://127.0.0.1:${server.address().port}`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vestalo-photo-profile-"));
-const browser = await puppeteer.launch({
+const launch = () => puppeteer.launch({
   executablePath: chromium,
   headless: true,
   userDataDir: profile,
   args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--autoplay-policy=no-user-gesture-required"],
 });
+let browser = await launch();
 
 const lines = [];
 const errors = [];
@@ -206,7 +207,18 @@ try {
   await page.close().catch(() => {});
 
   // ---- 3. the site again ----
-  const again = await browser.newPage();
+  // A crashed renderer sometimes takes the whole browser down with it (seen
+  // on a loaded machine); the browser then starts again on the same profile,
+  // as a phone's would, and the storage must still hold everything.
+  let again;
+  try {
+    again = await browser.newPage();
+  } catch {
+    console.log("photo check: the browser went down with its renderer; starting it again on the same profile");
+    browser.process()?.kill("SIGKILL");
+    browser = await launch();
+    again = await browser.newPage();
+  }
   watch(again, "the site again");
   await again.setViewport({ ...kViewport, isLandscape: true });
   await again.goto(`${origin}/?scale=1`);
@@ -230,7 +242,8 @@ try {
 } finally {
   for (const e of errors) console.log(`photo check: ${e}`);
   check(errors.length === 0, "no page errors or console errors");
-  await browser.close();
+  if (browser.connected) await browser.close();
+  else browser.process()?.kill("SIGKILL");
   server.close();
   fs.rmSync(profile, { recursive: true, force: true });
 }

@@ -2,9 +2,10 @@
 // page's size times the density below), following resizes
 // and rotation; the clock stops while the page is hidden; after each frame
 // the gallery's writer works a slice of the frame's spare time, and the
-// storage is synced after each write of the preferences or a photo, and
-// everything pending is written and synced at once when the page is hidden
-// or left (vestalo_save_now, at the end).
+// storage is synced after each write of the preferences (a photo's sync the
+// device asks for, and waits for, itself), and everything pending is written
+// and synced at once when the page is hidden or left (vestalo_save_now, at
+// the end).
 //
 // The canvas's density follows the frames (pixel_density.h): the device's
 // own while they hold 30 a second, lower while they stay slower, changed at
@@ -337,8 +338,7 @@ void afterFrame(App& app, bool drawn) {
         if (!left) {
             log::info("web: gallery written in ", state.slices, " slices after frames (", state.totalSlices * 1000,
                       " ms in all, longest main-thread hold ", state.longestSlice * 1000, " ms)");
-            state.writing = false;
-            sync = true;
+            state.writing = false;  // the device syncs its photos itself and waits to hear they landed
         }
     }
     // A new app (the next launch) syncs what the last one flushed on its way out.

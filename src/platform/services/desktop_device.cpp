@@ -54,13 +54,21 @@ std::filesystem::path picturesFromUserDirs(const std::filesystem::path& home) {
     return {};
 }
 
+// The album the share sheet saves into, and the names it gives.
+constexpr const char* kSharedAlbum = "Shared";
+constexpr const char* kShareNameStart = "Vestalo share ";
+
+bool isShareName(const std::string& name) {
+    return name.starts_with(kShareNameStart) && name.ends_with(".png") && isSafeGalleryName(name);
+}
+
 std::string shareFileName(int counter) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return std::string("Vestalo share ") + stamp + "-" + std::to_string(counter) + ".png";
+    return std::string(kShareNameStart) + stamp + "-" + std::to_string(counter) + ".png";
 }
 
 class DesktopTorch : public TorchHandle {
@@ -93,7 +101,8 @@ struct DesktopDevice::Impl {
     explicit Impl(DesktopDevice& owner, DesktopDeviceConfig c)
         : self(owner), config(std::move(c)), world(config.world),
           writer(config.writeOnFrameLoop ? GalleryWriter::Threading::slicedOnFrameLoop
-                                         : GalleryWriter::Threading::backgroundThread),
+                                         : GalleryWriter::Threading::backgroundThread,
+                 config.fileFault),
           torch([this](bool lit) { showTorch(lit); }) {}
 
     DesktopDevice& self;
@@ -101,6 +110,8 @@ struct DesktopDevice::Impl {
     World* world;
     std::shared_ptr<char> alive = std::make_shared<char>(0);
     GalleryWriter writer;
+    // Results taken from the writer and not yet told (a done waits for its photo to last).
+    int telling = 0;
     DesktopTorch torch;
 
     Weak<Node> cues;  // canvas of the vibration flash and the torch glow
@@ -317,18 +328,34 @@ struct DesktopDevice::Impl {
                 log::warning("Share sheet: could not save ", name);
             return;
         }
-        self.saveImageToGallery(sheetPng, "Shared", name, [name](bool ok) {
+        self.saveImageToGallery(sheetPng, kSharedAlbum, name, [name](bool ok) {
             if (ok) log::info("Share sheet: saved Shared/", name);
         });
     }
 
     void deliverWrites() {
         for (auto& result : writer.takeResults()) {
-            if (!result.ok)
-                log::error("Gallery: could not save ", result.job.name, ": ", result.error);
-            else if (result.savedAs != result.job.name)
-                log::warning("Gallery: ", result.job.name, " was taken; saved as ", result.savedAs);
-            if (result.job.done) result.job.done(result.ok);
+            for (const auto& line : result.lines) log::warning("Gallery: ", line);
+            if (result.job.task) continue;
+            GalleryDone done = std::move(result.job.done);
+            const std::string asked = result.job.name;
+            if (!result.ok) {
+                // Said once: by whoever asked, else here.
+                if (!done) log::error("Gallery: could not save ", asked, ": ", result.error);
+                if (done) done({false, {}, result.error});
+                continue;
+            }
+            if (!result.note.empty()) log::warning("Gallery: ", result.note);
+            ++telling;
+            const std::weak_ptr<char> token = alive;
+            const std::string savedAs = result.savedAs;
+            self.whenLasting(result.job.folder / savedAs,
+                             [this, token, done = std::move(done), asked, savedAs](bool ok, const std::string& why) {
+                                 if (token.expired()) return;
+                                 --telling;
+                                 if (!ok && !done) log::error("Gallery: could not keep ", savedAs, ": ", why);
+                                 if (done) done({ok, savedAs, ok ? std::string() : why});
+                             });
         }
     }
 };
@@ -337,9 +364,11 @@ DesktopDevice::DesktopDevice(DesktopDeviceConfig config)
     : galleryDir_(config.galleryDir.empty() ? defaultGalleryDir() : config.galleryDir) {
     World* world = config.world;
     impl_ = std::make_unique<Impl>(*this, std::move(config));
-    // Photos a killed game left half-way into an album.
-    if (!galleryDir_.empty())
-        for (const auto& line : recoverInterruptedPhotos(galleryDir_)) log::warning("Gallery: ", line);
+    // The share sheet's own album: its saves a killed game left half-way.
+    if (!galleryDir_.empty()) {
+        const std::filesystem::path shared = galleryDir_ / kSharedAlbum;
+        impl_->writer.enqueueTask([shared] { return recoverInterruptedPhotos(shared, isShareName); });
+    }
     if (world) {
         const std::weak_ptr<char> token = impl_->alive;
         world->addHook(Hook::input, [token, this] {
@@ -356,8 +385,17 @@ DesktopDevice::~DesktopDevice() {
     // hear about it, so only failures are noted.
     impl_->writer.waitIdle();
     for (auto& result : impl_->writer.takeResults()) {
+        for (const auto& line : result.lines) log::warning("Gallery: ", line);
         if (!result.ok) log::error("Gallery: could not save ", result.job.name, ": ", result.error);
+        else if (!result.note.empty()) log::warning("Gallery: ", result.note);
     }
+}
+
+void DesktopDevice::tidyAlbum(const std::string& album, const std::string& photoName) {
+    if (galleryDir_.empty() || !isSafeGalleryName(album)) return;
+    const std::filesystem::path folder = galleryDir_ / album;
+    impl_->writer.enqueueTask(
+        [folder, ours = photosNamedLike(photoName)] { return recoverInterruptedPhotos(folder, ours); });
 }
 
 void DesktopDevice::vibrate() {
@@ -401,14 +439,14 @@ bool DesktopDevice::mayWrite(const std::string& album, const std::string& fileNa
 
 bool DesktopDevice::saveImageToGallery(std::shared_ptr<const std::vector<std::uint8_t>> png,
                                        const std::string& album, const std::string& fileName,
-                                       std::function<void(bool ok)> done) {
+                                       GalleryDone done) {
     if (!mayWrite(album, fileName, png && !png->empty())) return false;
     impl_->writer.enqueue({galleryDir_ / album, fileName, std::move(png), nullptr, std::move(done), nullptr});
     return true;
 }
 
 bool DesktopDevice::saveImageToGallery(std::shared_ptr<const Image> image, const std::string& album,
-                                       const std::string& fileName, std::function<void(bool ok)> done,
+                                       const std::string& fileName, GalleryDone done,
                                        std::shared_ptr<PngHandOff> encoded) {
     if (!mayWrite(album, fileName, image && !image->empty())) return false;
     impl_->writer.enqueue(
@@ -480,6 +518,7 @@ void DesktopDevice::setScreenSleepNever() {
 }
 
 void DesktopDevice::pump() {
+    pumpLasting();
     impl_->deliverWrites();
     impl_->animateVibration();
     impl_->resizeCues();
@@ -496,6 +535,10 @@ void DesktopDevice::waitForWrites() { impl_->writer.waitIdle(); }
 bool DesktopDevice::runWrites(double seconds) { return impl_->writer.runFor(seconds); }
 
 bool DesktopDevice::writesPending() { return !impl_->writer.idle(); }
+
+bool DesktopDevice::savesPending() {
+    return writesPending() || impl_->writer.hasResults() || impl_->telling > 0 || lastingPending();
+}
 
 bool DesktopDevice::shareSheetOpen() const {
     Node* node = impl_->sheet.get();

@@ -8,10 +8,12 @@
 //   thread: temporary file in the album folder, fsync, a rename that never
 //   replaces (a taken name moves on to the next free number), so a photo is
 //   never half-written, never written over and never lands outside its
-//   album. Writes a killed game left unfinished are finished or removed when
-//   the device starts. done(ok) arrives on
-//   the frame loop; a failure is logged there. Pending writes are flushed when
-//   the device is destroyed.
+//   album. done arrives on the frame loop with the outcome once the photo
+//   lasts (lasting(): at once here, the file and folder being flushed; a
+//   browser syncs its storage first); a failure is logged there when nobody
+//   asked. Pending writes are flushed when the device is destroyed. The
+//   game's own albums are tidied at start (tidyAlbum, orphan_photos.h): only
+//   those folders and only names the game writes there.
 // - Share sheet: opens only once a grown-up has passed the grown-ups' check
 //   (grownup_check.h); "Not now" or a wrong answer shares nothing. Then a
 //   small sheet drawn over the game in the game's look (setLook) with the
@@ -39,6 +41,7 @@
 #include <vector>
 
 #include "device.h"
+#include "gallery_writer.h"
 #include "grownup_check.h"
 #include "overlay.h"
 
@@ -62,6 +65,9 @@ struct DesktopDeviceConfig {
     // Where there are no threads: the gallery's writer runs in slices on the
     // frame loop (runWrites) instead of on its own thread.
     bool writeOnFrameLoop = false;
+    // Tests: the file system the gallery writes through fails as this says
+    // (a full disk, a read-only album); see gallery_writer.h.
+    FileFault fileFault;
     // The share sheet's save button; default: the gallery's album "Shared".
     // Gets the PNG and a file name; returns success.
     std::function<bool(const std::vector<std::uint8_t>& png, const std::string& name)> saveShared;
@@ -92,11 +98,17 @@ public:
 
     bool saveImageToGallery(std::shared_ptr<const std::vector<std::uint8_t>> png,
                             const std::string& album, const std::string& fileName,
-                            std::function<void(bool ok)> done = {}) override;
+                            GalleryDone done = {}) override;
     // Encodes the PNG on the writer thread (and hands the bytes to `encoded`).
     bool saveImageToGallery(std::shared_ptr<const Image> image, const std::string& album,
-                            const std::string& fileName, std::function<void(bool ok)> done = {},
+                            const std::string& fileName, GalleryDone done = {},
                             std::shared_ptr<PngHandOff> encoded = {}) override;
+    // The game's own album and the name of its photos ("Vestalo0.png"
+    // stands for every number of it): photos a killed game left half-way
+    // there are finished or moved aside and only the newest few damaged ones
+    // kept (orphan_photos.h). Nothing else is looked at. Runs on the writer,
+    // ahead of every photo saved after it.
+    void tidyAlbum(const std::string& album, const std::string& photoName);
     using DeviceServices::saveImageToGallery;
     void share(const std::string& text,
                std::shared_ptr<const std::vector<std::uint8_t>> png) override;
@@ -130,6 +142,9 @@ public:
     bool runWrites(double seconds);
     // Whether gallery writes are queued or running.
     bool writesPending();
+    // Whether a save has not yet told its done (queued, being written, or
+    // written and waiting to last).
+    bool savesPending();
 
     // The game's look for the sheet and the check (its art and voice).
     void setLook(overlay::Look look);
@@ -146,6 +161,20 @@ public:
     bool torchGlowShowing() const;
 
 protected:
+    // A photo written into its album is saved once it lasts: `lasted` is
+    // called on the frame loop with the outcome (why when not). Here at
+    // once: the writer flushed the file and its folder. (A browser syncs its
+    // storage first, and takes back a photo that could not be kept.)
+    using Lasted = std::function<void(bool ok, const std::string& why)>;
+    virtual void whenLasting(const std::filesystem::path& file, Lasted lasted) {
+        (void)file;
+        lasted(true, {});
+    }
+    // Every frame, before finished writes are told: a browser hears how its syncs went.
+    virtual void pumpLasting() {}
+    // Whether photos are written and wait to last.
+    virtual bool lastingPending() const { return false; }
+
     // A share a grown-up has let through: the sheet. (A browser tries its
     // own share first.)
     virtual void shareChecked(const std::string& text, std::shared_ptr<const std::vector<std::uint8_t>> png,

@@ -29,6 +29,18 @@ enum class RunningPlatform { android, iPhone, desktop };
 inline constexpr const char* kWriteExternalStorage = "android.permission.WRITE_EXTERNAL_STORAGE";
 inline constexpr const char* kReadExternalStorage = "android.permission.READ_EXTERNAL_STORAGE";
 
+// What became of a picture handed to the gallery: only a picture in lasting
+// storage is saved (on the desktop once its file and folder are flushed, in
+// a browser once the page's storage has synced it).
+struct GallerySaved {
+    bool ok = false;
+    std::string savedAs;  // its file name in the album (another when the asked one was taken)
+    std::string why;      // when not saved: why, for the log line of whoever asked
+    // For callers that only ask whether it was saved.
+    operator bool() const { return ok; }
+};
+using GalleryDone = std::function<void(const GallerySaved&)>;
+
 // A torch handle (the phone's camera flash as a lamp).
 class TorchHandle {
 public:
@@ -52,12 +64,14 @@ public:
     virtual void requestPermission(const std::string& permission) = 0;
 
     // Hands a PNG to the gallery, album/fileName. Returns false when it is
-    // refused at once (unsafe name, no gallery); the write itself may finish
-    // later, off the frame loop, and a failure then is logged. done (optional)
-    // is called on the frame loop with the outcome.
+    // refused at once (unsafe name, no gallery, no permission; logged); the
+    // write itself finishes later, off the frame loop. done (optional) is
+    // called on the frame loop with the outcome once it is known (a few
+    // frames); a failure is then for done to log, and logged by the device
+    // only when nobody asked.
     virtual bool saveImageToGallery(std::shared_ptr<const std::vector<std::uint8_t>> png,
                                     const std::string& album, const std::string& fileName,
-                                    std::function<void(bool ok)> done = {}) = 0;
+                                    GalleryDone done = {}) = 0;
 
     // The same for an image that still has to become a PNG: the encoding may
     // happen off the frame loop (the desktop's writer does it), so the frame
@@ -66,8 +80,7 @@ public:
     // given, the PNG bytes go there as soon as they are made (null if the
     // encoding failed), so a share can send the very bytes the gallery got.
     virtual bool saveImageToGallery(std::shared_ptr<const Image> image, const std::string& album,
-                                    const std::string& fileName,
-                                    std::function<void(bool ok)> done = {},
+                                    const std::string& fileName, GalleryDone done = {},
                                     std::shared_ptr<PngHandOff> encoded = {});
 
     // The share sheet with a text and an image (PNG bytes).

@@ -103,34 +103,137 @@ int placeOnce(const std::filesystem::path& temporary, const std::filesystem::pat
 
 }  // namespace
 
-std::string placeWithoutReplacing(const std::filesystem::path& temporary,
-                                  const std::filesystem::path& folder, const std::string& name,
-                                  std::string& error) {
-    const NumberedName kind = NumberedName::of(name);
-    std::uint64_t next = 2;  // an unnumbered name's first other choice
-    if (kind.numbered) {
+namespace {
+
+// The numbers of an album's photos of one kind, lowest first, each with the
+// name of a file that holds it (for the log).
+struct Taken {
+    std::vector<NumberedListing::File> files;  // sorted by number, one a number
+
+    explicit Taken(const NumberedListing& listing) : files(listing.files) {
+        std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+            return a.number != b.number ? a.number < b.number : a.name < b.name;
+        });
+        files.erase(std::unique(files.begin(), files.end(),
+                                [](const auto& a, const auto& b) { return a.number == b.number; }),
+                    files.end());
+    }
+    void add(std::uint64_t number, const std::string& name) {
+        const auto at = std::lower_bound(files.begin(), files.end(), number,
+                                         [](const auto& f, std::uint64_t n) { return f.number < n; });
+        if (at == files.end() || at->number != number) files.insert(at, {number, name});
+    }
+    // The lowest number from `from` on that no photo has.
+    std::optional<std::uint64_t> lowestFreeFrom(std::uint64_t from) const {
+        auto at = std::lower_bound(files.begin(), files.end(), from,
+                                   [](const auto& f, std::uint64_t n) { return f.number < n; });
+        for (std::uint64_t n = from;; ++n, ++at) {
+            if (at == files.end() || at->number != n) return n;
+            if (n == kMaxNumber) return std::nullopt;
+        }
+    }
+};
+
+// The number a photo asked for as `asked` takes: its own while no photo is
+// numbered as high, else the one after the highest (the album's order,
+// newest highest); where that passes the top, the lowest free one from its
+// own on, then from 0. `why` says why it is not the asked one.
+std::optional<std::uint64_t> chooseNumber(std::uint64_t asked, const Taken& taken, std::string& why) {
+    why.clear();
+    if (taken.files.empty() || taken.files.back().number < asked) return asked;
+    const NumberedListing::File& highest = taken.files.back();
+    if (highest.number < kMaxNumber) {
+        why = "after " + highest.name + ", the newest photo in the album";
+        return highest.number + 1;
+    }
+    why = highest.name + " holds the top number, so the lowest free one";
+    if (auto n = taken.lowestFreeFrom(asked)) return n;
+    return taken.lowestFreeFrom(0);
+}
+
+// How many names taken meanwhile one listing steps past before the album is
+// listed again, and how many listings a write tries.
+constexpr int kProbesPerListing = 100;
+constexpr int kListings = 20;
+
+std::string placeNumbered(const std::filesystem::path& temporary, const std::filesystem::path& folder,
+                          const std::string& name, const NumberedName& kind, std::string& error,
+                          std::string* note) {
+    std::vector<std::string> takenMeanwhile;
+    std::string firstWhy;
+    bool chosen = false;
+    for (int listing = 0; listing < kListings; ++listing) {
         // An album we cannot read might hold this very name, or higher ones:
         // nothing is numbered over it.
-        const NumberedListing listing = listNumbered(folder, kind);
-        if (!listing.listed) {
-            error = "the album is unknown (" + listing.error + "), so nothing is saved into it";
+        const NumberedListing listed = listNumbered(folder, kind);
+        if (!listed.listed) {
+            error = "the album is unknown (" + listed.error + "), so nothing is saved into it";
             return {};
         }
-        next = kind.number;
-        for (const auto& file : listing.files)
-            next = std::max(next, std::min(file.number, kMaxNumber - 1) + 1);
+        Taken taken(listed);
+        for (int probe = 0; probe < kProbesPerListing; ++probe) {
+            std::string why;
+            const std::optional<std::uint64_t> number = chooseNumber(kind.number, taken, why);
+            if (!number) {
+                error = "no free name for " + name + " in " + folder.string() + ": every number is taken";
+                return {};
+            }
+            if (!chosen) {
+                chosen = true;
+                firstWhy = why;
+            }
+            const std::string candidate = kind.with(*number);
+            const int result = placeOnce(temporary, folder / candidate);
+            if (result == 0) {
+                if (note && candidate != name) {
+                    *note = name + ": saved as " + candidate;
+                    if (!firstWhy.empty()) *note += ", " + firstWhy;
+                    if (!takenMeanwhile.empty()) {
+                        *note += firstWhy.empty() ? ", " : "; ";
+                        for (std::size_t i = 0; i < takenMeanwhile.size() && i < 3; ++i)
+                            *note += (i ? ", " : "") + takenMeanwhile[i];
+                        if (takenMeanwhile.size() > 3) *note += " and " + std::to_string(takenMeanwhile.size() - 3) + " more";
+                        *note += takenMeanwhile.size() == 1 ? " was taken meanwhile" : " were taken meanwhile";
+                    }
+                }
+                return candidate;
+            }
+            if (result != EEXIST) {
+                error = "cannot move it into place as " + (folder / candidate).string() + ": " +
+                        std::strerror(result);
+                return {};
+            }
+            // Written there since the listing (another game, a copy): the next free one.
+            takenMeanwhile.push_back(candidate);
+            taken.add(*number, candidate);
+        }
     }
-    std::string candidate = kind.numbered ? kind.with(next) : name;
-    for (int probe = 0; probe < kMaxProbes; ++probe) {
+    error = "no free name for " + name + " in " + folder.string() + ": " +
+            std::to_string(takenMeanwhile.size()) + " names were taken while it was being placed";
+    return {};
+}
+
+}  // namespace
+
+std::string placeWithoutReplacing(const std::filesystem::path& temporary,
+                                  const std::filesystem::path& folder, const std::string& name,
+                                  std::string& error, std::string* note) {
+    const NumberedName kind = NumberedName::of(name);
+    if (kind.numbered) return placeNumbered(temporary, folder, name, kind, error, note);
+    // Not numbered: "name.png", then "name-2.png", "name-3.png", ...
+    std::string candidate = name;
+    for (std::uint64_t next = 2; next < 2 + kMaxProbes; ++next) {
         const int result = placeOnce(temporary, folder / candidate);
-        if (result == 0) return candidate;
+        if (result == 0) {
+            if (note && candidate != name) *note = name + " was taken; saved as " + candidate;
+            return candidate;
+        }
         if (result != EEXIST) {
             error = "cannot move it into place as " + (folder / candidate).string() + ": " +
                     std::strerror(result);
             return {};
         }
-        if (next >= kMaxNumber) break;
-        candidate = kind.with(kind.numbered ? ++next : next++);
+        candidate = kind.with(next);
     }
     error = "no free name for " + name + " in " + folder.string();
     return {};

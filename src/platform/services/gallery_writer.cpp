@@ -27,8 +27,18 @@ std::string lastError() { return std::strerror(errno); }
 
 bool writeFileAtomically(const std::filesystem::path& folder, const std::string& name,
                          const std::vector<std::uint8_t>& bytes, std::string& error,
-                         std::string* savedAs) {
+                         std::string* savedAs, std::string* note, const FileFault& fault) {
+    // The errno a stood-in file system fails this step with (0: none).
+    const auto faultAt = [&fault](WriteStep step) {
+        const int e = fault ? fault(step) : 0;
+        if (e != 0) errno = e;
+        return e != 0;
+    };
     std::error_code ec;
+    if (faultAt(WriteStep::makeFolder)) {
+        error = "cannot create folder " + folder.string() + ": " + lastError();
+        return false;
+    }
     std::filesystem::create_directories(folder, ec);
     if (ec || !std::filesystem::is_directory(folder)) {
         error = "cannot create folder " + folder.string() + (ec ? ": " + ec.message() : "");
@@ -36,6 +46,10 @@ bool writeFileAtomically(const std::filesystem::path& folder, const std::string&
     }
     const std::filesystem::path temporary =
         folder / temporaryPhotoName(name, ::getpid(), temporaryCounter.fetch_add(1));
+    if (faultAt(WriteStep::create)) {
+        error = "cannot create " + temporary.string() + ": " + lastError();
+        return false;
+    }
     files::Opened opened = files::createNew(temporary, files::Kind::photoPart);
     if (!opened.ok()) {
         error = "cannot create " + temporary.string() + ": " + opened.problem;
@@ -43,11 +57,11 @@ bool writeFileAtomically(const std::filesystem::path& folder, const std::string&
     }
     bool ok = bytes.size() <= files::maxBytes(files::Kind::photoPart);
     if (!ok) error = "the photo is larger than any photo of this game";
-    if (ok && !opened.file.writeAll(bytes.data(), bytes.size())) {
+    if (ok && (faultAt(WriteStep::write) || !opened.file.writeAll(bytes.data(), bytes.size()))) {
         ok = false;
         error = "cannot write " + temporary.string() + ": " + lastError();
     }
-    if (ok && !opened.file.sync()) {
+    if (ok && (faultAt(WriteStep::flush) || !opened.file.sync())) {
         ok = false;
         error = "cannot flush " + temporary.string() + ": " + lastError();
     }
@@ -57,8 +71,12 @@ bool writeFileAtomically(const std::filesystem::path& folder, const std::string&
     }
     // Never over another photo: a taken name moves on to the next number.
     std::string placed;
+    if (ok && faultAt(WriteStep::place)) {
+        ok = false;
+        error = "cannot move it into place in " + folder.string() + ": " + lastError();
+    }
     if (ok) {
-        placed = placeWithoutReplacing(temporary, folder, name, error);
+        placed = placeWithoutReplacing(temporary, folder, name, error, note);
         ok = !placed.empty();
     }
     if (!ok) {
@@ -81,7 +99,8 @@ struct GalleryWriter::Encoding {
     explicit Encoding(Job j) : job(std::move(j)), encoder(*job.image) {}
 };
 
-GalleryWriter::GalleryWriter(Threading threading) : threading_(threading) {
+GalleryWriter::GalleryWriter(Threading threading, FileFault fault)
+    : threading_(threading), fault_(std::move(fault)) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     threading_ = Threading::slicedOnFrameLoop;  // a browser build without threads
 #endif
@@ -112,6 +131,12 @@ void GalleryWriter::enqueue(Job job) {
             WorkerPool::shared().post([this] { run(); });
         }
     }
+}
+
+void GalleryWriter::enqueueTask(std::function<std::vector<std::string>()> task) {
+    Job job;
+    job.task = std::move(task);
+    enqueue(std::move(job));
 }
 
 std::vector<GalleryWriter::Result> GalleryWriter::takeResults() {
@@ -159,7 +184,14 @@ void GalleryWriter::run() {
 
 GalleryWriter::Result GalleryWriter::write(Job job) {
     Result result;
-    result.ok = job.bytes && writeFileAtomically(job.folder, job.name, *job.bytes, result.error, &result.savedAs);
+    if (job.task) {
+        result.lines = job.task();
+        result.ok = true;
+        result.job = std::move(job);
+        return result;
+    }
+    result.ok = job.bytes && writeFileAtomically(job.folder, job.name, *job.bytes, result.error, &result.savedAs,
+                                                 &result.note, fault_);
     if (!job.bytes) result.error = job.image ? "the PNG encoding failed" : "no image";
     result.job = std::move(job);
     return result;
@@ -168,6 +200,11 @@ GalleryWriter::Result GalleryWriter::write(Job job) {
 bool GalleryWriter::idle() {
     std::lock_guard lock(mutex_);
     return queue_.empty() && !busy_ && !encoding_;
+}
+
+bool GalleryWriter::hasResults() {
+    std::lock_guard lock(mutex_);
+    return !results_.empty();
 }
 
 bool GalleryWriter::runFor(double seconds) {

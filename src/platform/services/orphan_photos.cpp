@@ -1,13 +1,16 @@
 #include "orphan_photos.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <system_error>
 
+#include "device.h"
 #include "gallery_album.h"
 #include "platform/core/safe_file.h"
 #include "platform/render/png_check.h"
@@ -53,50 +56,112 @@ std::string moveAside(const std::filesystem::path& part, const std::filesystem::
            "): " + std::strerror(error == 0 ? EEXIST : error);
 }
 
+// A damaged leftover's part name ("<part>.damaged" or "<part>.damaged-<n>"),
+// or empty when the name is not one.
+std::string partOfDamaged(const std::string& name) {
+    const std::string tag = damagedName("");
+    const auto at = name.rfind(tag);
+    if (at == std::string::npos || at == 0) return {};
+    const std::string tail = name.substr(at + tag.size());
+    if (!tail.empty()) {
+        if (tail.size() < 2 || tail.size() > 4 || tail.front() != '-') return {};
+        for (std::size_t i = 1; i < tail.size(); ++i)
+            if (tail[i] < '0' || tail[i] > '9') return {};
+    }
+    return name.substr(0, at);
+}
+
+bool isOurs(const std::string& partName, const OwnName& ours, std::string& name, long& pid) {
+    return parseTemporaryPhotoName(partName, name, pid) && ours && ours(name);
+}
+
+// Keeps the newest few damaged leftovers of ours; older ones go (a folder
+// moved aside is left where it is: its insides are not ours to judge).
+void pruneDamaged(const std::filesystem::path& album, const OwnName& ours, std::vector<std::string>& lines) {
+    struct Leftover {
+        std::filesystem::path path;
+        struct timespec modified{};
+    };
+    std::vector<Leftover> leftovers;
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(album, ec);
+    if (ec) return;
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        const std::string part = partOfDamaged(name);
+        std::string photo;
+        long pid = 0;
+        if (part.empty() || !isOurs(part, ours, photo, pid)) continue;
+        struct stat st{};
+        if (::lstat(entry.path().c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        leftovers.push_back({entry.path(), st.st_mtim});
+    }
+    if (leftovers.size() <= kDamagedKept) return;
+    std::sort(leftovers.begin(), leftovers.end(), [](const Leftover& a, const Leftover& b) {
+        if (a.modified.tv_sec != b.modified.tv_sec) return a.modified.tv_sec > b.modified.tv_sec;
+        if (a.modified.tv_nsec != b.modified.tv_nsec) return a.modified.tv_nsec > b.modified.tv_nsec;
+        return a.path > b.path;
+    });
+    for (std::size_t i = kDamagedKept; i < leftovers.size(); ++i) {
+        // The entry itself: a link goes, never what it points at.
+        if (::unlink(leftovers[i].path.c_str()) == 0)
+            lines.push_back("removed the old damaged photo " + leftovers[i].path.string() + " (the newest " +
+                            std::to_string(kDamagedKept) + " are kept)");
+        else if (errno != ENOENT)
+            lines.push_back("could not remove the old damaged photo " + leftovers[i].path.string() + ": " +
+                            std::strerror(errno));
+    }
+}
+
 }  // namespace
+
+OwnName photosNamedLike(const std::string& photoName) {
+    const NumberedName kind = NumberedName::of(photoName);
+    return [kind](const std::string& name) {
+        const NumberedName n = NumberedName::of(name);
+        return n.numbered && kind.numbered && n.prefix == kind.prefix && n.suffix == kind.suffix &&
+               isSafeGalleryName(name);
+    };
+}
 
 std::string damagedName(const std::string& partName) {
     return partName + ".damaged";
 }
 
-std::vector<std::string> recoverInterruptedPhotos(const std::filesystem::path& galleryDir) {
+std::vector<std::string> recoverInterruptedPhotos(const std::filesystem::path& album, const OwnName& ours) {
     std::vector<std::string> lines;
     std::error_code ec;
-    std::filesystem::directory_iterator albums(galleryDir, ec);
+    // The album itself, never through a link to somewhere else.
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(album, ec))) return lines;
+    std::filesystem::directory_iterator entries(album, ec);
     if (ec) return lines;
-    for (const auto& album : albums) {
-        if (!album.is_directory(ec) || ec || album.is_symlink(ec)) continue;
-        std::filesystem::directory_iterator entries(album.path(), ec);
-        if (ec) continue;
-        // Listed first: a part moved aside or finished is a new entry of the folder.
-        std::vector<std::filesystem::path> parts;
-        std::vector<std::string> names;
-        for (const auto& entry : entries) {
-            std::string name;
-            long pid = 0;
-            if (!parseTemporaryPhotoName(entry.path().filename().string(), name, pid)) continue;
-            if (!processGone(pid)) continue;  // still being written
-            parts.push_back(entry.path());
-            names.push_back(std::move(name));
-        }
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            const std::filesystem::path& part = parts[i];
-            const std::optional<std::string> why = whyNotWhole(part);
-            if (!why) continue;
-            if (!why->empty()) {
-                lines.push_back(moveAside(part, album.path(), *why));
-                continue;
-            }
-            std::string error;
-            const std::string placed = placeWithoutReplacing(part, album.path(), names[i], error);
-            if (!placed.empty())
-                lines.push_back("finished the interrupted photo " +
-                                (album.path() / placed).string());
-            else  // a whole photo is never removed
-                lines.push_back("could not finish the interrupted photo " + part.string() + ": " +
-                                error);
-        }
+    // Listed first: a part moved aside or finished is a new entry of the folder.
+    std::vector<std::filesystem::path> parts;
+    std::vector<std::string> names;
+    for (const auto& entry : entries) {
+        std::string name;
+        long pid = 0;
+        if (!isOurs(entry.path().filename().string(), ours, name, pid)) continue;
+        if (!processGone(pid)) continue;  // still being written
+        parts.push_back(entry.path());
+        names.push_back(std::move(name));
     }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::filesystem::path& part = parts[i];
+        const std::optional<std::string> why = whyNotWhole(part);
+        if (!why) continue;
+        if (!why->empty()) {
+            lines.push_back(moveAside(part, album, *why));
+            continue;
+        }
+        std::string error;
+        const std::string placed = placeWithoutReplacing(part, album, names[i], error);
+        if (!placed.empty())
+            lines.push_back("finished the interrupted photo " + (album / placed).string());
+        else  // a whole photo is never removed
+            lines.push_back("could not finish the interrupted photo " + part.string() + ": " + error);
+    }
+    pruneDamaged(album, ours, lines);
     return lines;
 }
 

@@ -1,9 +1,12 @@
 // A DeviceServices double for tests: grants or denies permissions as told,
 // records every call, keeps "saved" files in memory. Safety rules are the
-// real ones (unsafe gallery names and non-https URLs are refused).
+// real ones (unsafe gallery names and non-https URLs are refused). A save's
+// outcome can fail, give another name, or wait (as a real write takes a
+// few frames) until finishSaves().
 #pragma once
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@ public:
     struct Saved {
         std::string album, fileName;
         std::shared_ptr<const std::vector<std::uint8_t>> png;
+        std::string savedAs;  // the name the gallery gave it
     };
     struct Shared {
         std::string text;
@@ -40,7 +44,18 @@ public:
     RunningPlatform platformValue = RunningPlatform::android;
     std::set<std::string> granted{kWriteExternalStorage, kReadExternalStorage};
     bool grantOnRequest = true;
-    bool failSaves = false;  // the gallery write fails (done(false))
+    bool failSaves = false;  // the gallery write fails: done says why, nothing is kept
+    std::string failReason = "the album is full";
+    // The name a photo asked for under the key gets (default: its own).
+    std::map<std::string, std::string> giveName;
+    // done waits for finishSaves(), as a real write takes a few frames.
+    bool holdOutcomes = false;
+    std::vector<std::function<void()>> heldOutcomes;
+    void finishSaves() {
+        auto held = std::move(heldOutcomes);
+        heldOutcomes.clear();
+        for (auto& tell : held) tell();
+    }
 
     int vibrations = 0;
     Torch torchHandle;
@@ -66,10 +81,17 @@ public:
     using DeviceServices::saveImageToGallery;  // images: encoded, then recorded as bytes
     bool saveImageToGallery(std::shared_ptr<const std::vector<std::uint8_t>> png,
                             const std::string& album, const std::string& fileName,
-                            std::function<void(bool)> done = {}) override {
+                            GalleryDone done = {}) override {
         if (!isSafeGalleryName(fileName) || !isSafeGalleryName(album)) return false;
-        if (!failSaves) saved.push_back({album, fileName, std::move(png)});
-        if (done) done(!failSaves);
+        const auto given = giveName.find(fileName);
+        const std::string name = given == giveName.end() ? fileName : given->second;
+        GallerySaved outcome{!failSaves, failSaves ? std::string() : name, failSaves ? failReason : std::string()};
+        if (!failSaves) saved.push_back({album, fileName, std::move(png), name});
+        if (!done) return true;
+        if (holdOutcomes)
+            heldOutcomes.push_back([done = std::move(done), outcome] { done(outcome); });
+        else
+            done(outcome);
         return true;
     }
     void share(const std::string& text,

@@ -185,7 +185,7 @@ const char* name(ShowCompletionState s) {
 }
 
 bool DeviceServices::saveImageToGallery(std::shared_ptr<const Image> image, const std::string& album,
-                                        const std::string& fileName, std::function<void(bool ok)> done,
+                                        const std::string& fileName, GalleryDone done,
                                         std::shared_ptr<PngHandOff> encoded) {
     if (!image || image->empty()) return false;
     auto png = std::make_shared<const std::vector<std::uint8_t>>(encodePng(*image));

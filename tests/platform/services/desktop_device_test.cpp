@@ -3,7 +3,11 @@
 // buttons, and the torch and vibration show on screen.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <filesystem>
@@ -238,21 +242,106 @@ TEST(DesktopGallery, PendingWritesAreFlushedWhenTheDeviceGoesAway) {
     EXPECT_EQ(filesIn(dir.path()).size(), 5u);
 }
 
-TEST(DesktopGallery, AFailedWriteIsLoggedAndReportedFalse) {
+// A write the file system refuses (a full disk, a read-only or denied
+// album, a gallery folder that is a file): done hears it on the frame loop
+// with the reason, and the reason is said once, by whoever asked (the
+// device itself only when nobody did); nothing is left behind in the album.
+TEST(DesktopGallery, AFailedWriteIsToldWithItsReasonAndLeavesNothing) {
+    struct Case {
+        const char* what;
+        WriteStep step;
+        int error;  // the stood-in file system's errno; 0: the gallery "folder" is a plain file
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a read-only album", WriteStep::create, EROFS, "cannot create "},
+        {"a denied album", WriteStep::create, EACCES, "Permission denied"},
+        {"a full disk", WriteStep::write, ENOSPC, "No space left on device"},
+        {"a failing flush", WriteStep::flush, EIO, "cannot flush "},
+        {"a rename refused", WriteStep::place, EROFS, "Read-only file system"},
+        {"no album folder to be made", WriteStep::makeFolder, EROFS, "cannot create folder "},
+        {"the gallery folder is a file", WriteStep::makeFolder, 0, "cannot create folder "},
+    };
+    for (const Case& c : cases) {
+        for (const bool asked : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (asked ? ", with done" : ", nobody asking"));
+            TempDir dir;
+            fs::path gallery = dir.path();
+            if (c.error == 0) {
+                gallery = dir.path() / "file";
+                std::ofstream(gallery) << "x";
+            }
+            DesktopDeviceConfig config = galleryAt(gallery);
+            config.fileFault = [&c](WriteStep step) { return step == c.step ? c.error : 0; };
+            Stage stage(std::move(config));
+            log::LogCapture capture;
+            std::vector<GallerySaved> outcomes;
+            GalleryDone done;
+            if (asked) done = [&](const GallerySaved& saved) { outcomes.push_back(saved); };
+            ASSERT_TRUE(stage.device->saveImageToGallery(photoPng(), "Kelvaro", "Vestalo0.png", std::move(done)));
+            stage.device->waitForWrites();
+            EXPECT_TRUE(outcomes.empty()) << "told on the frame loop, not before";
+            stage.frame();
+            int deviceLines = 0;
+            for (const auto& line : capture.lines()) deviceLines += line.find("could not save Vestalo0.png") != std::string::npos;
+            if (asked) {
+                ASSERT_EQ(outcomes.size(), 1u);
+                EXPECT_FALSE(outcomes[0].ok);
+                EXPECT_TRUE(outcomes[0].savedAs.empty());
+                EXPECT_NE(outcomes[0].why.find(c.says), std::string::npos) << outcomes[0].why;
+                EXPECT_EQ(deviceLines, 0) << "the asker says it";
+            } else {
+                EXPECT_EQ(deviceLines, 1) << ::testing::PrintToString(capture.lines());
+            }
+            EXPECT_FALSE(stage.device->savesPending());
+            EXPECT_EQ(filesIn(dir.path()), c.error == 0 ? std::vector<std::string>{"file"} : std::vector<std::string>{});
+        }
+    }
+}
+
+// The real file system, full: a file-size limit makes the kernel's own
+// write fail past a few bytes, as a full disk does.
+TEST(DesktopGallery, ARealWriteThatRunsOutOfRoomIsNotSaved) {
     TempDir dir;
-    // A gallery "folder" that is a plain file: the album cannot be made.
-    const fs::path notAFolder = dir.path() / "file";
-    std::ofstream(notAFolder) << "x";
-    Stage stage(galleryAt(notAFolder));
-    log::LogCapture capture;
-    std::vector<bool> outcomes;
-    ASSERT_TRUE(stage.device->saveImageToGallery(photoPng(), "Kelvaro", "Vestalo0.png",
-                                                 [&](bool ok) { outcomes.push_back(ok); }));
+    Stage stage(galleryAt(dir.path()));
+    std::vector<GallerySaved> outcomes;
+    {
+        struct rlimit before {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = before;
+        small.rlim_cur = 64;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool handed = stage.device->saveImageToGallery(
+            photoPng(64, 64), "Kelvaro", "Vestalo0.png", [&](const GallerySaved& saved) { outcomes.push_back(saved); });
+        stage.device->waitForWrites();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, oldHandler);
+        ASSERT_TRUE(handed);
+    }
+    stage.frame();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_FALSE(outcomes[0].ok);
+    EXPECT_NE(outcomes[0].why.find("cannot write "), std::string::npos) << outcomes[0].why;
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{}) << "no part left behind";
+}
+
+// A write that lands tells the name it really got.
+TEST(DesktopGallery, ASavedWriteTellsTheNameItGot) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "Kelvaro");
+    std::ofstream(dir.path() / "Kelvaro" / "Vestalo41.png") << "x";
+    Stage stage(galleryAt(dir.path()));
+    std::vector<GallerySaved> outcomes;
+    ASSERT_TRUE(stage.device->saveImageToGallery(photoPng(), "Kelvaro", "Vestalo3.png",
+                                                 [&](const GallerySaved& saved) { outcomes.push_back(saved); }));
+    EXPECT_TRUE(stage.device->savesPending());
     stage.device->waitForWrites();
     stage.frame();
-    EXPECT_EQ(outcomes, std::vector<bool>{false});
-    ASSERT_FALSE(capture.lines().empty());
-    EXPECT_NE(capture.lines().back().find("could not save Vestalo0.png"), std::string::npos);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].ok) << outcomes[0].why;
+    EXPECT_EQ(outcomes[0].savedAs, "Vestalo42.png");
+    EXPECT_FALSE(stage.device->savesPending());
 }
 
 // Where there are no threads, the writer works in slices on the frame loop:

@@ -4,7 +4,9 @@
 // writer killed at any moment leaves nothing behind after the next start.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +99,24 @@ TEST(PhotoNumbering, NoPhotoIsEverReplacedWhateverTheCounterSays) {
          {"Vestalo2147483648.png", "Vestalo2147483649.png"}},
         {"other files do not count", {"Vestalo share 1.png", "Vestalo5.txt", "VestaloX.png", ".Vestalo9.png"},
          {0}, {"Vestalo0.png"}},
+        // A stray name never blocks saving, and the order holds where it can.
+        {"a stray name at the top number, the counter's own free", {"Vestalo999999999999999999.png"}, {0, 1},
+         {"Vestalo0.png", "Vestalo1.png"}},
+        {"a stray name at the top number, the counter's own taken",
+         {"Vestalo0.png", "Vestalo1.png", "Vestalo2.png", "Vestalo999999999999999999.png"}, {0, 0},
+         {"Vestalo3.png", "Vestalo4.png"}},
+        {"a stray name at the top number, the counter in a gap",
+         {"Vestalo3.png", "Vestalo4.png", "Vestalo5.png", "Vestalo7.png", "Vestalo999999999999999999.png"}, {3, 3, 3},
+         {"Vestalo6.png", "Vestalo8.png", "Vestalo9.png"}},
+        {"a stray name at the top number, the counter beyond every photo", {"Vestalo0.png", "Vestalo999999999999999999.png"},
+         {12}, {"Vestalo12.png"}},
+        {"the top number free, then taken", {"Vestalo999999999999999998.png"}, {0, 0},
+         {"Vestalo999999999999999999.png", "Vestalo0.png"}},
+        {"a stray large number keeps the order", {"Vestalo0.png", "Vestalo900100.png"}, {1800},
+         {"Vestalo900101.png"}},
+        {"more digits than the writer gives: not a photo of the album", {"Vestalo9999999999999999999.png"}, {0},
+         {"Vestalo0.png"}},
+        {"leading zeros count as their number", {"Vestalo0041.png"}, {3}, {"Vestalo42.png"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,6 +148,49 @@ TEST(PhotoNumbering, NoPhotoIsEverReplacedWhateverTheCounterSays) {
             ASSERT_TRUE(after.count(c.saved[i])) << c.saved[i];
             EXPECT_TRUE(after.at(c.saved[i]) == *taken[i]) << c.saved[i];
         }
+    }
+}
+
+// When a photo gets another number than it asked for, the log line names
+// the file really in the way (and never a name that was free).
+TEST(PhotoNumbering, TheLogNamesTheFileReallyInTheWay) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> album;
+        const char* asked;
+        const char* line;  // the device's line, or "" for none
+    };
+    const Case cases[] = {
+        {"the counter behind the newest photo", {"Vestalo100.png"}, "Vestalo0.png",
+         "Gallery: Vestalo0.png: saved as Vestalo101.png, after Vestalo100.png, the newest photo in the album"},
+        {"the newest photo under leading zeros", {"Vestalo0100.png"}, "Vestalo7.png",
+         "Gallery: Vestalo7.png: saved as Vestalo101.png, after Vestalo0100.png, the newest photo in the album"},
+        {"a stray name at the top number", {"Vestalo0.png", "Vestalo999999999999999999.png"}, "Vestalo0.png",
+         "Gallery: Vestalo0.png: saved as Vestalo1.png, Vestalo999999999999999999.png holds the top number, so the "
+         "lowest free one"},
+        {"the counter's own number, free", {"Vestalo3.png", "Vestalo999999999999999999.png"}, "Vestalo0.png", ""},
+        {"the counter ahead of the album", {"Vestalo3.png"}, "Vestalo9.png", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GalleryDir dir;
+        for (const auto& name : c.album) std::ofstream(dir.album / name) << "x";
+        log::LogCapture capture;
+        {
+            DesktopDeviceConfig config;
+            config.galleryDir = dir.root;
+            DesktopDevice device(config);
+            ASSERT_TRUE(device.saveImageToGallery(photo(1), "Kelvaro", c.asked));
+        }
+        std::vector<std::string> gallery;
+        for (const auto& line : capture.lines())
+            if (line.find("Gallery:") != std::string::npos) gallery.push_back(line);
+        if (*c.line) {
+            EXPECT_EQ(gallery, std::vector<std::string>{c.line});
+        } else {
+            EXPECT_TRUE(gallery.empty()) << ::testing::PrintToString(gallery);
+        }
+        for (const auto& line : gallery) EXPECT_EQ(line.find("was taken"), std::string::npos) << line;
     }
 }
 
@@ -230,7 +293,10 @@ TEST(InterruptedPhotos, AreFinishedOrMovedAsideAtStart) {
     DesktopDeviceConfig config;
     config.galleryDir = dir.root;
     log::LogCapture capture;
-    { DesktopDevice device(config); }
+    {
+        DesktopDevice device(config);
+        device.tidyAlbum("Kelvaro", "Vestalo0.png");
+    }
     const auto after = contents(dir.album);
     EXPECT_EQ(after.size(), 4u);
     EXPECT_TRUE(after.at("Vestalo3.png") == *other);
@@ -247,6 +313,130 @@ TEST(InterruptedPhotos, AreFinishedOrMovedAsideAtStart) {
                                 damagedName(cutName) + " (",
                             0) == 0;
     EXPECT_EQ(aside, 1) << ::testing::PrintToString(capture.lines());
+}
+
+// Every file under a folder (links as links) with what it holds, or the link's target.
+std::map<std::string, std::string> tree(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = fs::relative(it->path(), root).string();
+        if (it->is_symlink()) {
+            files[name] = "-> " + fs::read_symlink(it->path()).string();
+        } else if (it->is_regular_file()) {
+            // Its size and checksum: what it holds, short enough to print.
+            const Bytes bytes = readBytes(it->path());
+            files[name] = std::to_string(bytes.size()) + " bytes, crc " +
+                          std::to_string(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+        } else if (it->is_directory()) {
+            files[name + "/"] = "";
+        }
+    }
+    return files;
+}
+
+void putBytes(const fs::path& file, const Bytes& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// At start the game looks only in its own albums and only at the names it
+// writes there: another program's temporaries, in another folder of the
+// pictures folder or in the album itself, are never opened, renamed or moved.
+TEST(OwnAlbum, OnlyItsOwnAlbumsAndNamesAreTouchedAtStart) {
+    GalleryDir dir;
+    const long gone = 999999999;
+    const auto whole = photo(5);
+    const Bytes cut(whole->begin(), whole->begin() + static_cast<long>(whole->size() / 2));
+    // Not ours: whole PNGs under temporary-looking names, elsewhere and at home.
+    const std::vector<std::string> others = {
+        "Holidays/.scan.png.part3999989-0",
+        "Holidays/" + temporaryPhotoName("Vestalo3.png", gone, 0),
+        "Holidays/" + damagedName(temporaryPhotoName("Vestalo4.png", gone, 0)),
+        "Kelvaro/.scan.png.part3999989-0",
+        "Kelvaro/" + temporaryPhotoName("Holiday3.png", gone, 0),
+        "Kelvaro/" + temporaryPhotoName("Vestalo share 1.png", gone, 0),
+        "Kelvaro/" + damagedName(temporaryPhotoName("scan.png", gone, 1)),
+        "Kelvaro/holiday.png.damaged",
+        "Shared/" + temporaryPhotoName("Vestalo3.png", gone, 0),
+        "Pictures of the cat/.Vestalo0.png.part1-1",
+    };
+    for (const auto& name : others) putBytes(dir.root / name, *whole);
+    putBytes(dir.root / "Kelvaro" / temporaryPhotoName("Vestalo8.png", gone, 0), *whole);  // ours: finished
+    putBytes(dir.root / "Kelvaro" / temporaryPhotoName("Vestalo9.png", gone, 1), cut);     // ours: aside
+    putBytes(dir.root / "Shared" / temporaryPhotoName("Vestalo share 20270101-101010-1.png", gone, 0), *whole);
+    fs::create_directory_symlink(dir.root / "Holidays", dir.root / "Linked");
+    const auto before = tree(dir.root);
+
+    {
+        DesktopDeviceConfig config;
+        config.galleryDir = dir.root;
+        DesktopDevice device(config);
+        device.tidyAlbum("Kelvaro", "Vestalo0.png");
+    }
+    auto after = tree(dir.root);
+    EXPECT_EQ(after.erase("Kelvaro/Vestalo8.png"), 1u) << "our whole photo is finished";
+    EXPECT_EQ(after.erase("Kelvaro/" + damagedName(temporaryPhotoName("Vestalo9.png", gone, 1))), 1u);
+    EXPECT_EQ(after.erase("Shared/Vestalo share 20270101-101010-1.png"), 1u) << "a share the sheet saved";
+    auto untouched = before;
+    untouched.erase("Kelvaro/" + temporaryPhotoName("Vestalo8.png", gone, 0));
+    untouched.erase("Kelvaro/" + temporaryPhotoName("Vestalo9.png", gone, 1));
+    untouched.erase("Shared/" + temporaryPhotoName("Vestalo share 20270101-101010-1.png", gone, 0));
+    EXPECT_EQ(after, untouched);
+}
+
+// Damaged leftovers of ours: only the newest few stay, older ones go (a
+// link as a link, never what it points at; a folder stays); anybody
+// else's damaged-looking files stay whatever their age.
+TEST(OwnAlbum, OnlyTheNewestFewDamagedLeftoversAreKept) {
+    struct Case {
+        const char* what;
+        int leftovers;  // ours, the first the oldest
+        int kept;
+    };
+    const Case cases[] = {{"fewer than kept", 2, 2}, {"exactly as many", 3, 3}, {"more", 7, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GalleryDir dir;
+        const fs::path victim = dir.root / "victim.png";
+        std::ofstream(victim) << "somebody's";
+        std::vector<std::string> ours;
+        for (int i = 0; i < c.leftovers; ++i) {
+            const std::string part = temporaryPhotoName("Vestalo" + std::to_string(i) + ".png", 999999999, 1);
+            // Every kind a part is moved aside as: plain, "-2", a link.
+            const std::string name = damagedName(part) + (i % 3 == 1 ? "-2" : "");
+            if (i % 3 == 2)
+                fs::create_symlink(victim, dir.album / name);
+            else
+                std::ofstream(dir.album / name) << "damaged " << i;
+            // Older first: i seconds after the epoch's first day.
+            const struct timespec times[2] = {{86400 + i, 0}, {86400 + i, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (dir.album / name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+            ours.push_back(name);
+        }
+        const std::string folderAside = damagedName(temporaryPhotoName("Vestalo50.png", 999999999, 1)) + "-3";
+        fs::create_directory(dir.album / folderAside);
+        const std::vector<std::string> notOurs = {"holiday.png.damaged", damagedName(".scan.png.part4-4"),
+                                                  damagedName(temporaryPhotoName("Holiday1.png", 999999999, 1))};
+        for (const auto& name : notOurs) {
+            std::ofstream(dir.album / name) << "old";
+            const struct timespec old[2] = {{1, 0}, {1, 0}};
+            ::utimensat(AT_FDCWD, (dir.album / name).c_str(), old, 0);
+        }
+
+        log::LogCapture capture;
+        const auto lines = recoverInterruptedPhotos(dir.album, photosNamedLike("Vestalo0.png"));
+        std::set<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir.album)) left.insert(e.path().filename().string());
+        std::set<std::string> want(notOurs.begin(), notOurs.end());
+        want.insert(folderAside);
+        for (int i = c.leftovers - c.kept; i < c.leftovers; ++i) want.insert(ours[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(left, want);
+        EXPECT_EQ(lines.size(), static_cast<std::size_t>(c.leftovers - c.kept)) << ::testing::PrintToString(lines);
+        for (const auto& line : lines) EXPECT_EQ(line.rfind("removed the old damaged photo ", 0), 0u) << line;
+        std::ifstream in(victim);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "somebody's");
+    }
 }
 
 // The chunks of a PNG, to damage one and put it back together.
@@ -360,7 +550,7 @@ TEST_P(DamagedParts, AreMovedAsideAndNeverGetAPhotosName) {
     std::ofstream(dir.album / part, std::ios::binary)
         .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
     log::LogCapture capture;
-    const auto lines = recoverInterruptedPhotos(dir.root);
+    const auto lines = recoverInterruptedPhotos(dir.album, photosNamedLike("Vestalo0.png"));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("moved the damaged photo " + (dir.album / part).string() + " aside as " +
                                  damagedName(part) + " (",
@@ -371,7 +561,7 @@ TEST_P(DamagedParts, AreMovedAsideAndNeverGetAPhotosName) {
     ASSERT_EQ(after.size(), 1u);
     EXPECT_TRUE(after.at(damagedName(part)) == damaged);
     // A second start leaves it where it is.
-    EXPECT_TRUE(recoverInterruptedPhotos(dir.root).empty());
+    EXPECT_TRUE(recoverInterruptedPhotos(dir.album, photosNamedLike("Vestalo0.png")).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(LooksFinished, DamagedParts, ::testing::ValuesIn(damagedParts()),
@@ -424,7 +614,7 @@ TEST(InterruptedPhotos, AWholePhotoOfEveryPngKindIsFinished) {
     const Bytes interlaced = interlacedPng(13, 9);
     std::ofstream(dir.album / temporaryPhotoName("Vestalo2.png", 999999999, 3), std::ios::binary)
         .write(reinterpret_cast<const char*>(interlaced.data()), static_cast<std::streamsize>(interlaced.size()));
-    const auto lines = recoverInterruptedPhotos(dir.root);
+    const auto lines = recoverInterruptedPhotos(dir.album, photosNamedLike("Vestalo0.png"));
     EXPECT_EQ(lines.size(), 3u);
     // Each under a photo's name (which number depends on the order they are found in).
     std::set<Bytes> finished;
@@ -445,7 +635,7 @@ TEST_P(OddParts, AreMovedAsideAndTheirVictimKeepsItsBytes) {
     const odd::OddPlace place(dir.root, "Kelvaro/" + part);
     ASSERT_TRUE(GetParam().make(place, files::maxBytes(files::Kind::photoPart)));
     ::alarm(30);  // a FIFO opened blocking would hang here
-    const auto lines = recoverInterruptedPhotos(dir.root);
+    const auto lines = recoverInterruptedPhotos(dir.album, photosNamedLike("Vestalo0.png"));
     ::alarm(0);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("moved the damaged photo ", 0), 0u) << lines[0];
@@ -506,7 +696,12 @@ TEST(InterruptedPhotos, AWriterKilledAtRandomMomentsLeavesNoOrphanAfterTheNextSt
             .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
 
         log::LogCapture capture;
-        { DesktopDeviceConfig config; config.galleryDir = dir.root; DesktopDevice next(config); }
+        {
+            DesktopDeviceConfig config;
+            config.galleryDir = dir.root;
+            DesktopDevice next(config);
+            next.tidyAlbum("Kelvaro", "Vestalo0.png");
+        }
         for (const auto& line : capture.lines()) {
             finished += line.find("finished the interrupted") != std::string::npos;
             aside += line.find("moved the damaged photo") != std::string::npos;

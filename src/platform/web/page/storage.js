@@ -10,6 +10,12 @@
 // database forgotten, and the sync tried again a little later (the whole
 // folder goes again, so nothing the game wrote meanwhile is lost); a later
 // success says how many tries it took.
+//
+// A photo is saved only once a sync that covers it has stored it: the game
+// takes a ticket when its photo is in the folder (Module.vestaloSyncTicket)
+// and asks how the first sync started after that went
+// (Module.vestaloSyncOutcome). It says why one failed itself, and takes the
+// photo back out of the folder, so the next try stores the rest.
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   ENV.XDG_DATA_HOME = "/data";
@@ -157,14 +163,26 @@ Module.vestaloSyncStorage = (function () {
   var again = false;
   var failures = 0;  // in a row
   var attempt = 0;   // the try whose callback counts
+  var tickets = 0;   // taken so far
+  var decided = [];  // { upTo, ok, why } of the tries that covered new tickets, oldest first
+  // The first try to cover a ticket decides it; true when this one did.
+  function decide(covers, ok, why) {
+    var last = decided.length ? decided[decided.length - 1].upTo : 0;
+    if (covers <= last) return false;
+    decided.push({ upTo: covers, ok: ok, why: why });
+    if (decided.length > 100) decided.shift();
+    return true;
+  }
   function forgetAll() {
     Object.keys(IDBFS.dbs).forEach(function (name) { IDBFS.forget(name); });
   }
-  function failed(why) {
+  function failed(why, covers) {
     Module.vestaloSyncFailures++;
     var wait = kWaitsMs[Math.min(failures, kWaitsMs.length - 1)];
     failures++;
-    console.warn("[warning] storage: could not save (" + why + "); trying again in " + wait / 1000 + " s");
+    // A photo's own failure is said by the game, once.
+    if (!decide(covers, false, why))
+      console.warn("[warning] storage: could not save (" + why + "); trying again in " + wait / 1000 + " s");
     forgetAll();
     again = false;  // the next try writes everything the game has written
     setTimeout(run, wait);
@@ -172,12 +190,13 @@ Module.vestaloSyncStorage = (function () {
   function run() {
     running = true;
     var mine = ++attempt;
+    var covers = tickets;
     var timer = setTimeout(function () {
       if (mine !== attempt) return;
       attempt++;  // its callback, if it ever comes, counts no more
       // The library counts syncs in flight; this one never lands.
       if (FS.syncFSRequests > 0) FS.syncFSRequests--;
-      failed("no answer after " + kGiveUpMs / 1000 + " s");
+      failed("no answer after " + kGiveUpMs / 1000 + " s", covers);
     }, kGiveUpMs);
     try {
       FS.syncfs(false, finished);
@@ -188,8 +207,10 @@ Module.vestaloSyncStorage = (function () {
       if (mine !== attempt) return;
       clearTimeout(timer);
       attempt++;
-      if (error) return failed(error && error.message ? error.message : String(error));
+      if (error) return failed(error.name && error.message ? error.name + ": " + error.message
+                                                           : error.message || String(error), covers);
       Module.vestaloSyncs++;
+      decide(covers, true, "");
       if (failures) console.log("[info] storage: saved again after " + (failures + 1) + " tries");
       failures = 0;
       running = false;
@@ -199,8 +220,18 @@ Module.vestaloSyncStorage = (function () {
       }
     }
   }
-  return function () {
+  function sync() {
     if (running) again = true;
     else run();
+  }
+  Module.vestaloSyncTicket = function () {
+    tickets++;
+    sync();
+    return tickets;
   };
+  Module.vestaloSyncOutcome = function (ticket) {
+    for (var i = 0; i < decided.length; i++) if (ticket <= decided[i].upTo) return decided[i];
+    return null;
+  };
+  return sync;
 })();
