@@ -197,9 +197,17 @@ std::vector<std::string> seedsSaid(const std::string& err) {
     return seeds;
 }
 
+// What the seed decides in a play-through: its taps, reshuffles and pet. The
+// frame count is left out: the photo's save reports back from the writer's
+// thread, a frame or two sooner or later, and the autoplay waits for it.
 std::string playedThrough(const std::string& out) {
     const auto at = out.find("autoplay: run 1 played through");
-    return at == std::string::npos ? std::string() : out.substr(at, out.find(';', at) - at);
+    if (at == std::string::npos) return {};
+    std::string line = out.substr(at, out.find(';', at) - at);
+    const auto frames = line.find(" in ");
+    const auto choices = line.find(" frames ", frames == std::string::npos ? 0 : frames);
+    if (frames != std::string::npos && choices != std::string::npos) line.erase(frames, choices + 7 - frames);
+    return line;
 }
 
 TEST(Seeds, EachLaunchDrawsItsOwnSaysItAndTheSeedReplaysIt) {
