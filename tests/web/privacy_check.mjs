@@ -9,11 +9,11 @@
 // Throughout: no page errors, no console errors, no request to another site.
 //
 //   node privacy_check.mjs --dir build/web [--shot build/web-check/privacy.png]
-import http from "node:http";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
+import { serveSite } from "./site.mjs";
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -30,24 +30,7 @@ function check(ok, what) {
   if (!ok) failures++;
 }
 
-const types = {
-  ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
-  ".png": "image/png", ".webmanifest": "application/manifest+json", ".json": "application/json",
-};
-const server = http.createServer((req, res) => {
-  const url = new URL(req.url, "http://127.0.0.1");
-  const relative = decodeURIComponent(url.pathname).replace(/^\/+/, "") || "index.html";
-  const file = path.resolve(dir, relative);
-  if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    res.writeHead(404);
-    res.end();
-    return;
-  }
-  res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-cache" });
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const { server, origin } = await serveSite(dir);
 
 const swFiles = JSON.parse("[" + /var FILES = \[([^\]]*)\]/.exec(fs.readFileSync(path.join(dir, "sw.js"), "utf8"))[1] + "]");
 check(swFiles.includes("privacy.html"), "the offline copy keeps privacy.html");
