@@ -23,7 +23,6 @@
 // (tablet-x1: a tablet held sideways, 1180 x 820 at 2)
 // Uses the browser check's puppeteer-core (tests/web: scripts/web --test
 // installs it).
-import http from "node:http";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -121,24 +120,8 @@ const runs = [
 ].filter((r) => (only ? only.split(",").includes(r.name) : !r.optional));
 
 // ---- our files only, from 127.0.0.1 ----
-const types = {
-  ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
-  ".png": "image/png", ".webmanifest": "application/manifest+json", ".json": "application/json",
-};
-const server = http.createServer((req, res) => {
-  const url = new URL(req.url, "http://127.0.0.1");
-  const relative = decodeURIComponent(url.pathname).replace(/^\/+/, "") || "index.html";
-  const file = path.resolve(dir, relative);
-  if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    res.writeHead(404);
-    res.end();
-    return;
-  }
-  res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-cache" });
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const { serveSite } = await import("../tests/web/site.mjs");
+const { server, origin } = await serveSite(dir);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Installed before the page's own scripts: long tasks and display frames.
